@@ -1,0 +1,57 @@
+#include "common/paths.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace common {
+namespace fs = std::filesystem;
+
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path (the
+// base-directory rules say relative values are ignored), else home/fallback.
+std::optional<fs::path> xdg_base(const char* var, const char* fallback) {
+  if (const char* v = std::getenv(var); v && v[0] == '/') return fs::path(v);
+  auto home = home_dir();
+  if (!home) return std::nullopt;
+  return *home / fallback;
+}
+
+}  // namespace
+
+std::optional<fs::path> home_dir() {
+  if (const char* h = std::getenv("HOME"); h && h[0] != '\0') return fs::path(h);
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] != '\0') {
+    return fs::path(found->pw_dir);
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> app_data_dir() {
+  auto base = xdg_base("XDG_DATA_HOME", ".local/share");
+  if (!base) return std::nullopt;
+  return *base / kBundleIdentifier;
+}
+
+std::optional<fs::path> log_dir() {
+  auto base = xdg_base("XDG_STATE_HOME", ".local/state");
+  if (!base) return std::nullopt;
+  return *base / kBundleIdentifier;
+}
+
+std::optional<fs::path> config_home() { return xdg_base("XDG_CONFIG_HOME", ".config"); }
+
+fs::path temp_dir() {
+  if (const char* t = std::getenv("TMPDIR"); t && t[0] != '\0') return fs::path(t);
+  return fs::path("/tmp");
+}
+
+}  // namespace common

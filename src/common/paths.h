@@ -1,0 +1,26 @@
+#pragma once
+// Where PebbleCove keeps its files on a Linux desktop.
+
+#include <filesystem>
+#include <optional>
+
+namespace common {
+
+inline constexpr const char* kBundleIdentifier = "com.pebblecove.desktop";
+
+// The user's home folder: $HOME, else the password database.
+std::optional<std::filesystem::path> home_dir();
+
+// $XDG_DATA_HOME/com.pebblecove.desktop (default ~/.local/share/...).
+std::optional<std::filesystem::path> app_data_dir();
+
+// $XDG_STATE_HOME/com.pebblecove.desktop (default ~/.local/state/...).
+std::optional<std::filesystem::path> log_dir();
+
+// $XDG_CONFIG_HOME (default ~/.config).
+std::optional<std::filesystem::path> config_home();
+
+// $TMPDIR when set and not empty, else /tmp.
+std::filesystem::path temp_dir();
+
+}  // namespace common

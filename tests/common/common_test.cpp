@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <set>
+
+#include "common/base64.h"
+#include "common/sys_error.h"
+#include "common/utf8.h"
+#include "common/uuid.h"
+
+namespace {
+
+TEST(Uuid, IsLowerCaseVersion4AndUnique) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    auto u = common::uuid_v4();
+    ASSERT_EQ(u.size(), 36u);
+    EXPECT_TRUE(common::is_uuid(u));
+    EXPECT_EQ(u[14], '4');
+    EXPECT_NE(std::string("89ab").find(u[19]), std::string::npos);
+    for (char c : u) EXPECT_FALSE(c >= 'A' && c <= 'Z');
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Uuid, TextForms) {
+  EXPECT_TRUE(common::is_uuid("0F6B2C4A-1D2E-4F00-8A9B-112233445566"));
+  EXPECT_TRUE(common::is_uuid("0f6b2c4a1d2e4f008a9b112233445566"));
+  EXPECT_FALSE(common::is_uuid("0f6b2c4a-1d2e-4f00-8a9b-11223344556"));
+  EXPECT_FALSE(common::is_uuid("0f6b2c4a-1d2e-4f00-8a9b_112233445566"));
+  EXPECT_FALSE(common::is_uuid("zf6b2c4a-1d2e-4f00-8a9b-112233445566"));
+  EXPECT_FALSE(common::is_uuid(""));
+}
+
+struct Utf8Case {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+TEST(Utf8, LossyReplacesEachMaximalSubpart) {
+  const std::string R = "\xEF\xBF\xBD";
+  const Utf8Case cases[] = {
+      {"ascii", "abc", "abc"},
+      {"valid multibyte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"lone continuation", "a\x80z", "a" + R + "z"},
+      {"truncated 3-byte is one subpart", "\xE2\x82z", R + "z"},
+      {"truncated 4-byte is one subpart", "\xF0\x9F\x98", R},
+      {"overlong C0", "\xC0\xAF", R + R},
+      {"surrogate ED A0", "\xED\xA0\x80", R + R + R},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", R + R + R + R},
+      {"FF", "\xFF", R},
+      {"unicode table example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       "a" + R + R + R + "b" + R + "c" + R + R + "d"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(common::decode_utf8_lossy(c.in), c.out) << c.name;
+    EXPECT_EQ(common::is_valid_utf8(c.in), c.in == c.out) << c.name;
+  }
+  EXPECT_EQ(common::valid_utf8_prefix("ab\xE2\x82"), 2u);
+}
+
+TEST(SysError, TextCarriesCode) {
+  EXPECT_EQ(common::os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(common::IoError::from(std::make_error_code(std::errc::permission_denied)).to_string(),
+            "Permission denied (os error 13)");
+}
+
+TEST(Base64, RoundTripsAllLengths) {
+  std::string bytes;
+  for (int n = 0; n < 70; ++n) {
+    auto enc = common::base64_encode(bytes);
+    EXPECT_EQ(enc.size(), 4 * ((bytes.size() + 2) / 3));
+    auto dec = common::base64_decode(enc);
+    ASSERT_TRUE(dec) << n;
+    EXPECT_EQ(*dec, bytes);
+    bytes.push_back(static_cast<char>(n * 37 + 5));
+  }
+  EXPECT_EQ(common::base64_encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(common::base64_encode("fo"), "Zm8=");
+}
+
+TEST(Base64, StrictDecodeRefuses) {
+  for (const char* bad : {"Zm8", "Zm8=\n", "Zm 8=", "Zm-_", "Zg==Zg==", "Zh==", "Zm9=", "=Zm8", "Z===",
+                          "Zm8==="}) {
+    EXPECT_FALSE(common::base64_decode(bad)) << bad;
+  }
+  EXPECT_EQ(*common::base64_decode(""), "");
+}
+
+}  // namespace
