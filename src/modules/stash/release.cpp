@@ -80,9 +80,9 @@ ReleaseOutcome StashManager::release_item(std::string_view id) {
   }
   if (!item) return ReleaseOutcome::not_found();
   auto restored = manager::try_restore_to_source(*item);
-  ReleaseOutcome outcome = !restored      ? ReleaseOutcome::restore_failed(item->name, restored.error().message)
-                           : *restored    ? ReleaseOutcome::released(item->name, **restored)
-                                          : ReleaseOutcome::removed_only(item->name);
+  ReleaseOutcome outcome = !restored   ? ReleaseOutcome::restore_failed(item->name, restored.error().message)
+                           : *restored ? ReleaseOutcome::released(item->name, **restored)
+                                       : ReleaseOutcome::removed_only(item->name);
   archive(std::move(*item));
   emit_change();
   return outcome;
