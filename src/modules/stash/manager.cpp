@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "modules/augment/staging/staging.h"
 #include "modules/stash/staged_copy.h"
@@ -26,17 +27,23 @@ std::optional<size_t> index_of(const std::vector<StashItem>& list, std::string_v
 
 }  // namespace
 
-StashManager::StashManager() : items_(std::make_shared<List>()) {}
+StashManager::StashManager() : items_(std::make_shared<Shared>()) {}
 
 StashManager::List& StashManager::writable_list() {
   // Snapshots are only taken under the read lock, so while we hold the write
-  // lock the count can fall but never rise.
-  if (items_.use_count() > 1) items_ = std::make_shared<List>(*items_);
-  return *items_;
+  // lock the count can fall but never rise. The acquire pairs with the
+  // release of a reader that has just let go, ordering its reads before our
+  // writes.
+  if (items_->held.load(std::memory_order_acquire) > 0) {
+    auto copy = std::make_shared<Shared>();
+    copy->list = items_->list;
+    items_ = std::move(copy);
+  }
+  return items_->list;
 }
 
 std::optional<StashItem> StashManager::take_item(std::string_view id) {
-  auto index = index_of(*items_, id);
+  auto index = index_of(items_->list, id);
   if (!index) return std::nullopt;
   List& list = writable_list();
   StashItem item = std::move(list[*index]);
@@ -52,7 +59,12 @@ void StashManager::set_on_change(ChangeHook hook) {
 
 StashManager::Snapshot StashManager::items() const {
   std::shared_lock lock(items_mu_);
-  return items_;
+  std::shared_ptr<Shared> keep = items_;
+  keep->held.fetch_add(1, std::memory_order_relaxed);
+  const List* list = &keep->list;
+  return Snapshot(list, [keep = std::move(keep)](const List*) {
+    keep->held.fetch_sub(1, std::memory_order_release);
+  });
 }
 
 std::optional<StashItem> StashManager::get_item(std::string_view id) const {
@@ -75,7 +87,7 @@ void StashManager::select_all(bool selected) {
 void StashManager::toggle_selection(std::string_view id) {
   {
     std::unique_lock lock(items_mu_);
-    auto index = index_of(*items_, id);
+    auto index = index_of(items_->list, id);
     if (!index) return;
     StashItem& item = writable_list()[*index];
     item.selected = !item.selected;
@@ -113,10 +125,10 @@ std::optional<StashItem> StashManager::undo_last_remove() {
 void StashManager::reorder_item(std::string_view id, int32_t offset) {
   {
     std::unique_lock lock(items_mu_);
-    auto index = index_of(*items_, id);
-    if (!index || items_->size() == 1) return;
+    auto index = index_of(items_->list, id);
+    if (!index || items_->list.size() == 1) return;
     const auto old_index = static_cast<int64_t>(*index);
-    const int64_t last = static_cast<int64_t>(items_->size()) - 1;
+    const int64_t last = static_cast<int64_t>(items_->list.size()) - 1;
     const int64_t new_index = std::clamp<int64_t>(old_index + offset, 0, last);
     if (new_index == old_index) return;
     List& list = writable_list();
@@ -131,7 +143,7 @@ void StashManager::update_item(std::string_view id, StashItem item) {
   std::optional<std::string> old_staged;
   {
     std::unique_lock lock(items_mu_);
-    auto index = index_of(*items_, id);
+    auto index = index_of(items_->list, id);
     if (!index) return;
     StashItem& slot = writable_list()[*index];
     if (slot.staged_path && item.staged_path && *slot.staged_path != *item.staged_path) {
@@ -199,7 +211,8 @@ void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop
     item.selected = false;
     kept.push_back(std::move(item));
   }
-  auto fresh = std::make_shared<List>(std::move(kept));
+  auto fresh = std::make_shared<Shared>();
+  fresh->list = std::move(kept);
   std::unique_lock lock(items_mu_);
   items_ = std::move(fresh);
 }

@@ -7,6 +7,7 @@
 // calls reach it in the order of the snapshots they carry. The hook may read
 // the manager but must not change the stash.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -81,13 +82,19 @@ class StashManager {
   using List = std::vector<StashItem>;
 
   // Under the list write lock: the list, copied first while a snapshot of it
-  // is held elsewhere.
+  // is held by a reader.
   List& writable_list();
   // Under the list write lock: takes out the first item with the id.
   std::optional<StashItem> take_item(std::string_view id);
 
+  // The list and the number of snapshots of it still held by readers.
+  struct Shared {
+    List list;
+    std::atomic<int64_t> held{0};
+  };
+
   mutable std::shared_mutex items_mu_;
-  std::shared_ptr<List> items_;
+  std::shared_ptr<Shared> items_;
 
   mutable std::shared_mutex last_removed_mu_;
   std::optional<StashItem> last_removed_;

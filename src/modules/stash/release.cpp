@@ -102,9 +102,9 @@ SweepReport StashManager::sweep_expired(uint64_t ttl_secs, uint64_t now_unix_sec
   List expired;
   {
     std::unique_lock lock(items_mu_);
-    if (std::none_of(items_->begin(), items_->end(), expired_at)) return report;
+    if (std::none_of(items_->list.begin(), items_->list.end(), expired_at)) return report;
     std::unordered_set<std::string> ids;
-    for (const StashItem& i : *items_) {
+    for (const StashItem& i : items_->list) {
       if (expired_at(i)) {
         expired.push_back(i);
         ids.insert(i.id);
