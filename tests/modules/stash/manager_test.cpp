@@ -177,15 +177,24 @@ TEST_F(Manager, HydrationFlagsOrDropsMissingCopiesWithoutAHook) {
   EXPECT_EQ(hook_count(), calls);
 }
 
-TEST_F(Manager, OrphanSweepKeepsTheUndoSlotsFolder) {
-  auto a = add_file("a"), b = add_file("b");
-  mgr.remove_item(a.id);
-  fs::create_directories(root() / common::uuid_v4());
+TEST_F(Manager, OrphanSweepKeepsTheFoldersOfTheListAndTheUndoSlot) {
+  // Folders from an earlier run, as listed in stash.json.
+  std::vector<StashItem> saved;
+  for (const char* name : {"a", "b"}) {
+    StashItem item;
+    item.id = name;
+    item.staged_path = (root() / common::uuid_v4() / name).string();
+    write_file(*item.staged_path, name);
+    saved.push_back(item);
+  }
+  write_file(root() / common::uuid_v4() / "orphan", "o");
+  mgr.hydrate_from_manifest(saved, false);
+  mgr.remove_item("a");
   auto swept = staging::sweep_orphans(mgr.live_staged_uuids());
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 1u);
-  EXPECT_TRUE(fs::exists(*a.staged_path));
-  EXPECT_TRUE(fs::exists(*b.staged_path));
+  EXPECT_TRUE(fs::exists(*saved[0].staged_path));
+  EXPECT_TRUE(fs::exists(*saved[1].staged_path));
 }
 
 TEST_F(Manager, ASnapshotNeverChangesAndIsCopiedOnlyWhileHeld) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -29,6 +30,27 @@ constexpr const char* kRootName = "pebblecove";
 
 // Set once, never freed: every thread may read it for the life of the process.
 std::atomic<const fs::path*> g_root{nullptr};
+
+// Per-item folders staged by this process. The orphan sweep leaves them
+// alone: their item may be about to enter the list, and a live set taken
+// just before that could not show it. Discarded items delete their own
+// copies; anything else left over goes at the next start.
+std::mutex g_staged_here_mu;
+std::unordered_set<std::string> g_staged_here;
+
+void mark_staged_here(const std::string& name, bool on) {
+  std::lock_guard lock(g_staged_here_mu);
+  if (on) {
+    g_staged_here.insert(name);
+  } else {
+    g_staged_here.erase(name);
+  }
+}
+
+bool staged_here(const std::string& name) {
+  std::lock_guard lock(g_staged_here_mu);
+  return g_staged_here.count(name) != 0;
+}
 
 bool exists_following_links(const fs::path& p) {
   struct stat st{};
@@ -65,8 +87,14 @@ Result<fs::path, IoError> writable_root() {
 Result<fs::path, IoError> new_item_folder() {
   auto root = writable_root();
   if (!root) return common::err(std::move(root).error());
-  fs::path folder = *root / common::uuid_v4();
-  if (::mkdir(folder.c_str(), 0700) != 0) return common::err(IoError::last());
+  const std::string name = common::uuid_v4();
+  fs::path folder = *root / name;
+  mark_staged_here(name, true);
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    IoError e = IoError::last();
+    mark_staged_here(name, false);
+    return common::err(std::move(e));
+  }
   return folder;
 }
 
@@ -145,6 +173,7 @@ Result<fs::path, IoError> stage_path(const fs::path& source) {
   if (!copied) {
     std::error_code ec;
     fs::remove_all(*folder, ec);
+    mark_staged_here(folder->filename().string(), false);
     return common::err(std::move(copied).error());
   }
   return dest;
@@ -154,12 +183,17 @@ Result<fs::path, IoError> stage_text(std::string_view text) {
   auto folder = new_item_folder();
   if (!folder) return folder;
   fs::path file = *folder / "snippet.txt";
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return common::err(IoError::last());
-  bool ok = write_all(fd, text);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool ok = fd >= 0 && write_all(fd, text);
   IoError e = ok ? IoError{} : IoError::last();
-  if (::close(fd) != 0 && ok) return common::err(IoError::last());
-  if (!ok) return common::err(std::move(e));
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    e = IoError::last();
+  }
+  if (!ok) {
+    mark_staged_here(folder->filename().string(), false);  // the sweep may remove it
+    return common::err(std::move(e));
+  }
   return file;
 }
 
@@ -202,7 +236,10 @@ Result<uint64_t, IoError> sweep_orphans(const std::unordered_set<std::string>& l
     std::error_code entry_ec;
     if (it->symlink_status(entry_ec).type() != fs::file_type::directory || entry_ec) continue;
     const std::string name = it->path().filename().native();
-    if (!common::is_valid_utf8(name) || !common::is_uuid(name) || live.count(name) != 0) continue;
+    if (!common::is_valid_utf8(name) || !common::is_uuid(name) || live.count(name) != 0 ||
+        staged_here(name)) {
+      continue;
+    }
     fs::remove_all(it->path(), entry_ec);
     if (!entry_ec) ++removed;
   }

@@ -44,7 +44,8 @@ uint64_t directory_size_bytes(const std::filesystem::path& path);
 // The UUID name of the staged path's parent folder, as written.
 std::optional<std::string> uuid_from_staged_path(const std::filesystem::path& staged);
 
-// Removes the root's UUID-named folders that are not in `live`.
+// Removes the root's UUID-named folders that are not in `live`, except those
+// this process staged successfully (their item may be entering the list).
 common::Result<uint64_t, common::IoError> sweep_orphans(const std::unordered_set<std::string>& live);
 
 // Moves the entries of the legacy root into `root`; returns how many moved.

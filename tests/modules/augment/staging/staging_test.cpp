@@ -171,11 +171,32 @@ TEST_F(Staging, OrphanSweepRemovesOnlyUnreferencedUuidFolders) {
   EXPECT_EQ(*third, 0u);
 }
 
-TEST_F(Staging, SecondInitKeepsTheFirstRoot) {
+// A folder staged by this process may be about to enter the list, so the
+// sweep leaves it; one whose staging failed is fair game.
+TEST_F(Staging, OrphanSweepLeavesWhatThisProcessStaged) {
+  auto staged = staging::stage_text("fresh");
+  ASSERT_TRUE(staged.ok());
+  auto swept = staging::sweep_orphans({});
+  ASSERT_TRUE(swept.ok());
+  EXPECT_EQ(*swept, 0u);
+  EXPECT_TRUE(fs::exists(*staged));
+}
+
+TEST_F(Staging, SecondInitKeepsTheFirstRootAndAnUncreatableOneIsLogged) {
   const fs::path first = root();
   staging::init_staging_root(dir() / "other" / "pebblecove");
   EXPECT_EQ(staging::get_staging_root(), first);
   EXPECT_TRUE(fs::is_directory(dir() / "other" / "pebblecove"));
+
+  write_file(dir() / "plain-file", "");
+  const fs::path bad = dir() / "plain-file" / "pebblecove";
+  ::testing::internal::CaptureStdout();
+  staging::init_staging_root(bad);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[WARN] staging: could not create " + bad.string() + "; staged files may be lost\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(staging::get_staging_root(), first);
 }
 
 TEST_F(Staging, DefaultRootIsInTheDataFolder) {
