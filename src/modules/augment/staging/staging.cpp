@@ -74,13 +74,16 @@ common::Status<IoError> ensure_root(const fs::path& root) {
   return common::Unit{};
 }
 
+fs::path current_root() {
+  const fs::path* set = g_root.load();
+  return set ? *set : legacy_root();
+}
+
 // The root for writing: as get_staging_root, but a refused per-user
 // temporary root is an error rather than a place to write into.
 Result<fs::path, IoError> writable_root() {
-  fs::path root = get_staging_root();
-  if (is_per_user_temp(root)) {
-    if (auto r = ensure_root(root); !r) return common::err(std::move(r).error());
-  }
+  fs::path root = current_root();
+  if (auto r = ensure_root(root); !r && is_per_user_temp(root)) return common::err(std::move(r).error());
   return root;
 }
 
@@ -144,8 +147,7 @@ void init_staging_root(fs::path root) {
 }
 
 fs::path get_staging_root() {
-  const fs::path* set = g_root.load();
-  fs::path root = set ? *set : legacy_root();
+  fs::path root = current_root();
   (void)ensure_root(root);
   return root;
 }
@@ -225,11 +227,11 @@ std::optional<std::string> uuid_from_staged_path(const fs::path& staged) {
 }
 
 Result<uint64_t, IoError> sweep_orphans(const std::unordered_set<std::string>& live) {
-  fs::path root = get_staging_root();
-  if (!exists_following_links(root)) return uint64_t{0};
-  if (auto r = writable_root(); !r) return common::err(std::move(r).error());
+  auto root = writable_root();
+  if (!root) return common::err(std::move(root).error());
+  if (!exists_following_links(*root)) return uint64_t{0};
   std::error_code ec;
-  fs::directory_iterator it(root, ec);
+  fs::directory_iterator it(*root, ec);
   if (ec) return common::err(IoError::from(ec));
   uint64_t removed = 0;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
