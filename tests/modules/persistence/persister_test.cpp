@@ -9,6 +9,7 @@
 #include "modules/persistence/persister.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/types.h"
+#include "common/uuid.h"
 #include "support/temp_home.h"
 
 namespace {
@@ -18,8 +19,6 @@ using nlohmann::json;
 using persistence::Persister;
 using persistence::Store;
 using preferences::Preferences;
-using test_support::read_file;
-using test_support::write_file;
 
 constexpr const char* kFreshPreferences = R"({
   "payload": {
