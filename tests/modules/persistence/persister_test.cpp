@@ -276,6 +276,24 @@ TEST_F(PersisterTest, WriteFailuresAreLogged) {
   EXPECT_FALSE(fs::exists(folder() / "notifications.json"));
 }
 
+TEST_F(PersisterTest, SaveReplacesTheFileWholeNeverWritingIntoIt) {
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({1})).ok());
+  p->flush_now();
+  // A second name for the first version: a save that wrote into the file
+  // would change what it shows; a rename leaves it whole.
+  fs::create_hard_link(folder() / "stash.json", root() / "first-version");
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({2})).ok());
+  p->flush_now();
+  EXPECT_EQ(json::parse(read_file(root() / "first-version"))["payload"]["data"], json::array({1}));
+  EXPECT_EQ(json::parse(read_file(folder() / "stash.json"))["payload"]["data"], json::array({2}));
+
+  // A save that fails leaves the previous file as it was.
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({std::string("\xfe")})).ok());
+  p->flush_now();
+  EXPECT_EQ(json::parse(read_file(folder() / "stash.json"))["payload"]["data"], json::array({2}));
+}
+
 TEST_F(PersisterTest, RecordConversionErrorIsAnsweredAndNothingQueued) {
   auto p = Persister::create(store());
   auto r = p->queue_save("stash.json", [] () -> json { return json::parse("{"); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -179,6 +180,20 @@ TEST(PreferencesReader, MembersReadInByteOrderWhateverTheTextOrder) {
   EXPECT_EQ(r->general.theme, preferences::ThemeMode::Dark);
   EXPECT_FALSE(r->to_value().contains("version"));
   EXPECT_FALSE(r->to_value()["general"].contains("foo"));
+}
+
+TEST(PreferencesReader, NonFiniteFloatsAreRefused) {
+  // Only a value built in memory can hold these; text cannot.
+  json v = Preferences::defaults().to_value();
+  v["general"]["customTintStrength"] = std::numeric_limits<double>::infinity();
+  auto r = Preferences::deserialize(v);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "invalid value: floating point `inf`, expected a finite f32");
+  v = Preferences::defaults().to_value();
+  v["activation"]["edgeMarginPx"] = std::numeric_limits<double>::quiet_NaN();
+  r = Preferences::deserialize(v);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "invalid value: floating point `nan`, expected a finite f64");
 }
 
 TEST(PreferencesWriter, TextWriterKeepsDeclarationOrderAndSingleFloats) {
