@@ -103,7 +103,7 @@ Image resample(VipsImage* rgba, ThumbnailSize size) {
   double hscale = static_cast<double>(size.width) / rgba->Xsize;
   double vscale = static_cast<double>(size.height) / rgba->Ysize;
   Image resized = take(vips_resize(pre.get(), &out, hscale, "vscale", vscale, "kernel",
-                                   VIPS_KERNEL_LANCZOS3, nullptr), out);
+                                   VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr), out);
   if (!resized) return nullptr;
   // vips rounds the output size on its own; make it the size we promised.
   const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
