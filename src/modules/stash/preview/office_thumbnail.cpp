@@ -16,6 +16,10 @@ constexpr std::array<const char*, 2> kOdfEntries = {"Thumbnails/thumbnail.png",
 constexpr std::array<const char*, 3> kOoxmlEntries = {
     "docProps/thumbnail.jpeg", "docProps/thumbnail.jpg", "docProps/thumbnail.png"};
 
+// Far above any real thumbnail; a larger entry is passed over rather than
+// inflated into memory.
+constexpr size_t kMaxThumbnailBytes = size_t{16} << 20;
+
 std::span<const char* const> entries_for(std::string_view ext) {
   if (ext == "odt" || ext == "odp" || ext == "ods") return kOdfEntries;
   if (ext == "docx" || ext == "pptx" || ext == "xlsx") return kOoxmlEntries;
@@ -36,7 +40,7 @@ std::optional<std::string> office_thumbnail(const std::string& path, std::string
   auto archive = ZipReader::open(path);
   if (!archive) return std::nullopt;
   for (const char* name : entries) {
-    auto bytes = archive->read_entry(name);
+    auto bytes = archive->read_entry(name, kMaxThumbnailBytes);
     if (!bytes || bytes->empty()) continue;
     return fmt::format("data:{};base64,{}", mime_of_entry(name), common::base64_encode(*bytes));
   }

@@ -23,7 +23,8 @@ std::optional<ZipEntryStream> ZipReader::open_entry(const std::string& name) con
   return ZipEntryStream(file);
 }
 
-std::optional<std::string> ZipReader::read_entry(const std::string& name) const {
+std::optional<std::string> ZipReader::read_entry(const std::string& name,
+                                                 size_t max_bytes) const {
   auto stream = open_entry(name);
   if (!stream) return std::nullopt;
   std::string bytes;
@@ -32,6 +33,7 @@ std::optional<std::string> ZipReader::read_entry(const std::string& name) const 
     auto n = stream->read(buf, sizeof buf);
     if (!n) return std::nullopt;
     if (*n == 0) return bytes;
+    if (*n > max_bytes - bytes.size()) return std::nullopt;
     bytes.append(buf, *n);
   }
 }

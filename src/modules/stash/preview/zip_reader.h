@@ -19,8 +19,9 @@ class ZipReader {
   static std::optional<ZipReader> open(const std::string& path);
 
   // The entry's bytes, read to its end. None when the archive has no entry
-  // of exactly that name (case counts) or it cannot be read.
-  std::optional<std::string> read_entry(const std::string& name) const;
+  // of exactly that name (case counts), it cannot be read, or it holds more
+  // than `max_bytes`.
+  std::optional<std::string> read_entry(const std::string& name, size_t max_bytes) const;
 
   // A stream over the entry's bytes, or none as for read_entry.
   std::optional<ZipEntryStream> open_entry(const std::string& name) const;

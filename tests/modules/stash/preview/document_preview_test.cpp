@@ -50,6 +50,9 @@ TEST_F(DocumentPreview, StoredThumbnailByExactEntryName) {
        "data:image/png;base64," + common::base64_encode(kPngBytes)},
       {"e.docx", {{"word/document.xml", body}, {"docprops/Thumbnail.jpeg", kJpegBytes}},
        "text"},  // names are matched with case; falls back to the text
+      {"i.docx", {{"docProps/thumbnail.jpeg", std::string(size_t{17} << 20, '\0')},
+                  {"docProps/thumbnail.png", kPngBytes}},
+       "data:image/png;base64," + common::base64_encode(kPngBytes)},  // inflated bomb passed over
       {"f.pptx", {{"ppt/slides/slide1.xml", "<a:t>x</a:t>"}}, std::nullopt},
       {"g.ods", {{"content.xml", "<text:p>x</text:p>"}}, std::nullopt},
       {"h.zip", {{"docProps/thumbnail.jpeg", kJpegBytes}}, std::nullopt},
