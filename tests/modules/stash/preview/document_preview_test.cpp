@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../fixtures.h"
+#include "modules/stash/preview_fixtures.h"
+#include "support/temp_tree.h"
 #include "common/base64.h"
 #include "modules/stash/preview/excerpt.h"
 #include "modules/stash/preview/pdf_text.h"
@@ -14,17 +15,16 @@ namespace {
 
 using namespace stash::testing;
 
-class DocumentPreview : public ::testing::Test {
+class DocumentPreview : public test_support::TempTree {
  protected:
-  TempHome home;
   std::string zip(const std::string& name,
                   const std::vector<std::pair<std::string, std::string>>& entries) {
-    auto path = home.path(name);
+    auto path = dir() / name;
     make_zip(path, entries);
     return path.string();
   }
   std::string pdf(const std::string& name, const std::vector<std::string>& pages) {
-    auto path = home.path(name);
+    auto path = dir() / name;
     make_pdf(path, pages);
     return path.string();
   }
@@ -71,7 +71,7 @@ TEST_F(DocumentPreview, WordTextIsCleanedTrimmedAndCut) {
   auto cut = document_preview(zip("c.docx", {{"word/document.xml", word_document_xml({long_run})}}));
   EXPECT_EQ(cut, std::string(1500, 'w'));
   // Not a ZIP at all: no thumbnail, no text.
-  auto broken = home.path("broken.docx");
+  auto broken = dir() / "broken.docx";
   write_file(broken, "PK but not really");
   EXPECT_EQ(document_preview(broken.string()), std::nullopt);
 }
@@ -82,7 +82,7 @@ TEST_F(DocumentPreview, PdfText) {
   EXPECT_NE(text->find("Hello from cairo"), std::string::npos);
   EXPECT_NE(text->find("Second page"), std::string::npos);
   EXPECT_EQ(document_preview(pdf("two.pdf", {"Hello from cairo"})), "Hello from cairo");
-  EXPECT_EQ(extract_pdf_text_preview(home.path("absent.pdf").string()), std::nullopt);
+  EXPECT_EQ(extract_pdf_text_preview((dir() / "absent.pdf").string()), std::nullopt);
   EXPECT_EQ(extract_pdf_text_preview("/tmp/not-utf8-\xFF.pdf"), std::nullopt);
 }
 

@@ -7,14 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../fixtures.h"
+#include "modules/stash/preview_fixtures.h"
+#include "support/temp_tree.h"
 #include "modules/stash/preview/text_file.h"
 
 namespace stash::preview {
 namespace {
 
-using stash::testing::TempHome;
-using stash::testing::write_file;
 
 std::string repeat(const std::string& s, size_t n) {
   std::string out;
@@ -55,11 +54,10 @@ TEST(DocumentExcerpt, SettledOnlyWhenMoreTextCannotChangeIt) {
   EXPECT_TRUE(document_excerpt_settled(text + "  b"));
 }
 
-class TextFileExcerpt : public ::testing::Test {
+class TextFileExcerpt : public test_support::TempTree {
  protected:
-  TempHome home;
   std::string file(const std::string& bytes) {
-    auto path = home.path("note.txt");
+    auto path = dir() / "note.txt";
     write_file(path, bytes);
     return path.string();
   }
@@ -75,7 +73,7 @@ TEST_F(TextFileExcerpt, KeepsContentUnchangedAndCuts) {
 
 TEST_F(TextFileExcerpt, NoneForEmptyMissingOrInvalid) {
   EXPECT_FALSE(text_file_excerpt(file("")));
-  EXPECT_FALSE(text_file_excerpt(home.path("absent.txt").string()));
+  EXPECT_FALSE(text_file_excerpt((dir() / "absent.txt").string()));
   EXPECT_FALSE(text_file_excerpt(file("ok\xFFok")));
   EXPECT_FALSE(text_file_excerpt(file("cut \xE2\x82")));  // sequence open at the end
   EXPECT_FALSE(text_file_excerpt(file(repeat("a", 5990) + "\xFF" + repeat("a", 100))));

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../fixtures.h"
+#include "modules/stash/preview_fixtures.h"
+#include "support/temp_tree.h"
 #include "common/base64.h"
 #include "modules/stash/preview/preview.h"
 
@@ -42,11 +43,10 @@ TEST(ThumbnailSize, LongerSideBecomes256) {
   }
 }
 
-class ImageThumbnail : public ::testing::Test {
+class ImageThumbnail : public test_support::TempTree {
  protected:
-  TempHome home;
   std::string save(const std::string& name, const std::string& bytes) {
-    auto path = home.path(name);
+    auto path = dir() / name;
     write_file(path, bytes);
     return path.string();
   }
@@ -92,7 +92,7 @@ TEST_F(ImageThumbnail, ContentIsNeverSniffed) {
   EXPECT_FALSE(image_thumbnail(save("icon.ico", png)));
   EXPECT_FALSE(image_thumbnail(save("drawing.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>")));
   EXPECT_FALSE(image_thumbnail(save("broken.png", png.substr(0, png.size() / 2))));
-  EXPECT_FALSE(image_thumbnail(home.path("absent.png").string()));
+  EXPECT_FALSE(image_thumbnail((dir() / "absent.png").string()));
 }
 
 TEST_F(ImageThumbnail, TransparentColourDoesNotBleed) {

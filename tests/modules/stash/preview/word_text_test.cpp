@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../fixtures.h"
+#include "modules/stash/preview_fixtures.h"
+#include "support/temp_tree.h"
 
 namespace stash::preview {
 namespace {
 
 using stash::testing::make_zip;
-using stash::testing::TempHome;
 using stash::testing::word_document_xml;
 
 std::string scan(std::string_view xml) {
@@ -64,11 +64,10 @@ TEST(DecodeXmlEntities, OnePassFiveNames) {
   EXPECT_EQ(decode_xml_entities("&amp;lt; &lt;&gt;&quot;&apos; &#65; &nbsp; &"), "&lt; <>\"' &#65; &nbsp; &");
 }
 
-class DocxText : public ::testing::Test {
+class DocxText : public test_support::TempTree {
  protected:
-  TempHome home;
   std::string docx(const std::string& document_xml) {
-    auto path = home.path("letter.docx");
+    auto path = dir() / "letter.docx";
     make_zip(path, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", document_xml}});
     return path.string();
   }
@@ -82,11 +81,11 @@ TEST_F(DocxText, JoinsRunsWithSpaces) {
 TEST_F(DocxText, NoneWithoutReadableText) {
   EXPECT_FALSE(extract_docx_text_preview(docx(word_document_xml({}))));
   EXPECT_FALSE(extract_docx_text_preview(docx(word_document_xml({"bad \xFF byte"}))));
-  auto no_body = home.path("no-body.docx");
+  auto no_body = dir() / "no-body.docx";
   make_zip(no_body, {{"word/Document.xml", word_document_xml({"x"})}});  // name case counts
   EXPECT_FALSE(extract_docx_text_preview(no_body.string()));
-  auto not_zip = home.path("plain.docx");
-  stash::testing::write_file(not_zip, "<w:t>x</w:t>");
+  auto not_zip = dir() / "plain.docx";
+  write_file(not_zip, "<w:t>x</w:t>");
   EXPECT_FALSE(extract_docx_text_preview(not_zip.string()));
 }
 

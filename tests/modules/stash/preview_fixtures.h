@@ -1,11 +1,8 @@
 #pragma once
-// Files that the stash tests make for themselves, in a private temp folder.
+// Images, ZIP packages and PDFs that the preview tests make for themselves.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,50 +15,6 @@
 #include "modules/stash/preview/vips_runtime.h"
 
 namespace stash::testing {
-
-// A temporary folder that also stands in for HOME, the XDG folders and TMPDIR.
-class TempHome {
- public:
-  TempHome() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pebblecove-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    root_ = tmpl;
-    for (const char* var : kVars) {
-      const char* old = ::getenv(var);
-      saved_.emplace_back(var, old ? std::optional<std::string>(old) : std::nullopt);
-      std::filesystem::create_directories(root_ / var);
-      ::setenv(var, (root_ / var).c_str(), 1);
-    }
-  }
-  ~TempHome() {
-    for (const auto& [var, old] : saved_) {
-      if (old) ::setenv(var, old->c_str(), 1); else ::unsetenv(var);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
-
-  std::filesystem::path path(const std::string& name) const { return root_ / name; }
-
- private:
-  static constexpr const char* kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME",
-                                          "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"};
-  std::filesystem::path root_;
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Straight RGBA pixels, rows top to bottom.
 struct Pixels {
