@@ -78,12 +78,6 @@ std::string_view first_chars(std::string_view text, size_t count) {
   return text.substr(0, i);
 }
 
-size_t count_chars(std::string_view text) {
-  size_t n = 0;
-  for (char c : text) n += is_continuation(c) ? 0 : 1;
-  return n;
-}
-
 std::optional<std::string> document_excerpt(std::string_view text) {
   std::string cleaned = clean_preview_text(text);
   std::string_view trimmed = trim_white_space(cleaned);

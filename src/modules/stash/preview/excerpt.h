@@ -21,8 +21,6 @@ std::string_view trim_white_space(std::string_view text);
 // The first `count` characters of valid UTF-8 text (all of it when shorter).
 std::string_view first_chars(std::string_view text, size_t count);
 
-size_t count_chars(std::string_view text);
-
 // Excerpt of a document's extracted text: cleaned, trimmed, cut to
 // kExcerptChars; none when nothing is left.
 std::optional<std::string> document_excerpt(std::string_view text);
