@@ -53,6 +53,23 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+// A WebDriver session drives the "main" window, else the first one.
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, App* app) {
+  Window* w = app->window("main");
+  if (!w && !app->windows().empty()) w = app->windows().front();
+  return w ? w->web_view() : nullptr;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, App* app) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->context().package.name.c_str());
+  const auto& v = app->context().package.version;
+  webkit_application_info_set_version(info, v.major, v.minor, v.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), app);
+}
+
 }  // namespace
 
 App::App(Context context) : context_(std::move(context)), gtk_(std::make_unique<Gtk>()) {}
@@ -72,6 +89,10 @@ common::Status<std::string> App::start() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(gtk_->web_context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kScheme).c_str());
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(gtk_->web_context, TRUE);
+      g_signal_connect(gtk_->web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
   }
   for (const auto& definition : context_.config.windows) {
     if (!definition.create || window(definition.label)) continue;

@@ -54,6 +54,12 @@ class App {
   ListenerId listen(std::string event, EventCallback callback);
   void unlisten(ListenerId id);
 
+#ifdef PEBBLECOVE_AUTOMATION
+  // Test builds only: lets WebKitWebDriver drive the windows (before start).
+  void allow_automation() { automation_ = true; }
+#endif
+  bool automation() const { return automation_; }
+
   // The handler of the program's own commands (installed before start).
   void set_invoke_handler(InvokeHandler handler) { invoke_handler_ = std::move(handler); }
 
@@ -85,6 +91,7 @@ class App {
   EventHub events_;
   InvokeHandler invoke_handler_;
   PageId next_page_ = 1;
+  bool automation_ = false;
   std::atomic<int> exit_code_{0};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it
   mutable std::mutex state_mutex_;

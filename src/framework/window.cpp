@@ -121,7 +121,7 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   webkit_user_script_unref(script);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                       nullptr));
+                                       "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 #ifdef NDEBUG

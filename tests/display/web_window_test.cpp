@@ -167,6 +167,9 @@ TEST_F(WebWindowTest, PagesNeverLeaveTheEmbeddedAssets) {
   framework::Window* main = app->window("main");
   ASSERT_TRUE(wait_for_page(*main));
   ASSERT_TRUE(run_js(*main, "window.location.href = 'https://example.com/'; return null;").ok());
+  pump(200);
+  // What a file dropped on the page would open.
+  ASSERT_TRUE(run_js(*main, "window.location.href = 'file:///etc/hostname'; return null;").ok());
   ASSERT_TRUE(run_js(*main, "window.open('pebblecove://localhost/index.html#search'); return null;").ok());
   pump(300);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), framework::asset_url("index.html"));
