@@ -171,9 +171,29 @@ TEST_F(WebWindowTest, PagesNeverLeaveTheEmbeddedAssets) {
   // What a file dropped on the page would open.
   ASSERT_TRUE(run_js(*main, "window.location.href = 'file:///etc/hostname'; return null;").ok());
   ASSERT_TRUE(run_js(*main, "window.open('pebblecove://localhost/index.html#search'); return null;").ok());
+  webkit_web_view_load_html(main->web_view(), "<p>elsewhere</p>", "https://example.com/");
   pump(300);
   EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), framework::asset_url("index.html"));
   EXPECT_EQ(app->windows().size(), 1u);
+}
+
+TEST_F(WebWindowTest, ACloseRequestCanKeepTheWindow) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(wait_until([&] { return main->is_visible(); }));
+  main->on_close_requested([](framework::Window& w) {
+    w.hide();
+    return true;
+  });
+  auto reply = run_js(*main, raw_invoke("plugin:window|close"));
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(app->window("main"), main);
+  EXPECT_FALSE(main->is_visible());
+
+  main->on_close_requested({});
+  main->close();
+  EXPECT_TRUE(wait_until([&] { return app->window("main") == nullptr; }));
 }
 
 }  // namespace
