@@ -35,6 +35,11 @@ TEST_F(WebWindowTest, MainWindowLoadsTheEmbeddedPageAndShowsItselfAfterItsFirstR
   ASSERT_TRUE(rendered.ok()) << rendered.error();
   EXPECT_EQ(*rendered, "settings");
   EXPECT_TRUE(wait_until([&] { return main->inner_size() == std::pair{560, 660}; }));
+  GtkWidget* win = GTK_WIDGET(main->gtk_window());
+  EXPECT_EQ(gtk_widget_get_visual(win), gdk_screen_get_rgba_visual(gtk_widget_get_screen(win)))
+      << "a transparent window has an RGBA visual";
+  EXPECT_FALSE(gtk_window_get_decorated(main->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_resizable(main->gtk_window()));
 
   if (const char* dir = std::getenv("PEBBLECOVE_SCREENSHOT_DIR")) {
     pump(500);
