@@ -22,3 +22,10 @@ set(PEBBLECOVE_CORE_LIBS
   PkgConfig::POPPLER_GLIB
   PkgConfig::ICU_UC
 )
+
+# Web windows: GTK 3 + WebKitGTK 4.1; the embedded front end is Brotli-compressed.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::BROTLIDEC)
