@@ -39,19 +39,25 @@ common::Result<stdfs::path, AugmentError> make_output_dir(const stdfs::path& roo
   return dir;
 }
 
-common::Status<AugmentError> write_file(const stdfs::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return common::err(AugmentError::last_io());
+common::Status<AugmentError> write_fd(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      AugmentError e = AugmentError::last_io();
-      ::close(fd);
-      return common::err(std::move(e));
+      return common::err(AugmentError::last_io());
     }
     done += static_cast<size_t>(n);
+  }
+  return common::Unit{};
+}
+
+common::Status<AugmentError> write_file(const stdfs::path& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return common::err(AugmentError::last_io());
+  if (auto s = write_fd(fd, bytes); !s) {
+    ::close(fd);
+    return s;
   }
   if (::close(fd) != 0) return common::err(AugmentError::last_io());
   return common::Unit{};

@@ -29,6 +29,9 @@ common::Result<stdfs::path, AugmentError> make_output_dir(const stdfs::path& roo
 // Create or truncate `path` (0666 before the umask) and write all of `bytes`.
 common::Status<AugmentError> write_file(const stdfs::path& path, std::string_view bytes);
 
+// Write all of `bytes` to an open descriptor.
+common::Status<AugmentError> write_fd(int fd, std::string_view bytes);
+
 // Size of a file as read back; 0 when it cannot be read.
 uint64_t size_or_zero(const stdfs::path& path);
 
