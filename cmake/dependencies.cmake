@@ -17,6 +17,6 @@ set(PEBBLECOVE_CORE_LIBS
 # File augmentation: image codecs and resizing, Markdown, PDF text, objects and
 # page rendering, ZIP, Unicode properties, the data-parallel pool, icons.
 pkg_check_modules(PC_AUGMENT REQUIRED IMPORTED_TARGET
-  vips poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 stb zlib)
+  vips vips-cpp poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 stb zlib)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LIB})
