@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 #include <vector>
@@ -61,6 +62,36 @@ common::Status<AugmentError> write_file(const stdfs::path& path, std::string_vie
   }
   if (::close(fd) != 0) return common::err(AugmentError::last_io());
   return common::Unit{};
+}
+
+common::Result<std::string, common::IoError> read_file(const stdfs::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rbe");
+  if (f == nullptr) return common::err(common::IoError::last());
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const size_t n = std::fread(buf, 1, sizeof buf, f);
+    bytes.append(buf, n);
+    if (n < sizeof buf) break;
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int code = errno;
+  std::fclose(f);
+  if (failed) return common::err(common::IoError::from_errno(code));
+  return bytes;
+}
+
+stash::StashItem replacement_item(const stash::StashItem& from, stash::StashItemKind kind, std::string name,
+                                  const stdfs::path& staged, uint64_t size_bytes) {
+  stash::StashItem out;
+  out.id = from.id;
+  out.kind = kind;
+  out.name = std::move(name);
+  out.size_bytes = size_bytes;
+  out.staged_path = lossy(staged);
+  out.selected = from.selected;
+  out.staged_at = from.staged_at;
+  return out;
 }
 
 uint64_t size_or_zero(const stdfs::path& path) {

@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "modules/augment/error.h"
+#include "modules/stash/types.h"
 
 namespace augment::fs {
 
@@ -32,6 +33,9 @@ common::Status<AugmentError> write_file(const stdfs::path& path, std::string_vie
 // Write all of `bytes` to an open descriptor.
 common::Status<AugmentError> write_fd(int fd, std::string_view bytes);
 
+// The whole file.
+common::Result<std::string, common::IoError> read_file(const stdfs::path& path);
+
 // Size of a file as read back; 0 when it cannot be read.
 uint64_t size_or_zero(const stdfs::path& path);
 
@@ -41,6 +45,11 @@ uint64_t dir_size_bytes(const stdfs::path& dir);
 
 // The first `max_chars` Unicode scalar values of UTF-8 text.
 std::string first_chars(std::string_view text, size_t max_chars);
+
+// The item a conversion answers in place of `from`: same id, selection and
+// staging time, no source path, the given kind, name and staged path.
+stash::StashItem replacement_item(const stash::StashItem& from, stash::StashItemKind kind, std::string name,
+                                  const stdfs::path& staged, uint64_t size_bytes);
 
 // Remove a folder tree, ignoring failures.
 void remove_all_quietly(const stdfs::path& path);

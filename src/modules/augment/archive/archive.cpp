@@ -141,15 +141,9 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   }
   if (auto finished = finish_archive(archive, archive_path); !finished) return fail(std::move(finished).error());
 
-  stash::StashItem out;
-  out.id = item.id;
-  out.kind = stash::types::infer_item_kind_with_dir(name, false);
-  out.name = name;
-  out.size_bytes = fs::size_or_zero(archive_path);
-  out.staged_path = fs::lossy(archive_path);
+  stash::StashItem out = fs::replacement_item(item, stash::types::infer_item_kind_with_dir(name, false), name,
+                                              archive_path, fs::size_or_zero(archive_path));
   out.mime_type = "application/zip";
-  out.selected = item.selected;
-  out.staged_at = item.staged_at;
   return out;
 }
 
@@ -274,15 +268,9 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     }
   }
 
-  stash::StashItem out;
-  out.id = item.id;
-  out.kind = stash::StashItemKind::Folder;
-  out.name = stem;
-  out.size_bytes = fs::dir_size_bytes(out_dir);
-  out.staged_path = fs::lossy(out_dir);
+  stash::StashItem out =
+      fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, fs::dir_size_bytes(out_dir));
   out.mime_type = stash::types::infer_mime_type(stem);
-  out.selected = item.selected;
-  out.staged_at = item.staged_at;
   return out;
 }
 

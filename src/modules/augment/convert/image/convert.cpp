@@ -34,20 +34,9 @@ uint32_t saturate_u32(double v) {
 }
 
 common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rbe");
-  if (f == nullptr) return common::err(AugmentError::image_processing(common::IoError::last().message));
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const size_t n = std::fread(buf, 1, sizeof buf, f);
-    bytes.append(buf, n);
-    if (n < sizeof buf) break;
-  }
-  const bool failed = std::ferror(f) != 0;
-  const int code = errno;
-  std::fclose(f);
-  if (failed) return common::err(AugmentError::image_processing(common::os_error_text(code)));
-  return bytes;
+  auto bytes = fs::read_file(path);
+  if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
+  return std::move(*bytes);
 }
 
 VImage from_raw(RawPixels& raw) {
@@ -262,16 +251,9 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
   auto preview = preview_data_url(picture);
   if (!preview) return common::err(std::move(preview).error());
 
-  stash::StashItem out;
-  out.id = item.id;
-  out.kind = stash::StashItemKind::Image;
-  out.name = name;
-  out.size_bytes = size_bytes;
-  out.staged_path = fs::lossy(out_path);
+  stash::StashItem out = fs::replacement_item(item, stash::StashItemKind::Image, name, out_path, size_bytes);
   out.preview = std::move(*preview);
   out.mime_type = stash::types::infer_mime_type(name);
-  out.selected = item.selected;
-  out.staged_at = item.staged_at;
   return out;
 }
 
