@@ -157,7 +157,7 @@ TEST_F(ArchiveTest, SingleFilesBackslashesAndNames) {
 
 TEST_F(ArchiveTest, SymlinkLoopsAndTheOutputFolderAreNotEntered) {
   // The source holds the staging root itself, and links back to itself.
-  const stdfs::path src = root_ / "tmp";
+  const stdfs::path src = staging().parent_path();
   write(src / "real" / "f.txt", "f");
   stdfs::create_directory_symlink("..", src / "real" / "up");
   stdfs::create_directory_symlink("real", src / "linked");

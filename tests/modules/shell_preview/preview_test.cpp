@@ -115,7 +115,7 @@ TEST(Thumbnailers, ExecLinesExpandToAnArgumentVector) {
 }
 
 TEST_F(PreviewTest, SlowThumbnailersAreStoppedAtTheDeadline) {
-  const stdfs::path dir = root_ / "home/.local/share/thumbnailers";
+  const stdfs::path dir = stdfs::path(std::getenv("XDG_DATA_HOME")) / "thumbnailers";
   stdfs::create_directories(dir);
   write(dir / "slow.thumbnailer",
         "[Thumbnailer Entry]\nTryExec=/bin/sleep\nExec=/bin/sleep 30 %i %o\nMimeType=application/x-pebble-test;\n");

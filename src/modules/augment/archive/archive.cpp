@@ -14,7 +14,7 @@
 
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/output_root.h"
+#include "modules/augment/staging/staging.h"
 
 namespace augment::archive {
 
@@ -113,7 +113,7 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   auto source = existing_source(item, src_st);
   if (!source) return common::err(std::move(source).error());
   const std::string name = fs::file_stem_or(*source, "archive") + ".zip";
-  auto dir = fs::make_output_dir(output_root());
+  auto dir = fs::make_output_dir(staging::get_staging_root());
   if (!dir) return common::err(std::move(dir).error());
   const stdfs::path archive_path = *dir / name;
 
@@ -256,7 +256,7 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     plan.push_back({std::move(*enclosed), is_dir});
   }
 
-  auto dir = fs::make_output_dir(output_root());
+  auto dir = fs::make_output_dir(staging::get_staging_root());
   if (!dir) return common::err(std::move(dir).error());
   const stdfs::path out_dir = *dir / stem;
   if (::mkdir(out_dir.c_str(), 0777) != 0) return common::err(AugmentError::last_io());

@@ -9,7 +9,7 @@
 #include "common/uuid.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/output_root.h"
+#include "modules/augment/staging/staging.h"
 
 namespace augment::zip {
 
@@ -50,7 +50,7 @@ common::Status<AugmentError> add_item(zip_t* archive, const stash::StashItem& it
 common::Result<stash::StashItem, AugmentError> zip_items(const std::vector<stash::StashItem>& items) {
   const uint64_t secs = stash::types::current_unix_seconds();
   const std::string name = fmt::format("archive_{}.zip", secs);
-  auto dir = fs::make_output_dir(output_root());
+  auto dir = fs::make_output_dir(staging::get_staging_root());
   if (!dir) return common::err(std::move(dir).error());
   const std::filesystem::path path = *dir / name;
   auto opened = archive::create_archive(path);
