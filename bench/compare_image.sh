@@ -17,7 +17,7 @@ vips gaussnoise "$WORK/r.v" 4000 3000 --sigma 40 --mean 128
 vips rot "$WORK/r.v" "$WORK/g.v" d180
 vips flip "$WORK/r.v" "$WORK/b.v" horizontal
 vips bandjoin "$WORK/r.v $WORK/g.v $WORK/b.v" "$WORK/rgb.v"
-vips gaussblur "$WORK/rgb.v" "$WORK/blur.v" 1.5
+vips gaussblur "$WORK/rgb.v" "$WORK/blur.v" 3
 vips cast "$WORK/blur.v" "$WORK/photo.jpg[Q=90]" uchar
 rm -f "$WORK"/*.v
 for i in $(seq -w 1 "$COUNT"); do cp "$WORK/photo.jpg" "$WORK/in/photo$i.jpg"; done

@@ -107,36 +107,54 @@ Size preview_size(uint32_t width, uint32_t height) {
   return {std::max(1u, saturate_u32(std::round(width * ratio))), std::max(1u, saturate_u32(std::round(height * ratio)))};
 }
 
-common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
+namespace {
+
+// Decodes `path` and hands the not yet decoded picture to `finish`, which
+// must bring it into memory (the file's bytes live only until it returns).
+template <class Finish>
+common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
   ensure_vips();
   auto bytes = read_source(path);
   if (!bytes) return common::err(std::move(bytes).error());
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
-  try {
-    if (ext == "bmp") {
-      auto raw = decode_bmp(*bytes);
-      if (!raw) return common::err(AugmentError::image_processing(raw.error()));
-      return from_raw(*raw);
-    }
-    const Loader loader = loader_for(ext);
-    if (loader == nullptr) {
-      return common::err(AugmentError::image_processing(
-          ext.empty() ? std::string("the image format could not be determined")
-                      : fmt::format("the image format \"{}\" is not supported", ext)));
-    }
-    VipsBlob* data = vips_blob_new(nullptr, bytes->data(), bytes->size());
+  if (ext == "bmp") {
+    auto raw = decode_bmp(*bytes);
+    if (!raw) return common::err(AugmentError::image_processing(raw.error()));
     try {
-      // Decode now, while the file's bytes are alive.
-      VImage loaded = loader(data, nullptr).copy_memory();
-      vips_area_unref(VIPS_AREA(data));
-      return loaded;
-    } catch (...) {
-      vips_area_unref(VIPS_AREA(data));
-      throw;
+      return finish(from_raw(*raw));
+    } catch (const vips::VError& e) {
+      return common::err(AugmentError::image_processing(vips_message(e)));
     }
+  }
+  const Loader loader = loader_for(ext);
+  if (loader == nullptr) {
+    return common::err(AugmentError::image_processing(
+        ext.empty() ? std::string("the image format could not be determined")
+                    : fmt::format("the image format \"{}\" is not supported", ext)));
+  }
+  VipsBlob* data = vips_blob_new(nullptr, bytes->data(), bytes->size());
+  VImage lazy;
+  try {
+    // Decoded top to bottom as the next step asks for lines.
+    lazy = loader(data, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
   } catch (const vips::VError& e) {
+    vips_area_unref(VIPS_AREA(data));
     return common::err(AugmentError::image_processing(vips_message(e)));
   }
+  common::Result<VImage, AugmentError> result = common::err(AugmentError::unsupported_item());
+  try {
+    result = finish(std::move(lazy));
+  } catch (const vips::VError& e) {
+    result = common::err(AugmentError::image_processing(vips_message(e)));
+  }
+  vips_area_unref(VIPS_AREA(data));
+  return result;
+}
+
+}  // namespace
+
+common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
+  return decode_then(path, [](VImage lazy) -> common::Result<VImage, AugmentError> { return lazy.copy_memory(); });
 }
 
 common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture, ImageFormat format,
@@ -230,15 +248,14 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  auto decoded = decode_file(source);
+  auto decoded = decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
+    const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
+    if (size.width == static_cast<uint32_t>(lazy.width()) && size.height == static_cast<uint32_t>(lazy.height()))
+      return lazy.copy_memory();
+    return resize_exact(lazy, size);
+  });
   if (!decoded) return common::err(std::move(decoded).error());
-  VImage picture = std::move(*decoded);
-  const Size size = fit_size(picture.width(), picture.height(), max_dimension);
-  if (size.width != static_cast<uint32_t>(picture.width()) || size.height != static_cast<uint32_t>(picture.height())) {
-    auto resized = resize_exact(picture, size);
-    if (!resized) return common::err(std::move(resized).error());
-    picture = std::move(*resized);
-  }
+  const VImage picture = std::move(*decoded);
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
   auto dir = fs::make_output_dir(target_dir);
