@@ -5,6 +5,11 @@ find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
+# Previews of added items: image thumbnails, office packages, PDF text, Unicode.
+pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips>=8.14)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 
 set(PEBBLECOVE_CORE_LIBS
   fmt::fmt
@@ -12,11 +17,15 @@ set(PEBBLECOVE_CORE_LIBS
   nlohmann_json::nlohmann_json
   OpenSSL::Crypto
   Threads::Threads
+  PkgConfig::VIPS
+  PkgConfig::LIBZIP
+  PkgConfig::POPPLER_GLIB
+  PkgConfig::ICU_UC
 )
 
 # File augmentation: image codecs and resizing, Markdown, PDF text, objects and
 # page rendering, ZIP, Unicode properties, the data-parallel pool, icons.
 pkg_check_modules(PC_AUGMENT REQUIRED IMPORTED_TARGET
-  vips vips-cpp poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 stb zlib)
+  vips vips-cpp poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 zlib)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LIB})

@@ -3,9 +3,10 @@
 
 namespace augment {
 
-// Initialises libvips (idempotent, thread-safe). Operations run one vips
-// worker thread each: parallelism comes from the callers' pool, so vips
-// threads and pool threads do not oversubscribe the machine.
-void ensure_vips();
+// Initialises libvips (idempotent, thread-safe); false when it cannot start.
+// Operations run one vips worker thread each: parallelism comes from the
+// callers' pools, so vips threads and pool threads do not oversubscribe the
+// machine. No operation cache: images are loaded from buffers we free.
+bool ensure_vips();
 
 }  // namespace augment

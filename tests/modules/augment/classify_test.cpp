@@ -31,9 +31,8 @@ TEST(ClassifyItem, ByLastExtensionOfTheNameOnly) {
 }
 
 TEST(PresetApplies, MatchesClassAndExtensions) {
-  ConversionKind image;
-  ConversionKind document;
-  document.type = ConversionKind::Type::Document;
+  const ConversionKind image = ConversionKind::image(ImageFormat::Webp, 85, std::nullopt);
+  const ConversionKind document = ConversionKind::document(DocumentFormat::Markdown);
   auto preset = [](ConversionKind kind, std::vector<std::string> exts) {
     return QuickConvertPreset{"preset-1", "label", kind, std::move(exts)};
   };
@@ -50,24 +49,18 @@ TEST(PresetApplies, MatchesClassAndExtensions) {
 }
 
 TEST(ShortLabel, QualityOnlyForLossyNames) {
-  ConversionKind kind;
-  kind.image_format = ImageFormat::Png;
-  kind.quality = 40;
-  kind.max_dimension = 800;
-  EXPECT_EQ(short_label(kind), "PNG");
-  kind.image_format = ImageFormat::Webp;
-  kind.quality = 0;
-  EXPECT_EQ(short_label(kind), "WebP 0%");
-  kind.image_format = ImageFormat::Jpeg;
-  kind.quality = 85;
-  EXPECT_EQ(short_label(kind), "JPEG 85%");
-  kind.image_format = ImageFormat::Gif;
-  EXPECT_EQ(short_label(kind), "GIF");
-  kind.type = ConversionKind::Type::Document;
-  kind.document_format = DocumentFormat::PlainText;
-  EXPECT_EQ(short_label(kind), "Plain text");
-  kind.document_format = DocumentFormat::Html;
-  EXPECT_EQ(short_label(kind), "HTML");
+  struct Case { ConversionKind kind; const char* label; };
+  const Case cases[] = {
+      {ConversionKind::image(ImageFormat::Png, 40, 800), "PNG"},
+      {ConversionKind::image(ImageFormat::Webp, 0, std::nullopt), "WebP 0%"},
+      {ConversionKind::image(ImageFormat::Webp, 85, 1920), "WebP 85%"},
+      {ConversionKind::image(ImageFormat::Jpeg, 85, std::nullopt), "JPEG 85%"},
+      {ConversionKind::image(ImageFormat::Gif, 10, std::nullopt), "GIF"},
+      {ConversionKind::document(DocumentFormat::PlainText), "Plain text"},
+      {ConversionKind::document(DocumentFormat::Markdown), "Markdown"},
+      {ConversionKind::document(DocumentFormat::Html), "HTML"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(short_label(c.kind), c.label);
 }
 
 TEST(AugmentError, DisplayTexts) {

@@ -38,10 +38,10 @@ static bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
 bool preset_applies(const stash::StashItem& item, const QuickConvertPreset& preset) {
   switch (classify_item(item)) {
     case ItemConvertClass::Image:
-      if (preset.kind.type != ConversionKind::Type::Image) return false;
+      if (!preset.kind.is_image()) return false;
       break;
     case ItemConvertClass::Document:
-      if (preset.kind.type != ConversionKind::Type::Document) return false;
+      if (!preset.kind.is_document()) return false;
       break;
     case ItemConvertClass::Unsupported: return false;
   }
@@ -56,16 +56,17 @@ bool preset_applies(const stash::StashItem& item, const QuickConvertPreset& pres
 }
 
 std::string short_label(const ConversionKind& kind) {
-  if (kind.type == ConversionKind::Type::Document) {
-    switch (kind.document_format) {
+  if (const DocumentTarget* doc = kind.as_document()) {
+    switch (doc->format) {
       case DocumentFormat::PlainText: return "Plain text";
       case DocumentFormat::Markdown: return "Markdown";
       case DocumentFormat::Html: return "HTML";
     }
   }
-  switch (kind.image_format) {
-    case ImageFormat::Webp: return fmt::format("{} {}%", "WebP", kind.quality);
-    case ImageFormat::Jpeg: return fmt::format("{} {}%", "JPEG", kind.quality);
+  const ImageTarget& image = *kind.as_image();
+  switch (image.format) {
+    case ImageFormat::Webp: return fmt::format("{} {}%", "WebP", image.quality);
+    case ImageFormat::Jpeg: return fmt::format("{} {}%", "JPEG", image.quality);
     case ImageFormat::Png: return "PNG";
     case ImageFormat::Gif: return "GIF";
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "modules/augment/conversion_types_stub.h"
+#include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
 #include "modules/stash/types.h"
 

@@ -1,24 +1,6 @@
 #include "modules/augment/convert/image/bmp.h"
 
-#include <stb_image.h>
-
 namespace augment::image {
-
-common::Result<RawPixels, std::string> decode_bmp(std::string_view file) {
-  int w = 0, h = 0, n = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(file.data());
-  // The extension chose this decoder; other formats stb knows are refused.
-  if (file.substr(0, 2) != "BM") return common::err(std::string("invalid BMP signature"));
-  stbi_uc* pixels = stbi_load_from_memory(data, static_cast<int>(file.size()), &w, &h, &n, 0);
-  if (pixels == nullptr) return common::err(std::string("BMP decode failed: ") + stbi_failure_reason());
-  RawPixels out;
-  out.width = static_cast<uint32_t>(w);
-  out.height = static_cast<uint32_t>(h);
-  out.channels = n;
-  out.bytes.assign(reinterpret_cast<const char*>(pixels), static_cast<size_t>(w) * h * n);
-  stbi_image_free(pixels);
-  return out;
-}
 
 static void put_u16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xff);

@@ -1,11 +1,10 @@
 #pragma once
-// BMP files: decoding through stb_image, and a small writer.
+// A small BMP writer (decoding is stash::preview::decode_bmp).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
 
 namespace augment::image {
 
@@ -15,8 +14,6 @@ struct RawPixels {
   uint32_t height = 0;
   int channels = 0;   // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
 };
-
-common::Result<RawPixels, std::string> decode_bmp(std::string_view file);
 
 // 24-bit BMP for 1 to 3 channels (grey is widened), 32-bit BGRA for 2 and 4.
 std::string encode_bmp(const RawPixels& pixels);

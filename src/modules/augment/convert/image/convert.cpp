@@ -9,10 +9,10 @@
 #include "common/base64.h"
 #include "common/sys_error.h"
 #include "modules/augment/convert/classify.h"
-#include "modules/augment/convert/image/bmp.h"
 #include "modules/augment/convert/image/webp_chunks.h"
 #include "modules/augment/fs_util.h"
 #include "modules/augment/vips_init.h"
+#include "modules/stash/preview/bmp_decode.h"
 
 namespace augment::image {
 
@@ -39,13 +39,10 @@ common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
   return std::move(*bytes);
 }
 
-VImage from_raw(RawPixels& raw) {
-  VImage img = VImage::new_from_memory(raw.bytes.data(), raw.bytes.size(), static_cast<int>(raw.width),
-                                       static_cast<int>(raw.height), raw.channels, VIPS_FORMAT_UCHAR);
-  return img
-      .copy(VImage::option()->set("interpretation",
-                                  raw.channels < 3 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB))
-      .copy_memory();
+VImage from_rgba(stash::preview::RgbaImage& raw) {
+  VImage img = VImage::new_from_memory(raw.pixels.data(), raw.pixels.size(), static_cast<int>(raw.width),
+                                       static_cast<int>(raw.height), 4, VIPS_FORMAT_UCHAR);
+  return img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory();
 }
 
 using Loader = VImage (*)(VipsBlob*, vips::VOption*);
@@ -118,10 +115,11 @@ common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish
   if (!bytes) return common::err(std::move(bytes).error());
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
   if (ext == "bmp") {
-    auto raw = decode_bmp(*bytes);
-    if (!raw) return common::err(AugmentError::image_processing(raw.error()));
+    // The extension chose this decoder; other formats are refused.
+    auto raw = bytes->compare(0, 2, "BM") == 0 ? stash::preview::decode_bmp(*bytes) : std::nullopt;
+    if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
     try {
-      return finish(from_raw(*raw));
+      return finish(from_rgba(*raw));
     } catch (const vips::VError& e) {
       return common::err(AugmentError::image_processing(vips_message(e)));
     }

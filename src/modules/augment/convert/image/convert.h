@@ -10,7 +10,7 @@
 #include <vips/vips8>
 
 #include "common/result.h"
-#include "modules/augment/conversion_types_stub.h"
+#include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
 #include "modules/stash/types.h"
 
