@@ -13,7 +13,7 @@ mkdir -p "$TREE/random" "$TREE/text" "$TREE/small" "$TREE/empty"
 
 # 1 GiB: 256 MiB incompressible, 512 MiB text, 256 MiB of small files and zeros.
 for i in 1 2 3 4; do head -c 64M /dev/urandom > "$TREE/random/blob$i.bin"; done
-for i in 1 2 3 4 5 6 7 8; do head -c 48M /dev/urandom | base64 -w 76 | head -c 64M > "$TREE/text/log$i.txt"; done
+for i in 1 2 3 4 5 6 7 8; do head -c 48M /dev/urandom | base64 -w 76 > "$TREE/text/log$i.txt"; done
 for d in $(seq 1 20); do
   mkdir -p "$TREE/small/d$d"
   for f in $(seq 1 200); do head -c $((16384 + f * 100)) /dev/urandom | base64 > "$TREE/small/d$d/f$f.txt"; done
