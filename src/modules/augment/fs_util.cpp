@@ -12,6 +12,7 @@
 
 #include "common/utf8.h"
 #include "common/uuid.h"
+#include "modules/augment/staging/staging.h"
 
 namespace augment::fs {
 
@@ -35,8 +36,9 @@ std::string file_name_or(const stdfs::path& path, std::string_view fallback) {
 common::Result<stdfs::path, AugmentError> make_output_dir(const stdfs::path& root) {
   stdfs::path dir = root / common::uuid_v4();
   std::error_code ec;
-  stdfs::create_directories(dir, ec);
-  if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
+  stdfs::create_directories(root, ec);
+  staging::note_item_folder(dir);
+  if (::mkdir(dir.c_str(), 0700) != 0) return common::err(AugmentError::last_io());
   return dir;
 }
 
