@@ -19,10 +19,11 @@ build-asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# The front end's tests first, so ctest's summary closes the run.
 test: build build-asan
+	$(MAKE) --no-print-directory test-web
 	ctest --preset $(PRESET)
 	ctest --preset asan
-	$(MAKE) test-web
 
 # The front end's own tests (Vitest).
 test-web: setup
