@@ -13,3 +13,8 @@ set(PEBBLECOVE_CORE_LIBS
   OpenSSL::Crypto
   Threads::Threads
 )
+
+# Application shell: GTK and GIO (dark mode, windows), the tray icon, icons.
+pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
+  gio-2.0 gtk+-3.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)
