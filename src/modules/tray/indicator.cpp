@@ -149,6 +149,11 @@ common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBi
 
 bool tray_exists() { return the_tray().indicator != nullptr; }
 
+GtkMenu* tray_menu() {
+  Tray& t = the_tray();
+  return t.indicator ? app_indicator_get_menu(t.indicator) : nullptr;
+}
+
 common::Status<TrayError> set_icon(const IconBitmap& image) {
   Tray& t = the_tray();
   if (!t.indicator) return common::err(TrayError{"no menu-bar icon"});

@@ -9,6 +9,7 @@
 #include "modules/tray/menu.h"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkMenu GtkMenu;
 
 namespace tray {
 
@@ -24,6 +25,9 @@ common::Status<TrayError> setup_tray(Actions actions, const std::optional<theme_
 
 // Whether the icon was built.
 bool tray_exists();
+
+// The icon's menu, once built (null before).
+GtkMenu* tray_menu();
 
 // Replaces the icon's image (main thread).
 common::Status<TrayError> set_icon(const theme_icon::IconBitmap& image);
