@@ -1,0 +1,113 @@
+#pragma once
+// The stash: the ordered item list (shared copy on write), the one-step undo
+// slot, the set of ids being converted and the change hook.
+//
+// Each of the four has its own read-write lock and no operation holds two of
+// them at once. The hook runs with none of them held, once per change, and
+// calls reach it in the order of the snapshots they carry. The hook may read
+// the manager but must not change the stash.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "modules/stash/release.h"
+#include "modules/stash/types.h"
+
+namespace stash {
+
+class StashManager {
+ public:
+  using Snapshot = std::shared_ptr<const std::vector<StashItem>>;
+  using ChangeHook = std::function<void(const std::vector<StashItem>&)>;
+
+  StashManager();
+  StashManager(const StashManager&) = delete;
+  StashManager& operator=(const StashManager&) = delete;
+
+  void set_on_change(ChangeHook hook);
+
+  // The current list; it never changes after it is taken.
+  Snapshot items() const;
+  std::optional<StashItem> get_item(std::string_view id) const;
+  bool is_empty() const;
+
+  void select_all(bool selected);
+  void toggle_selection(std::string_view id);
+  bool remove_item(std::string_view id);
+  std::optional<StashItem> undo_last_remove();
+  void reorder_item(std::string_view id, int32_t offset);
+  void update_item(std::string_view id, StashItem item);
+  void replace_items(const std::vector<std::string>& ids, StashItem item);
+  void clear();
+
+  // Appends an item at the end of the list and runs the hook.
+  void push_item(StashItem item);
+
+  // Start-up: replaces the list with the saved items; never runs the hook.
+  void hydrate_from_manifest(std::vector<StashItem> items, bool drop_missing);
+  std::unordered_set<std::string> live_staged_uuids() const;
+
+  void mark_converting(const std::vector<std::string>& ids);
+  void unmark_converting(std::string_view id);
+  bool is_converting(std::string_view id) const;
+  bool is_converting_any() const;
+  std::unordered_set<std::string> converting_ids_snapshot() const;
+
+  // Runs the hook with the current list.
+  void emit_change();
+
+  // Puts the item into the undo slot, deleting the staged copy of the item it
+  // displaces.
+  void archive(StashItem item);
+
+  // Removes the item and puts its staged copy back at its source path when
+  // nothing is there any more; the item goes into the undo slot.
+  ReleaseOutcome release_item(std::string_view id);
+
+  // Removes items older than `ttl_secs` (0: nothing expires), putting their
+  // copies back at the source where needed and deleting the staged copies.
+  SweepReport sweep_expired(uint64_t ttl_secs);
+  SweepReport sweep_expired(uint64_t ttl_secs, uint64_t now_unix_secs);
+
+ private:
+  using List = std::vector<StashItem>;
+
+  // Under the list write lock: the list, copied first while a snapshot of it
+  // is held by a reader.
+  List& writable_list();
+  // Under the list write lock: takes out the first item with the id.
+  std::optional<StashItem> take_item(std::string_view id);
+
+  // The list and the number of snapshots of it still held by readers.
+  struct Shared {
+    List list;
+    std::atomic<int64_t> held{0};
+  };
+
+  mutable std::shared_mutex items_mu_;
+  std::shared_ptr<Shared> items_;
+
+  mutable std::shared_mutex last_removed_mu_;
+  std::optional<StashItem> last_removed_;
+
+  mutable std::shared_mutex converting_mu_;
+  std::unordered_set<std::string> converting_;
+
+  mutable std::shared_mutex on_change_mu_;
+  std::shared_ptr<const ChangeHook> on_change_;
+
+  // Held from taking the snapshot until the hook returns, so hook calls
+  // arrive in snapshot order.
+  std::mutex emit_mu_;
+};
+
+}  // namespace stash
