@@ -19,10 +19,15 @@ fs::path make_temp_dir(const char* pattern) {
 }
 
 // Sets the staging root once for the whole program and removes it at the end.
+// A child process that tests the start-up sets PEBBLECOVE_TEST_STARTUP and
+// chooses its root itself.
 class StagingRootEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { (void)staging_root(); }
+  void SetUp() override {
+    if (!std::getenv("PEBBLECOVE_TEST_STARTUP")) (void)staging_root();
+  }
   void TearDown() override {
+    if (std::getenv("PEBBLECOVE_TEST_STARTUP")) return;
     std::error_code ec;
     fs::remove_all(staging_root().parent_path(), ec);
   }

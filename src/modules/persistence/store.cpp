@@ -1,0 +1,150 @@
+#include "modules/persistence/store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "common/uuid.h"
+
+namespace persistence {
+namespace fs = std::filesystem;
+namespace {
+
+// Reads the top-level keys; anything but a JSON object gives none.
+std::pair<nlohmann::json, FileState> read_keys(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) return {nlohmann::json::object(), FileState::Missing};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {nlohmann::json::object(), FileState::Unreadable};
+  std::stringstream ss;
+  ss << in.rdbuf();
+  nlohmann::json value = nlohmann::json::parse(ss.str(), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return {nlohmann::json::object(), FileState::Unreadable};
+  return {std::move(value), FileState::Read};
+}
+
+common::Status<common::IoError> write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return common::err(common::IoError::last());
+    }
+    done += static_cast<size_t>(n);
+  }
+  return common::Unit{};
+}
+
+// Temporary file in the target's folder, synced, renamed over the target,
+// then the folder synced so the rename itself survives a crash.
+common::Status<common::IoError> write_atomically(const fs::path& target, const std::string& bytes) {
+  fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + common::uuid_v4());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return common::err(common::IoError::last());
+  auto fail = [&](common::IoError e) -> common::Status<common::IoError> {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return common::err(std::move(e));
+  };
+  if (auto w = write_all(fd, bytes); !w) return fail(w.error());
+  if (::fsync(fd) != 0) return fail(common::IoError::last());
+  if (::close(fd) != 0) {
+    auto e = common::IoError::last();
+    ::unlink(tmp.c_str());
+    return common::err(e);
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    auto e = common::IoError::last();
+    ::unlink(tmp.c_str());
+    return common::err(e);
+  }
+  int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return common::Unit{};
+}
+
+std::string utc_stamp(std::chrono::system_clock::time_point at) {
+  std::time_t t = std::chrono::system_clock::to_time_t(at);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min, tm.tm_sec);
+}
+
+}  // namespace
+
+common::Result<std::string, std::string> render(const nlohmann::json& value) {
+  try {
+    return value.dump(2);
+  } catch (const nlohmann::json::exception& e) {
+    return common::err(std::string(e.what()));
+  }
+}
+
+StoreFile::StoreFile(fs::path path, nlohmann::json keys, FileState state)
+    : path_(std::move(path)), state_(state), keys_(std::move(keys)) {}
+
+std::optional<nlohmann::json> StoreFile::get(const std::string& key) const {
+  std::lock_guard lock(mu_);
+  auto it = keys_.find(key);
+  if (it == keys_.end()) return std::nullopt;
+  return *it;
+}
+
+void StoreFile::set(const std::string& key, nlohmann::json value) {
+  std::lock_guard lock(mu_);
+  keys_[key] = std::move(value);
+}
+
+common::Status<std::string> StoreFile::save() {
+  nlohmann::json copy;
+  {
+    std::lock_guard lock(mu_);
+    copy = keys_;
+  }
+  auto bytes = render(copy);
+  if (!bytes) return common::err(bytes.error());
+  std::error_code ec;
+  fs::create_directories(path_.parent_path(), ec);
+  if (ec) return common::err(common::IoError::from(ec).message);
+  if (auto w = write_atomically(path_, *bytes); !w) return common::err(w.error().message);
+  return common::Unit{};
+}
+
+common::Result<std::string, common::IoError> StoreFile::move_aside(std::chrono::system_clock::time_point at) {
+  std::string base = path_.filename().string() + ".unreadable-" + utc_stamp(at);
+  std::string name = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(path_.parent_path() / name, ec)); ++n)
+    name = fmt::format("{}-{}", base, n);
+  if (::rename(path_.c_str(), (path_.parent_path() / name).c_str()) != 0) return common::err(common::IoError::last());
+  std::lock_guard lock(mu_);
+  keys_ = nlohmann::json::object();
+  return name;
+}
+
+Store::Store(std::optional<fs::path> folder) : folder_(std::move(folder)) {}
+
+common::Result<std::shared_ptr<StoreFile>, std::string> Store::open(const std::string& name) {
+  if (!folder_) return common::err(std::string("the application data folder could not be determined"));
+  std::lock_guard lock(mu_);
+  auto it = open_.find(name);
+  if (it != open_.end()) return it->second;
+  fs::path path = *folder_ / name;
+  auto [keys, state] = read_keys(path);
+  auto file = std::make_shared<StoreFile>(path, std::move(keys), state);
+  open_.emplace(name, file);
+  return file;
+}
+
+}  // namespace persistence

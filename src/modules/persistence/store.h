@@ -1,0 +1,72 @@
+#pragma once
+// The key-value store files of the application data folder: each file is
+// one JSON object of top-level keys, read once on its first open in the
+// process and rewritten whole, atomically, on every save.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "common/sys_error.h"
+
+namespace persistence {
+
+// How the first open of a file in this process found it.
+enum class FileState { Missing, Read, Unreadable };
+
+class StoreFile {
+ public:
+  StoreFile(std::filesystem::path path, nlohmann::json keys, FileState state);
+
+  std::optional<nlohmann::json> get(const std::string& key) const;
+  void set(const std::string& key, nlohmann::json value);
+
+  // Writes every kept key: two-space indent, keys sorted, no final newline;
+  // through a temporary file in the same folder, synced, then renamed.
+  // The error text is the failure's display text.
+  common::Status<std::string> save();
+
+  FileState first_state() const { return state_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Moves the file on disk to "<name>.unreadable-<UTC date_time>" and forgets
+  // its keys; answers the new file name.
+  common::Result<std::string, common::IoError> move_aside(std::chrono::system_clock::time_point at);
+
+ private:
+  std::filesystem::path path_;
+  FileState state_;
+  mutable std::mutex mu_;
+  nlohmann::json keys_;  // always an object
+};
+
+// The open files of one folder. Without a folder (the application data
+// folder could not be determined) every open fails.
+class Store {
+ public:
+  explicit Store(std::optional<std::filesystem::path> folder);
+
+  // The first open reads the file; later opens answer the same file.
+  common::Result<std::shared_ptr<StoreFile>, std::string> open(const std::string& name);
+
+  const std::optional<std::filesystem::path>& folder() const { return folder_; }
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+  std::mutex mu_;
+  std::map<std::string, std::shared_ptr<StoreFile>> open_;
+};
+
+// The file's bytes as they are written: pretty-printed with two spaces, no
+// final newline. Throws nothing; a value that cannot be written (invalid
+// UTF-8) gives the JSON error's text.
+common::Result<std::string, std::string> render(const nlohmann::json& value);
+
+}  // namespace persistence

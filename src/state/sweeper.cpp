@@ -1,0 +1,66 @@
+#include "state/sweeper.h"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "framework/plugins/log.h"
+
+namespace state {
+namespace {
+
+constexpr const char* kTarget = "pebblecove_lib";
+
+}  // namespace
+
+SweepPass describe_sweep(const stash::SweepReport& report) {
+  SweepPass pass{report, std::nullopt, std::nullopt};
+  if (report.expired == 0) return pass;
+  pass.log_line = fmt::format("stash-sweeper: pruned {} expired item(s) ({} released back to source, {} restore failures)",
+                              report.expired, report.restored, report.restore_failed);
+  if (report.restored == 0 && report.restore_failed == 0) return pass;
+  const char* plural = report.restored == 1 ? "" : "s";
+  if (report.restore_failed > 0) {
+    pass.notice = SweepNotice{
+        SweepNoticeKind::Warn,
+        fmt::format("Returned {} stashed file{}, {} couldn't be restored", report.restored, plural,
+                    report.restore_failed),
+        "Some sources couldn't be restored (parent folder gone or permission denied). The staged copies were still "
+        "cleaned up."};
+  } else {
+    pass.notice = SweepNotice{SweepNoticeKind::Info, fmt::format("Returned {} stashed file{}", report.restored, plural),
+                              "TTL expired -- moved files put back where they came from."};
+  }
+  return pass;
+}
+
+SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks) {
+  uint64_t hours = state.prefs->snapshot()->general.stash_ttl_hours;
+  if (hours == 0) return SweepPass{};
+  SweepPass pass = describe_sweep(state.stash->sweep_expired(hours * 3600));
+  if (pass.report.expired == 0) return pass;
+  if (hooks.stash_changed) hooks.stash_changed(state.stash->items());
+  {
+    std::lock_guard lock(state.dock.mu);
+    if (state.dock.value && hooks.redraw_dock) hooks.redraw_dock(*state.dock.value);
+  }
+  framework::log::info(kTarget, "{}", *pass.log_line);
+  if (pass.notice && hooks.notify) hooks.notify(*pass.notice);
+  return pass;
+}
+
+void stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks) {
+  std::this_thread::sleep_for(kSweepFirstDelay);
+  for (;;) {
+    run_sweep_pass(*state, hooks);
+    std::this_thread::sleep_for(kSweepInterval);
+  }
+}
+
+void spawn_stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks) {
+  std::thread([state = std::move(state), hooks = std::move(hooks)]() mutable {
+    stash_sweeper(std::move(state), std::move(hooks));
+  }).detach();
+}
+
+}  // namespace state

@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "modules/persistence/persister.h"
+#include "modules/preferences/preferences.h"
+#include "modules/stash/types.h"
+#include "common/uuid.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using persistence::Persister;
+using persistence::Store;
+using preferences::Preferences;
+
+constexpr const char* kFreshPreferences = R"({
+  "payload": {
+    "data": {
+      "activation": {
+        "clutchKey": "ShiftLeft",
+        "dragDistanceThreshold": 5.0,
+        "dwellEdge": "bottom",
+        "dwellThresholdMs": 400,
+        "edgeMarginPx": 120.0,
+        "enabledTriggers": [
+          "clutchKey"
+        ],
+        "suppressInFullscreen": true
+      },
+      "compression": {
+        "maxDimension": 1920,
+        "quality": 80
+      },
+      "contextMenu": {
+        "actions": [
+          "open",
+          "convert",
+          "extract",
+          "moveLeft",
+          "moveRight",
+          "duplicate",
+          "release",
+          "deleteFile"
+        ],
+        "showMore": true
+      },
+      "conversion": {
+        "defaultDocument": {
+          "format": "markdown",
+          "type": "document"
+        },
+        "defaultImage": {
+          "format": "webp",
+          "maxDimension": null,
+          "quality": 85,
+          "type": "image"
+        },
+        "quickPresets": []
+      },
+      "dropZone": {
+        "dragInMode": "move",
+        "edgeAlignment": "center",
+        "edgeDistancePx": 12.0,
+        "edgeSide": "bottom",
+        "hideBehavior": "autoHide",
+        "multiSelectModifier": "shift",
+        "positionMode": "edge",
+        "quicklookModifier": "option",
+        "toggleHotkey": "ControlLeft+ShiftLeft+KeyS",
+        "tooltipDelayMs": 300
+      },
+      "general": {
+        "backgroundOpacity": 0.9399999976158142,
+        "customAccent": null,
+        "customTint": null,
+        "customTintStrength": 0.18000000715255737,
+        "launchOnStartup": false,
+        "reducedMotion": false,
+        "stashSlotLimit": 20,
+        "stashTtlHours": 24,
+        "theme": "system"
+      },
+      "updates": {
+        "channel": "stable",
+        "enabled": true,
+        "skippedVersions": []
+      }
+    },
+    "schemaVersion": 1
+  }
+})";
+
+constexpr const char* kEmptyHistory = "{\n  \"payload\": {\n    \"data\": [],\n    \"schemaVersion\": 1\n  }\n}";
+
+constexpr const char* kOneItemStash = R"({
+  "payload": {
+    "data": [
+      {
+        "id": "0f6b2c4a-1d2e-4f00-8a9b-112233445566",
+        "kind": "image",
+        "mimeType": "image/png",
+        "missing": false,
+        "name": "shot \"1\".png",
+        "path": "/home/u/shot \"1\".png",
+        "preview": null,
+        "selected": true,
+        "sizeBytes": 2048,
+        "stagedAt": 1740816942,
+        "stagedPath": "/data/pebblecove/0f6b2c4a-1d2e-4f00-8a9b-112233445566/shot \"1\".png"
+      }
+    ],
+    "schemaVersion": 1
+  }
+})";
+
+class PersisterTest : public test_support::TempHome {
+ protected:
+  fs::path folder() const { return root() / "data" / "com.pebblecove.desktop"; }
+  std::shared_ptr<Store> store() { return std::make_shared<Store>(folder()); }
+
+  static std::optional<Preferences> load_prefs(Store& s) {
+    return Persister::load<Preferences>(s, "preferences.json", [](const json& v) {
+             return Preferences::deserialize(v);
+           }).record;
+  }
+};
+
+TEST_F(PersisterTest, GoldenBytes) {
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("preferences.json", Preferences::defaults().to_value()).ok());
+  ASSERT_TRUE(p->queue_save("notifications.json", json::array()).ok());
+  stash::StashItem item;
+  item.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";
+  item.kind = stash::StashItemKind::Image;
+  item.name = "shot \"1\".png";
+  item.size_bytes = 2048;
+  item.path = "/home/u/shot \"1\".png";
+  item.staged_path = "/data/pebblecove/0f6b2c4a-1d2e-4f00-8a9b-112233445566/shot \"1\".png";
+  item.mime_type = "image/png";
+  item.selected = true;
+  item.staged_at = 1740816942;
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({json(item.serialize())})).ok());
+  p->flush_now();
+  EXPECT_EQ(read_file(folder() / "preferences.json"), kFreshPreferences);
+  EXPECT_EQ(read_file(folder() / "notifications.json"), kEmptyHistory);
+  EXPECT_EQ(read_file(folder() / "stash.json"), kOneItemStash);
+  // Only the three files: no temporary file is left behind.
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder())) ++n;
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(p->pending_count(), 0u);
+}
+
+TEST_F(PersisterTest, StoredPreferencesReadBackEqual) {
+  Preferences prefs;
+  prefs.general.background_opacity = 0.94f;
+  prefs.general.custom_accent = std::array<uint8_t, 3>{0, 0, 0};
+  prefs.context_menu.actions.push_back(preferences::ContextMenuActionId::Unknown);
+  {
+    auto p = Persister::create(store());
+    ASSERT_TRUE(p->queue_save("preferences.json", prefs.to_value()).ok());
+    p->flush_now();
+  }
+  Store fresh(folder());
+  auto back = load_prefs(fresh);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, prefs);
+  EXPECT_NE(back->to_json_text().find("\"backgroundOpacity\":0.94,"), std::string::npos);
+}
+
+struct LoadCase {
+  const char* name;
+  const char* file_text;
+  bool loads;
+  bool unreadable;
+  const char* log;  // expected line, or nullptr
+};
+
+class LoadTable : public PersisterTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadTable, EnvelopeRules) {
+  const LoadCase& c = GetParam();
+  std::string record = Preferences::defaults().to_value().dump();
+  std::string text = c.file_text;
+  if (auto at = text.find("RECORD"); at != std::string::npos) text.replace(at, 6, record);
+  write_file(folder() / "preferences.json", text);
+  Store s(folder());
+  auto loaded = Persister::load<Preferences>(s, "preferences.json", [](const json& v) {
+    return Preferences::deserialize(v);
+  });
+  EXPECT_EQ(loaded.record.has_value(), c.loads);
+  EXPECT_EQ(loaded.unreadable, c.unreadable);
+  if (c.log) {
+    EXPECT_TRUE(logged(c.log)) << log_text();
+  } else if (!c.unreadable) {
+    EXPECT_EQ(log_text(), "");
+  }
+  // An unreadable file is kept, under another name, out of the next save's way.
+  bool moved = false;
+  for (const auto& e : fs::directory_iterator(folder()))
+    if (e.path().filename().string().rfind("preferences.json.unreadable-", 0) == 0) {
+      moved = true;
+      EXPECT_EQ(read_file(e.path()), text);
+    }
+  EXPECT_EQ(moved, c.unreadable);
+  EXPECT_EQ(fs::exists(folder() / "preferences.json"), !c.unreadable);
+}
+
+const LoadCase kLoadCases[] = {
+    {"Envelope", R"({"payload": {"schemaVersion": 1, "data": RECORD}})", true, false, nullptr},
+    {"BareRecord", R"({"payload": RECORD})", true, false, nullptr},
+    {"OtherVersion", R"({"payload": {"schemaVersion": 2, "data": RECORD}})", false, true,
+     "[WARN] persistence: preferences.json schemaVersion=2 (current=1); using defaults"},
+    {"DataFailsToRead", R"({"payload": {"schemaVersion": 1, "data": {}}})", false, true,
+     "persistence: preferences.json could not be read; moved aside as preferences.json.unreadable-"},
+    {"NullPayload", R"({"payload": null})", false, true, nullptr},
+    {"NoPayload", R"({"other": 1})", false, true, nullptr},
+    {"NotJson", "{\"payload\": ", false, true, nullptr},
+    {"NotAnObject", "[1, 2]", false, true, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Persister, LoadTable, ::testing::ValuesIn(kLoadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PersisterTest, MissingFileLoadsNothingSilently) {
+  Store s(folder());
+  auto loaded = Persister::load<Preferences>(s, "preferences.json", [](const json& v) {
+    return Preferences::deserialize(v);
+  });
+  EXPECT_FALSE(loaded.record);
+  EXPECT_FALSE(loaded.unreadable);
+  EXPECT_FALSE(fs::exists(folder()));  // a read creates no folder
+  EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(PersisterTest, BareRecordAndExtraTopLevelKeyKeptThroughSaves) {
+  std::string record = Preferences::defaults().to_value().dump();
+  write_file(folder() / "preferences.json", R"({"zz-extra": [1, "two"], "payload": )" + record + "}");
+  auto s = store();
+  auto loaded = load_prefs(*s);
+  ASSERT_TRUE(loaded);
+  auto p = Persister::create(s);
+  ASSERT_TRUE(p->queue_save("preferences.json", loaded->to_value()).ok());
+  p->flush_now();
+  json on_disk = json::parse(read_file(folder() / "preferences.json"));
+  EXPECT_EQ(on_disk["zz-extra"], json::parse(R"([1, "two"])"));
+  EXPECT_EQ(on_disk["payload"]["schemaVersion"], 1);
+  EXPECT_EQ(on_disk["payload"]["data"], loaded->to_value());
+}
+
+TEST_F(PersisterTest, WriteFailuresAreLogged) {
+  auto nowhere = Persister::create(std::make_shared<Store>(std::nullopt));
+  ASSERT_TRUE(nowhere->queue_save("stash.json", json::array()).ok());
+  nowhere->flush_now();
+  EXPECT_TRUE(logged("[ERROR] persistence: failed to open stash.json: "
+                     "the application data folder could not be determined"));
+
+  write_file(root() / "blocker", "a file where the folder should be");
+  auto blocked = Persister::create(std::make_shared<Store>(root() / "blocker" / "sub"));
+  ASSERT_TRUE(blocked->queue_save("stash.json", json::array()).ok());
+  blocked->flush_now();
+  EXPECT_TRUE(logged("[ERROR] persistence: failed to save stash.json: Not a directory (os error 20)")) << log_text();
+
+  // A record that cannot be written as JSON text is refused at save time.
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("notifications.json", json::array({std::string("\xff")})).ok());
+  p->flush_now();
+  EXPECT_TRUE(logged("[ERROR] persistence: failed to save notifications.json: [json.exception.type_error.316]"));
+  EXPECT_FALSE(fs::exists(folder() / "notifications.json"));
+}
+
+TEST_F(PersisterTest, SaveReplacesTheFileWholeNeverWritingIntoIt) {
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({1})).ok());
+  p->flush_now();
+  // A second name for the first version: a save that wrote into the file
+  // would change what it shows; a rename leaves it whole.
+  fs::create_hard_link(folder() / "stash.json", root() / "first-version");
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({2})).ok());
+  p->flush_now();
+  EXPECT_EQ(json::parse(read_file(root() / "first-version"))["payload"]["data"], json::array({1}));
+  EXPECT_EQ(json::parse(read_file(folder() / "stash.json"))["payload"]["data"], json::array({2}));
+
+  // A save that fails leaves the previous file as it was.
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({std::string("\xfe")})).ok());
+  p->flush_now();
+  EXPECT_EQ(json::parse(read_file(folder() / "stash.json"))["payload"]["data"], json::array({2}));
+}
+
+TEST_F(PersisterTest, RecordConversionErrorIsAnsweredAndNothingQueued) {
+  auto p = Persister::create(store());
+  auto r = p->queue_save("stash.json", [] () -> json { return json::parse("{"); });
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("parse error"), std::string::npos);
+  EXPECT_EQ(p->pending_count(), 0u);
+}
+
+// Counts completed writes of one file: each save renames a new file in.
+class RenameWatch {
+ public:
+  explicit RenameWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    fs::create_directories(folder);
+    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  ~RenameWatch() { close(fd_); }
+  int count(const std::string& name) {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return seen_[name];
+      for (char* p = buf; p < buf + n;) {
+        auto* ev = reinterpret_cast<inotify_event*>(p);
+        if (ev->len > 0) ++seen_[ev->name];
+        p += sizeof(inotify_event) + ev->len;
+      }
+    }
+  }
+
+ private:
+  int fd_;
+  std::map<std::string, int> seen_;
+};
+
+TEST_F(PersisterTest, BurstOfSavesIsOneWriteOfTheNewest) {
+  RenameWatch watch(folder());
+  auto p = Persister::create(store());
+  for (uint32_t i = 1; i <= 5; ++i) {
+    Preferences prefs;
+    prefs.general.stash_slot_limit = i;
+    ASSERT_TRUE(p->queue_save("preferences.json", prefs.to_value()).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(watch.count("preferences.json"), 0);  // still inside the quiet period
+  // Written within the quiet period plus one idle wake.
+  for (int i = 0; i < 40 && watch.count("preferences.json") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(watch.count("preferences.json"), 1);
+  Store fresh(folder());
+  auto back = load_prefs(fresh);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->general.stash_slot_limit, 5u);
+}
+
+TEST_F(PersisterTest, SavesOfDifferentFilesWaitForTheirOwnQuietPeriod) {
+  RenameWatch watch(folder());
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("stash.json", json::array()).ok());
+  // Keep the history busy past the stash's quiet period.
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(p->queue_save("notifications.json", json::array({i})).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_EQ(watch.count("stash.json"), 1);
+  EXPECT_EQ(watch.count("notifications.json"), 0);
+  p->flush_now();
+  EXPECT_EQ(watch.count("notifications.json"), 1);
+  EXPECT_EQ(json::parse(read_file(folder() / "notifications.json"))["payload"]["data"], json::array({39}));
+}
+
+}  // namespace

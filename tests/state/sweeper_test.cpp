@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modules/augment/staging/staging.h"
+#include "state/sweeper.h"
+#include "common/uuid.h"
+#include "support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using state::SweepNotice;
+using state::SweepNoticeKind;
+
+struct DescribeCase {
+  stash::SweepReport report;
+  const char* log;  // nullptr: none
+  std::optional<SweepNotice> notice;
+};
+
+TEST(SweepDescription, LogLineAndNoticeFollowTheCounts) {
+  const std::string put_back = "TTL expired -- moved files put back where they came from.";
+  const std::string failed =
+      "Some sources couldn't be restored (parent folder gone or permission denied). The staged copies were still "
+      "cleaned up.";
+  const DescribeCase cases[] = {
+      {{0, 0, 0}, nullptr, std::nullopt},
+      {{2, 0, 0},
+       "stash-sweeper: pruned 2 expired item(s) (0 released back to source, 0 restore failures)",
+       std::nullopt},
+      {{1, 1, 0},
+       "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",
+       SweepNotice{SweepNoticeKind::Info, "Returned 1 stashed file", put_back}},
+      {{2, 0, 2},
+       "stash-sweeper: pruned 2 expired item(s) (0 released back to source, 2 restore failures)",
+       SweepNotice{SweepNoticeKind::Warn, "Returned 0 stashed files, 2 couldn't be restored", failed}},
+      {{5, 3, 1},
+       "stash-sweeper: pruned 5 expired item(s) (3 released back to source, 1 restore failures)",
+       SweepNotice{SweepNoticeKind::Warn, "Returned 3 stashed files, 1 couldn't be restored", failed}},
+  };
+  for (const DescribeCase& c : cases) {
+    auto pass = state::describe_sweep(c.report);
+    EXPECT_EQ(pass.report, c.report);
+    EXPECT_EQ(pass.log_line.has_value(), c.log != nullptr);
+    if (c.log && pass.log_line) {
+      EXPECT_EQ(*pass.log_line, c.log);
+    }
+    EXPECT_EQ(pass.notice, c.notice) << c.report.expired << "/" << c.report.restored;
+  }
+}
+
+// A state with its stash, preferences and persister; staged copies go to
+// the test program's staging root.
+class SweeperTest : public test_support::TempHome {
+ protected:
+  void SetUp() override {
+    TempHome::SetUp();
+    state_.prefs = std::make_shared<state::SharedPreferences>();
+    set_ttl(1);
+    state_.stash = std::make_shared<stash::StashManager>();
+    state_.persister = persistence::Persister::create(std::make_shared<persistence::Store>(root() / "data"));
+    state_.notifications = std::make_shared<state::NotificationHistory>();
+  }
+
+  void set_ttl(uint32_t hours) {
+    preferences::Preferences p;
+    p.general.stash_ttl_hours = hours;
+    state_.prefs->replace(std::make_shared<const preferences::Preferences>(p));
+  }
+
+  // An item staged from a real file, aged by `age_secs`.
+  stash::StashItem staged(const std::string& name, uint64_t age_secs) {
+    fs::path source = root() / "home" / name;
+    write_file(source, "contents of " + name);
+    auto copy = staging::stage_path(source);
+    EXPECT_TRUE(copy.ok());
+    stash::StashItem item;
+    item.id = common::uuid_v4();
+    item.name = name;
+    item.path = source.string();
+    item.staged_path = copy->string();
+    item.staged_at = stash::types::current_unix_seconds() - age_secs;
+    return item;
+  }
+
+  state::SweeperHooks recording_hooks() {
+    state::SweeperHooks hooks;
+    hooks.stash_changed = [this](const stash::StashManager::Snapshot& s) {
+      events_.push_back("stash-changed:" + std::to_string(s->size()));
+    };
+    hooks.redraw_dock = [this](native_dock::DockController&) { events_.push_back("redraw"); };
+    hooks.notify = [this](const SweepNotice& n) { events_.push_back("notice:" + n.title); };
+    return hooks;
+  }
+
+  state::AppState state_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(SweeperTest, ExpiredItemsGoHomeWhereTheirSourceIsFree) {
+  auto moved_away = staged("moved.txt", 7200);
+  auto still_there = staged("kept.txt", 7200);
+  auto parent_gone = staged("gone/deep.txt", 7200);
+  auto fresh = staged("fresh.txt", 60);
+  fs::remove(*moved_away.path);
+  fs::remove_all(root() / "home" / "gone");
+  state_.stash->hydrate_from_manifest({moved_away, still_there, parent_gone, fresh}, false);
+
+  auto pass = state::run_sweep_pass(state_, recording_hooks());
+
+  EXPECT_EQ(pass.report, (stash::SweepReport{3, 1, 1}));
+  EXPECT_EQ(read_file(*moved_away.path), "contents of moved.txt");
+  EXPECT_FALSE(fs::exists(fs::path(*moved_away.staged_path).parent_path()));
+  EXPECT_FALSE(fs::exists(fs::path(*parent_gone.staged_path).parent_path()));
+  ASSERT_EQ(state_.stash->items()->size(), 1u);
+  EXPECT_EQ(state_.stash->items()->front().id, fresh.id);
+  // The dock slot is empty, so no redraw.
+  EXPECT_EQ(events_, (std::vector<std::string>{"stash-changed:1",
+                                               "notice:Returned 1 stashed file, 1 couldn't be restored"}));
+  EXPECT_TRUE(logged("[pebblecove_lib][INFO] stash-sweeper: pruned 3 expired item(s) (1 released back to source, "
+                     "1 restore failures)"))
+      << log_text();
+}
+
+TEST_F(SweeperTest, NothingExpiresWithTtlZeroOrNothingOld) {
+  auto old = staged("old.txt", 3 * 3600);
+  state_.stash->hydrate_from_manifest({old}, false);
+  set_ttl(0);
+  auto pass = state::run_sweep_pass(state_, recording_hooks());
+  EXPECT_EQ(pass.report, stash::SweepReport{});
+  EXPECT_EQ(state_.stash->items()->size(), 1u);
+
+  set_ttl(24);
+  pass = state::run_sweep_pass(state_, recording_hooks());
+  EXPECT_EQ(pass.report.expired, 0u);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(log_text(), "");
+
+  // Lowering the age takes effect at the next pass.
+  set_ttl(1);
+  pass = state::run_sweep_pass(state_, recording_hooks());
+  EXPECT_EQ(pass.report, (stash::SweepReport{1, 0, 0}));
+  EXPECT_FALSE(pass.notice);
+  EXPECT_EQ(events_, std::vector<std::string>{"stash-changed:0"});
+}
+
+}  // namespace
