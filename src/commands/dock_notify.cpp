@@ -1,5 +1,8 @@
 #include "commands/dock_notify.h"
 
+#include "common/uuid.h"
+#include "state/app_state.h"
+
 namespace commands {
 
 const char* to_string(DockNotifyKind kind) {
@@ -33,6 +36,28 @@ int64_t unix_millis(std::chrono::system_clock::time_point at) {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(since);
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - secs);
   return secs.count() * 1000 + nanos.count() / 1000000;
+}
+
+state::NotificationEntry to_entry(const DockNotify& notice, std::chrono::system_clock::time_point at) {
+  state::NotificationEntry e;
+  e.id = common::uuid_v4();
+  switch (notice.kind) {
+    case DockNotifyKind::Info: e.kind = state::NotificationKind::Info; break;
+    case DockNotifyKind::Warn: e.kind = state::NotificationKind::Warn; break;
+    case DockNotifyKind::Error: e.kind = state::NotificationKind::Error; break;
+  }
+  e.title = notice.title;
+  e.message = notice.message;
+  e.at = static_cast<uint64_t>(unix_millis(at));
+  return e;
+}
+
+void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify notice) {
+  if (emit) emit("dock-notify", to_json(notice));
+  if (!state) return;
+  auto entry = to_entry(notice, std::chrono::system_clock::now());
+  state->push_notification(entry);
+  if (emit) emit("notification-added", entry.serialize());
 }
 
 }  // namespace commands

@@ -2,12 +2,19 @@
 // A notice for the windows and the notification history.
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "state/notification.h"
+
+namespace state {
+class AppState;
+}
 
 namespace commands {
 
@@ -30,5 +37,16 @@ nlohmann::ordered_json to_json(const DockNotify& notice);
 
 // Whole milliseconds since the Unix epoch; 0 before it.
 int64_t unix_millis(std::chrono::system_clock::time_point at);
+
+// The history entry for a notice: fresh id, the notice's kind, title and
+// message, and `at`.
+state::NotificationEntry to_entry(const DockNotify& notice, std::chrono::system_clock::time_point at);
+
+// Broadcasts an event with its payload to every window; failures are dropped.
+using EmitFn = std::function<void(const char* event, const nlohmann::ordered_json& payload)>;
+
+// Emits "dock-notify"; then, when `state` is given, records the entry and
+// emits "notification-added" with it.
+void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify notice);
 
 }  // namespace commands

@@ -24,3 +24,41 @@ TEST(DockNotify, MillisecondsSinceEpochNeverNegative) {
 }
 
 }  // namespace
+
+#include "common/uuid.h"
+#include "state/app_state.h"
+#include "support/temp_home.h"
+
+namespace {
+
+class EmitDockNotifyTest : public test_support::TempHome {};
+
+TEST_F(EmitDockNotifyTest, EmitsNoticeThenRecordsAndAnnouncesEntry) {
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
+  cm::EmitFn emit = [&](const char* name, const nlohmann::ordered_json& payload) { events.emplace_back(name, payload); };
+
+  cm::emit_dock_notify(emit, nullptr, cm::DockNotify::info("Early", "before the state"));
+  ASSERT_EQ(events.size(), 1u) << "no state yet: the windows get the toast only";
+  EXPECT_EQ(events[0].first, "dock-notify");
+
+  events.clear();
+  auto state = state::AppState::load(dir() / "data");
+  auto before = cm::unix_millis(system_clock::now());
+  cm::emit_dock_notify(emit, state.get(), cm::DockNotify::warn("Couldn't put a.txt back", "denied"));
+  cm::emit_dock_notify(emit, state.get(), cm::DockNotify::warn("Couldn't put a.txt back", "denied"));
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].first, "dock-notify");
+  EXPECT_EQ(events[0].second.dump(), R"({"kind":"warn","title":"Couldn't put a.txt back","message":"denied"})");
+  EXPECT_EQ(events[1].first, "notification-added");
+  auto history = state->notification_history();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(events[3].second, history[0].serialize()) << "newest first";
+  EXPECT_EQ(history[0].kind, state::NotificationKind::Warn);
+  EXPECT_EQ(history[0].title, "Couldn't put a.txt back");
+  EXPECT_EQ(history[0].message, "denied");
+  EXPECT_TRUE(common::is_uuid(history[0].id));
+  EXPECT_NE(history[0].id, history[1].id);
+  EXPECT_GE(static_cast<int64_t>(history[0].at), before);
+}
+
+}  // namespace
