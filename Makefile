@@ -4,7 +4,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan test test-asan run bench clean
+.PHONY: all setup build build-asan test test-asan test-web run bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ build-asan: setup
 test: build build-asan
 	ctest --preset $(PRESET)
 	ctest --preset asan
+	$(MAKE) test-web
+
+# The front end's own tests (Vitest).
+test-web: setup
+	cd web && npx vitest run
 
 test-asan: build-asan
 	ctest --preset asan

@@ -1,5 +1,6 @@
 #include "commands/autostart.h"
 
+#include "framework/app.h"
 #include "framework/plugins/log.h"
 
 namespace commands {
@@ -15,6 +16,16 @@ void sync_autostart(const framework::autostart::Autostart& plugin, bool wanted) 
   } else {
     log::warn(kLogTarget, "autostart: failed to set launch-on-startup={}: {}", wanted, result.error().message);
   }
+}
+
+void sync_autostart(framework::App& app, bool wanted) {
+  auto plugin = app.state<framework::autostart::Autostart>();
+  if (!plugin) {
+    log::warn(kLogTarget, "autostart: failed to set launch-on-startup={}: {}", wanted,
+              "the launch-at-login plug-in is not registered");
+    return;
+  }
+  sync_autostart(*plugin, wanted);
 }
 
 }  // namespace commands

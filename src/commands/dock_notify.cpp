@@ -1,6 +1,7 @@
 #include "commands/dock_notify.h"
 
 #include "common/uuid.h"
+#include "framework/app.h"
 #include "state/app_state.h"
 
 namespace commands {
@@ -58,6 +59,12 @@ void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify not
   auto entry = to_entry(notice, std::chrono::system_clock::now());
   state->push_notification(entry);
   if (emit) emit("notification-added", entry.serialize());
+}
+
+void emit_dock_notify(framework::App& app, DockNotify notice) {
+  auto state = app.state<state::AppState>();
+  emit_dock_notify([&app](const char* event, const nlohmann::ordered_json& payload) { app.emit(event, nlohmann::json::parse(payload.dump())); },
+                   state.get(), std::move(notice));
 }
 
 }  // namespace commands

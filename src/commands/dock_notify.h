@@ -15,6 +15,9 @@
 namespace state {
 class AppState;
 }
+namespace framework {
+class App;
+}
 
 namespace commands {
 
@@ -48,5 +51,8 @@ using EmitFn = std::function<void(const char* event, const nlohmann::ordered_jso
 // Emits "dock-notify"; then, when `state` is given, records the entry and
 // emits "notification-added" with it.
 void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify notice);
+
+// The same through the application: its broadcast and its registered state.
+void emit_dock_notify(framework::App& app, DockNotify notice);
 
 }  // namespace commands

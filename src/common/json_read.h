@@ -147,6 +147,19 @@ inline auto text(std::string& out) {
   };
 }
 
+// A text that may be null (or absent, when the member is optional).
+inline auto nullable_text(std::optional<std::string>& out) {
+  return [&out](const auto& v) -> Failure {
+    if (v.is_null()) {
+      out.reset();
+      return std::nullopt;
+    }
+    if (!v.is_string()) return invalid_type(describe(v), "a string");
+    out = v.template get<std::string>();
+    return std::nullopt;
+  };
+}
+
 inline auto boolean(bool& out) {
   return [&out](const auto& v) -> Failure {
     if (!v.is_boolean()) return invalid_type(describe(v), "a boolean");

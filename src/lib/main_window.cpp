@@ -2,20 +2,17 @@
 
 #include <gtk/gtk.h>
 
+#include "framework/window.h"
+
 namespace pebblecove_lib {
 
 namespace {
 
-gboolean on_delete(GtkWidget* w, GdkEvent*, gpointer) {
-  gtk_widget_hide(w);
-  return TRUE;  // the window is not destroyed
-}
-
 // Runs before the window hands the key to the web view.
-gboolean on_key(GtkWidget* w, GdkEventKey* e, gpointer) {
+gboolean on_key(GtkWidget*, GdkEventKey* e, gpointer window) {
   GdkModifierType mods = gtk_accelerator_get_default_mod_mask();
   if ((e->state & mods) == GDK_CONTROL_MASK && (e->keyval == GDK_KEY_w || e->keyval == GDK_KEY_W)) {
-    gtk_widget_hide(w);
+    static_cast<framework::Window*>(window)->close();
     return TRUE;
   }
   return FALSE;
@@ -23,10 +20,12 @@ gboolean on_key(GtkWidget* w, GdkEventKey* e, gpointer) {
 
 }  // namespace
 
-void hide_main_on_close(GtkWindow* main) {
-  if (!main) return;
-  g_signal_connect(main, "delete-event", G_CALLBACK(on_delete), nullptr);
-  g_signal_connect(main, "key-press-event", G_CALLBACK(on_key), nullptr);
+void hide_main_on_close(framework::Window& main) {
+  main.on_close_requested([](framework::Window& w) {
+    w.hide();
+    return true;  // kept: the window is not destroyed
+  });
+  if (GtkWindow* gtk = main.gtk_window()) g_signal_connect(gtk, "key-press-event", G_CALLBACK(on_key), &main);
 }
 
 }  // namespace pebblecove_lib

@@ -2,12 +2,14 @@
 // The settings window "main" only hides when closed, so the program keeps
 // running in the status area.
 
-typedef struct _GtkWindow GtkWindow;
+namespace framework {
+class Window;
+}
 
 namespace pebblecove_lib {
 
-// Cancels every close request of `main` (the window manager's close, or
-// Ctrl+W inside it) and hides the window instead.
-void hide_main_on_close(GtkWindow* main);
+// Cancels every close request of `main` and hides it instead; Ctrl+W inside
+// the window is such a close request.
+void hide_main_on_close(framework::Window& main);
 
 }  // namespace pebblecove_lib

@@ -26,21 +26,11 @@ nlohmann::json NotificationEntry::to_value() const { return write<nlohmann::json
 
 common::Result<NotificationEntry, std::string> NotificationEntry::deserialize(const nlohmann::json& value) {
   NotificationEntry e;
-  auto message = [&e](const auto& v) -> jr::Failure {
-    if (v.is_null()) {
-      e.message.reset();
-      return std::nullopt;
-    }
-    std::string text;
-    if (jr::Failure f = jr::text(text)(v)) return f;
-    e.message = std::move(text);
-    return std::nullopt;
-  };
   jr::Failure f = jr::object<nlohmann::json>(value, "struct NotificationEntry",
                                              {{"id", true, jr::text(e.id)},
                                               {"kind", true, jr::enum_into(e.kind, kNotificationKindNames)},
                                               {"title", true, jr::text(e.title)},
-                                              {"message", false, message},
+                                              {"message", false, jr::nullable_text(e.message)},
                                               {"at", true, jr::unsigned_into(e.at)}});
   if (f) return common::err(*f);
   return e;

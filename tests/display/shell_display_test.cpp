@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "display_fixture.h"
+#include "framework/app.h"
 #include "lib/main_window.h"
+#include "modules/tray/bring_forward.h"
 #include "modules/theme_icon/apply.h"
 #include "modules/tray/indicator.h"
 #include "support/log_capture.h"
@@ -15,13 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void pump() {
-  for (int i = 0; i < 50; ++i) {
-    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    g_usleep(2000);
-  }
-}
 
 class Display : public ::testing::Test {
  protected:
@@ -85,38 +81,43 @@ TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
   gtk_widget_destroy(win);
 }
 
-TEST_F(Display, MainWindowHidesOnCloseAndCtrlWAndComesForward) {
-  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  g_object_ref(win);
-  pebblecove_lib::hide_main_on_close(GTK_WINDOW(win));
-  gtk_widget_show(win);
-  pump();
-  ASSERT_TRUE(gtk_widget_get_visible(win));
+class MainWindow : public display_test::WebWindowTest {};
+
+TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_NE(main, nullptr);
+  pebblecove_lib::hide_main_on_close(*main);
+  main->show();
+  ASSERT_TRUE(wait_until([&] { return main->is_visible(); }));
 
   for (int round = 0; round < 3; ++round) {
-    gtk_window_close(GTK_WINDOW(win));
-    pump();
-    EXPECT_FALSE(gtk_widget_get_visible(win));
-    tray::bring_main_window_forward(GTK_WINDOW(win));
-    pump();
-    EXPECT_TRUE(gtk_widget_get_visible(win)) << "the same window comes back";
+    gtk_window_close(main->gtk_window());  // as the window manager's close does
+    pump(50);
+    EXPECT_FALSE(main->is_visible());
+    ASSERT_EQ(app->window("main"), main) << "the same window stays";
+    tray::bring_main_window_forward(*app);
+    EXPECT_TRUE(wait_until([&] { return main->is_visible(); }, 5000));
   }
 
   GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(win)));
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(main->gtk_window()))));
   key->key.keyval = GDK_KEY_w;
   key->key.state = GDK_CONTROL_MASK;
   gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
   gtk_main_do_event(key);
   gdk_event_free(key);
-  pump();
-  EXPECT_FALSE(gtk_widget_get_visible(win));
+  pump(50);
+  EXPECT_FALSE(main->is_visible());
+  EXPECT_EQ(app->window("main"), main);
+}
 
+TEST_F(MainWindow, BringForwardWithoutMainWarns) {
+  start([](framework::Context& c) { c.config.windows.clear(); });
   testsupport::LogCapture log;
-  tray::bring_main_window_forward(nullptr);
-  EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found"));
-  gtk_widget_destroy(win);
-  g_object_unref(win);
+  tray::bring_main_window_forward(*app);
+  pump(50);
+  EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found")) << log.all();
 }
 
 }  // namespace

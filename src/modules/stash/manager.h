@@ -52,6 +52,14 @@ class StashManager {
   // Appends an item at the end of the list and runs the hook.
   void push_item(StashItem item);
 
+  // Stages a file or folder (links not followed at the top), describes it
+  // with its kind, size, MIME type and preview and appends it. None, with
+  // nothing changed, when staging fails (add.cpp).
+  std::optional<StashItem> add_from_path(const std::string& source);
+  // Stages a text snippet as "snippet.txt" and appends it; none when it
+  // cannot be written (add.cpp).
+  std::optional<StashItem> add_text(const std::string& text);
+
   // Start-up: replaces the list with the saved items; never runs the hook.
   void hydrate_from_manifest(std::vector<StashItem> items, bool drop_missing);
   std::unordered_set<std::string> live_staged_uuids() const;

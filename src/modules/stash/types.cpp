@@ -4,107 +4,31 @@
 #include <chrono>
 #include <utility>
 
-#include <fmt/format.h>
+#include "common/json_read.h"
 
 namespace stash {
 namespace {
 
 constexpr std::array<const char*, 4> kKindNames = {"file", "image", "text", "folder"};
 
-std::string json_type_name(const auto& v) {
-  if (v.is_null()) return "null";
-  if (v.is_boolean()) return fmt::format("boolean `{}`", v.template get<bool>());
-  if (v.is_number_float()) return fmt::format("floating point `{}`", v.template get<double>());
-  if (v.is_number_unsigned()) return fmt::format("integer `{}`", v.template get<uint64_t>());
-  if (v.is_number_integer()) return fmt::format("integer `{}`", v.template get<int64_t>());
-  if (v.is_string()) return fmt::format("string \"{}\"", v.template get_ref<const std::string&>());
-  if (v.is_array()) return "a sequence";
-  return "a map";
-}
-
-template <class J>
-class Reader {
- public:
-  explicit Reader(const J& obj) : obj_(obj) {}
-
-  const J* find(const char* key) const {
-    auto it = obj_.find(key);
-    return it == obj_.end() ? nullptr : &*it;
-  }
-
-  std::string missing(const char* key) const { return fmt::format("missing field `{}`", key); }
-  std::string invalid(const J& v, const char* expected) const {
-    return fmt::format("invalid type: {}, expected {}", json_type_name(v), expected);
-  }
-
-  std::optional<std::string> text(const char* key, std::string& out) const {
-    const J* v = find(key);
-    if (!v) return missing(key);
-    if (!v->is_string()) return invalid(*v, "a string");
-    out = v->template get<std::string>();
-    return std::nullopt;
-  }
-
-  std::optional<std::string> opt_text(const char* key, std::optional<std::string>& out) const {
-    const J* v = find(key);
-    if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) return invalid(*v, "a string");
-    out = v->template get<std::string>();
-    return std::nullopt;
-  }
-
-  // Integers only: no fraction, no exponent, no sign.
-  std::optional<std::string> u64(const char* key, uint64_t& out, bool required) const {
-    const J* v = find(key);
-    if (!v) return required ? std::optional(missing(key)) : std::nullopt;
-    if (v->is_number_unsigned()) {
-      out = v->template get<uint64_t>();
-      return std::nullopt;
-    }
-    if (v->is_number_integer()) {
-      return fmt::format("invalid value: integer `{}`, expected u64", v->template get<int64_t>());
-    }
-    return invalid(*v, "u64");
-  }
-
-  std::optional<std::string> boolean(const char* key, bool& out, bool required) const {
-    const J* v = find(key);
-    if (!v) return required ? std::optional(missing(key)) : std::nullopt;
-    if (!v->is_boolean()) return invalid(*v, "a boolean");
-    out = v->template get<bool>();
-    return std::nullopt;
-  }
-
- private:
-  const J& obj_;
-};
+namespace jr = common::json_read;
 
 template <class J>
 common::Result<StashItem, std::string> read_item(const J& value) {
-  if (!value.is_object()) {
-    return common::err(fmt::format("invalid type: {}, expected struct StashItem", json_type_name(value)));
-  }
-  Reader<J> r(value);
   StashItem item;
-  std::string kind;
-  std::optional<std::string> e;
-  if ((e = r.text("id", item.id))) return common::err(*e);
-  if ((e = r.text("kind", kind))) return common::err(*e);
-  auto k = kind_from_name(kind);
-  if (!k) {
-    return common::err(fmt::format(
-        "unknown variant `{}`, expected one of `file`, `image`, `text`, `folder`", kind));
-  }
-  item.kind = *k;
-  if ((e = r.text("name", item.name))) return common::err(*e);
-  if ((e = r.u64("sizeBytes", item.size_bytes, true))) return common::err(*e);
-  if ((e = r.opt_text("path", item.path))) return common::err(*e);
-  if ((e = r.opt_text("stagedPath", item.staged_path))) return common::err(*e);
-  if ((e = r.opt_text("preview", item.preview))) return common::err(*e);
-  if ((e = r.opt_text("mimeType", item.mime_type))) return common::err(*e);
-  if ((e = r.boolean("selected", item.selected, true))) return common::err(*e);
-  if ((e = r.u64("stagedAt", item.staged_at, false))) return common::err(*e);
-  if ((e = r.boolean("missing", item.missing, false))) return common::err(*e);
+  jr::Failure f = jr::object<J>(value, "struct StashItem",
+                                {{"id", true, jr::text(item.id)},
+                                 {"kind", true, jr::enum_into(item.kind, kKindNames)},
+                                 {"name", true, jr::text(item.name)},
+                                 {"sizeBytes", true, jr::unsigned_into(item.size_bytes)},
+                                 {"path", false, jr::nullable_text(item.path)},
+                                 {"stagedPath", false, jr::nullable_text(item.staged_path)},
+                                 {"preview", false, jr::nullable_text(item.preview)},
+                                 {"mimeType", false, jr::nullable_text(item.mime_type)},
+                                 {"selected", true, jr::boolean(item.selected)},
+                                 {"stagedAt", false, jr::unsigned_into(item.staged_at)},
+                                 {"missing", false, jr::boolean(item.missing)}});
+  if (f) return common::err(*f);
   return item;
 }
 

@@ -14,10 +14,6 @@
 #include "framework/plugins/log.h"
 #include "modules/theme_icon/images.h"
 
-// Last: Xlib defines macros (Status, ...) that clash with our names.
-#include <gdk/gdkx.h>
-#undef Status
-
 namespace tray {
 namespace fs = std::filesystem;
 namespace log = framework::log;
@@ -175,23 +171,6 @@ common::Status<TrayError> set_icon_as_template() {
     }
   }
   return show_image(t, tinted);
-}
-
-void bring_main_window_forward(GtkWindow* main) {
-  if (!main) {
-    log::warn(kLogTarget, "bring_main_window_forward: main window not found");
-    return;
-  }
-  gtk_window_deiconify(main);
-  gtk_widget_show(GTK_WIDGET(main));
-  // Present with the X server's time, so focus-stealing prevention lets a
-  // hand-over from a second launch (no user event here) raise the window.
-  GdkWindow* w = gtk_widget_get_window(GTK_WIDGET(main));
-  if (w && GDK_IS_X11_WINDOW(w)) {
-    gtk_window_present_with_time(main, gdk_x11_get_server_time(w));
-  } else {
-    gtk_window_present(main);
-  }
 }
 
 }  // namespace tray

@@ -8,7 +8,6 @@
 #include "modules/theme_icon/icon_bitmap.h"
 #include "modules/tray/menu.h"
 
-typedef struct _GtkWindow GtkWindow;
 typedef struct _GtkMenu GtkMenu;
 
 namespace tray {
@@ -35,9 +34,5 @@ common::Status<TrayError> set_icon(const theme_icon::IconBitmap& image);
 // Draws the current image as a template: its shape in the desktop theme's
 // panel text colour, as the status area does not tint images itself.
 common::Status<TrayError> set_icon_as_template();
-
-// Unminimises, shows, activates and focuses `main` (main thread); logs a
-// warning when there is none.
-void bring_main_window_forward(GtkWindow* main);
 
 }  // namespace tray

@@ -1,0 +1,13 @@
+#pragma once
+// The maker's hosts: deployment settings shared by the security policy, the
+// update endpoints and the bug report.
+
+#include <string_view>
+
+namespace config {
+
+inline constexpr std::string_view kApiHost = "api.pebblecove.app";
+inline constexpr std::string_view kWebAppHost = "app.pebblecove.app";
+inline constexpr std::string_view kUpdateHost = "updates.pebblecove.app";
+
+}  // namespace config

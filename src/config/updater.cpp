@@ -1,0 +1,30 @@
+#include "config/updater.h"
+
+#include <fmt/format.h>
+
+#include "config/hosts.h"
+
+namespace config {
+namespace {
+
+// A deployment setting: published builds are signed with its secret key.
+constexpr const char* kUpdaterPublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNzQyNEU5MUZCNjJCMEVGNgpSV1QyRGl1Mkgra2tkRFdCSkdneHVRc2Y0bS9t"
+    "a0xQdW9CU0NMNzVuZ1QzUENWdFFGRm1xSitSUwo=";
+
+}  // namespace
+
+std::string update_endpoint(std::string_view host, std::string_view channel) {
+  return fmt::format("https://{}/api/updates/{}/{{{{target}}}}/{{{{arch}}}}/latest.json", host, channel);
+}
+
+nlohmann::ordered_json updater_settings() {
+  return {
+      {"active", true},
+      {"dialog", false},
+      {"endpoints", {update_endpoint(kWebAppHost, "stable"), update_endpoint(kApiHost, "stable")}},
+      {"pubkey", kUpdaterPublicKey},
+  };
+}
+
+}  // namespace config

@@ -1,0 +1,48 @@
+#include "dispatch/invoke_handler.h"
+
+#include <vector>
+
+#include "framework/task_pool.h"
+
+namespace dispatch {
+
+std::string state_not_managed(std::string_view command) {
+  return fmt::format("state not managed for field `state` on command `{}`: the application state is not registered",
+                     command);
+}
+
+std::span<const Row> command_table() {
+  // Each command gains its row here when it is built.
+  static const std::vector<Row> rows{};
+  return rows;
+}
+
+bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
+  const Row* found = nullptr;
+  for (const Row& r : table) {
+    if (r.name == invocation.command) {
+      found = &r;
+      break;
+    }
+  }
+  if (!found) return false;
+  Call call{invocation.app, invocation.command, std::move(invocation.args)};
+  if (found->runs == Runs::MainThread) {
+    invocation.responder.respond(found->run(call));
+  } else {
+    framework::TaskPool::shared().spawn([run = found->run, call = std::move(call), responder = invocation.responder] {
+      responder.respond(run(call));
+    });
+  }
+  return true;
+}
+
+}  // namespace dispatch
+
+namespace pebblecove_lib {
+
+bool invoke_handler(framework::Invocation& invocation) {
+  return dispatch::dispatch(dispatch::command_table(), invocation);
+}
+
+}  // namespace pebblecove_lib

@@ -1,0 +1,44 @@
+#pragma once
+// Who hears which event: the pages that registered a listener, and the
+// back end's own listeners. Used on the main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace framework {
+
+using PageId = std::uint64_t;
+using ListenerId = std::uint64_t;
+using EventCallback = std::function<void(const nlohmann::json& payload)>;
+
+class EventHub {
+ public:
+  // A page listener; a page may register one name several times.
+  void add_page_listener(PageId page, const std::string& event);
+  void remove_page_listener(PageId page, const std::string& event);
+  // A page that reloads or goes away loses its listeners.
+  void forget_page(PageId page);
+  bool page_listens(PageId page, std::string_view event) const;
+
+  ListenerId listen(std::string event, EventCallback callback);
+  void unlisten(ListenerId id);
+  // The back-end callbacks for event, copied so they may unlisten while called.
+  std::vector<EventCallback> callbacks_for(std::string_view event) const;
+
+ private:
+  std::map<std::pair<PageId, std::string>, int, std::less<>> page_counts_;
+  struct Listener {
+    std::string event;
+    EventCallback callback;
+  };
+  std::map<ListenerId, Listener> listeners_;
+  ListenerId next_id_ = 1;
+};
+
+}  // namespace framework

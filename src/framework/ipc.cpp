@@ -1,0 +1,49 @@
+#include "framework/ipc.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "framework/main_thread.h"
+
+namespace framework {
+
+using nlohmann::json;
+
+common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view text) {
+  json msg = json::parse(text, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object()) return common::err(std::string("invalid invoke message"));
+  auto cmd = msg.find("cmd");
+  if (cmd == msg.end() || !cmd->is_string()) return common::err(std::string("invalid invoke message: no command"));
+  auto args = msg.find("args");
+  return InvokeMessage{cmd->get<std::string>(), args == msg.end() ? json::object() : *args};
+}
+
+std::string reply_text(const Answer& answer) {
+  json reply = answer.ok() ? json{{"ok", true}, {"value", answer.value()}} : json{{"error", answer.error()}};
+  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }
+
+struct Responder::Shared {
+  Send send;
+  std::atomic<bool> done{false};
+
+  void deliver(Answer answer) {
+    if (done.exchange(true)) return;
+    post([send = std::move(send), answer = std::move(answer)]() mutable { send(std::move(answer)); });
+  }
+
+  ~Shared() {
+    if (!done.load()) deliver(common::err(std::string("the command ended without an answer")));
+  }
+};
+
+Responder::Responder(Send send) : shared_(std::make_shared<Shared>()) { shared_->send = std::move(send); }
+
+void Responder::respond(Answer answer) const { shared_->deliver(std::move(answer)); }
+
+bool Responder::answered() const { return shared_->done.load(); }
+
+}  // namespace framework

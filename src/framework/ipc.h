@@ -1,0 +1,61 @@
+#pragma once
+// Calls from a page: the message, its answer channel and the handler that
+// the program installs for its own commands.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace framework {
+
+class App;
+
+using Answer = common::Result<nlohmann::json, std::string>;
+
+struct InvokeMessage {
+  std::string cmd;
+  nlohmann::json args;
+};
+
+// The page posts {"cmd": text, "args": value} as JSON text.
+common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view text);
+
+// The answer the page receives: {"ok": true, "value": …} or {"error": "…"}.
+std::string reply_text(const Answer& answer);
+
+// A one-shot answer channel. Copies share one call; the first respond wins,
+// later ones are ignored. The answer is handed to `send` on the main thread;
+// a call dropped without an answer is answered with an error.
+class Responder {
+ public:
+  using Send = std::function<void(Answer)>;
+  explicit Responder(Send send);
+  void respond(Answer answer) const;
+  bool answered() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+// One call of a program command, as the command handler receives it.
+struct Invocation {
+  App* app = nullptr;
+  std::string command;
+  nlohmann::json args;
+  std::string window_label;
+  Responder responder;
+};
+
+// Answers whether it recognised the command; an unrecognised one is
+// rejected by the framework with "Command {} not found".
+using InvokeHandler = std::function<bool(Invocation&)>;
+
+std::string command_not_found(std::string_view command);
+
+}  // namespace framework

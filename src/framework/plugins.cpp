@@ -1,0 +1,137 @@
+#include "framework/plugins.h"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <map>
+
+#include "framework/app.h"
+#include "framework/args.h"
+
+namespace framework {
+namespace {
+
+using nlohmann::json;
+using Run = std::function<Answer(App&, Window&, const json&)>;
+
+auto text_arg(const json& a, const char* key, std::string_view command) {
+  return args::read(a, key, command, args::as_string);
+}
+auto bool_arg(const json& a, const char* key, std::string_view command) {
+  return args::read(a, key, command, args::as_bool);
+}
+auto int_arg(const json& a, const char* key, std::string_view command) {
+  return args::read(a, key, command, args::as_i32);
+}
+
+Answer done() { return json(nullptr); }
+
+Answer event_listen(App& app, Window& w, const json& args, bool add) {
+  auto event = text_arg(args, "event", add ? "listen" : "unlisten");
+  if (!event) return common::err(std::move(event).error());
+  if (add) {
+    app.events().add_page_listener(w.page_id(), *event);
+  } else {
+    app.events().remove_page_listener(w.page_id(), *event);
+  }
+  return done();
+}
+
+Answer window_flag(Window& w, const json& args, const char* command, void (Window::*set)(bool)) {
+  auto value = bool_arg(args, "value", command);
+  if (!value) return common::err(std::move(value).error());
+  (w.*set)(*value);
+  return done();
+}
+
+const std::map<std::string_view, Run, std::less<>>& commands() {
+  static const std::map<std::string_view, Run, std::less<>> table{
+      {"event|listen", [](App& a, Window& w, const json& args) { return event_listen(a, w, args, true); }},
+      {"event|unlisten", [](App& a, Window& w, const json& args) { return event_listen(a, w, args, false); }},
+      {"event|emit",
+       [](App& a, Window&, const json& args) -> Answer {
+         auto event = text_arg(args, "event", "emit");
+         if (!event) return common::err(std::move(event).error());
+         a.emit(*event, args.value("payload", json(nullptr)));
+         return done();
+       }},
+      {"event|emit_to",
+       [](App& a, Window&, const json& args) -> Answer {
+         auto target = text_arg(args, "target", "emit_to");
+         if (!target) return common::err(std::move(target).error());
+         auto event = text_arg(args, "event", "emit_to");
+         if (!event) return common::err(std::move(event).error());
+         a.emit_to(*target, *event, args.value("payload", json(nullptr)));
+         return done();
+       }},
+      {"app|name", [](App& a, Window&, const json&) -> Answer { return json(a.context().package.name); }},
+      {"app|version",
+       [](App& a, Window&, const json&) -> Answer { return json(a.context().package.version.to_string()); }},
+      {"app|identifier",
+       [](App& a, Window&, const json&) -> Answer { return json(a.context().config.identity.identifier); }},
+      {"window|show", [](App&, Window& w, const json&) { w.show(); return done(); }},
+      {"window|hide", [](App&, Window& w, const json&) { w.hide(); return done(); }},
+      {"window|set_focus", [](App&, Window& w, const json&) { w.set_focus(); return done(); }},
+      {"window|minimize", [](App&, Window& w, const json&) { w.minimize(); return done(); }},
+      {"window|close", [](App&, Window& w, const json&) { w.close(); return done(); }},
+      {"window|start_dragging", [](App&, Window& w, const json&) { w.start_dragging(); return done(); }},
+      {"window|internal_toggle_maximize", [](App&, Window& w, const json&) { w.toggle_maximize(); return done(); }},
+      {"window|set_ignore_cursor_events",
+       [](App&, Window& w, const json& args) {
+         return window_flag(w, args, "set_ignore_cursor_events", &Window::set_ignore_cursor_events);
+       }},
+      {"window|set_always_on_top",
+       [](App&, Window& w, const json& args) {
+         return window_flag(w, args, "set_always_on_top", &Window::set_always_on_top);
+       }},
+      {"window|set_skip_taskbar",
+       [](App&, Window& w, const json& args) {
+         return window_flag(w, args, "set_skip_taskbar", &Window::set_skip_taskbar);
+       }},
+      {"window|set_position",
+       [](App&, Window& w, const json& args) -> Answer {
+         auto x = int_arg(args, "x", "set_position");
+         if (!x) return common::err(std::move(x).error());
+         auto y = int_arg(args, "y", "set_position");
+         if (!y) return common::err(std::move(y).error());
+         w.set_position(*x, *y);
+         return done();
+       }},
+      {"window|set_size",
+       [](App&, Window& w, const json& args) -> Answer {
+         auto width = int_arg(args, "width", "set_size");
+         if (!width) return common::err(std::move(width).error());
+         auto height = int_arg(args, "height", "set_size");
+         if (!height) return common::err(std::move(height).error());
+         w.set_size(*width, *height);
+         return done();
+       }},
+      {"window|is_visible", [](App&, Window& w, const json&) -> Answer { return json(w.is_visible()); }},
+      {"window|is_focused", [](App&, Window& w, const json&) -> Answer { return json(w.is_focused()); }},
+      {"window|is_minimized", [](App&, Window& w, const json&) -> Answer { return json(w.is_minimized()); }},
+      {"window|title", [](App&, Window& w, const json&) -> Answer { return json(w.definition().title); }},
+      {"window|inner_size",
+       [](App&, Window& w, const json&) -> Answer {
+         auto [width, height] = w.inner_size();
+         return json{{"width", width}, {"height", height}};
+       }},
+      {"window|outer_position",
+       [](App&, Window& w, const json&) -> Answer {
+         auto [x, y] = w.outer_position();
+         return json{{"x", x}, {"y", y}};
+       }},
+  };
+  return table;
+}
+
+}  // namespace
+
+bool run_plugin_command(App& app, Window& caller, std::string_view name, const json& args,
+                        const Responder& responder) {
+  auto it = commands().find(name);
+  if (it == commands().end()) return false;
+  responder.respond(it->second(app, caller, args));
+  return true;
+}
+
+}  // namespace framework

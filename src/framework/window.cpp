@@ -1,0 +1,289 @@
+#include "framework/window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+
+#include "framework/app.h"
+#include "framework/asset_server.h"
+
+namespace framework {
+namespace {
+
+constexpr const char* kHandlerName = "pebblecove";
+
+// The script context the answers are made in; the context of an incoming
+// message lives only as long as WebKit keeps that message.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
+// Answers one page call through the reply object WebKit handed us.
+Responder make_responder(WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  struct Ref {
+    WebKitScriptMessageReply* reply;
+    ~Ref() { webkit_script_message_reply_unref(reply); }
+  };
+  std::shared_ptr<Ref> ref(new Ref{reply});  // one Ref, one unref
+  return Responder([ref](Answer answer) {
+    JSCValue* value = jsc_value_new_string(reply_context(), reply_text(answer).c_str());
+    webkit_script_message_reply_return_value(ref->reply, value);
+    g_object_unref(value);
+  });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, Window* self) {
+  Responder responder = make_responder(reply);
+  if (!jsc_value_is_string(value)) {
+    responder.respond(common::err(std::string("invalid invoke message")));
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string copy(text ? text : "");
+  g_free(text);
+  self->app().handle_message(*self, copy, responder);
+  return TRUE;
+}
+
+// Pages never leave the embedded assets: no other address, no new windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, Window*) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || !is_asset_url(uri)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, Window*) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Window* self) {
+  if (event == WEBKIT_LOAD_COMMITTED) self->app().events().forget_page(self->page_id());
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, Window* self) {
+  self->app().emit_to(self->label(), event->in ? "pebblecove://focus" : "pebblecove://blur", nullptr);
+  return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, bool* minimized) {
+  *minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  return FALSE;
+}
+
+std::string metadata_script(const std::string& label) {
+  const std::string json = nlohmann::json{{"currentWindow", {{"label", label}}}}.dump(
+      -1, ' ', true, nlohmann::json::error_handler_t::replace);
+  return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
+}
+
+}  // namespace
+
+Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page)
+    : app_(app), definition_(std::move(definition)), page_(page) {
+  const auto& d = definition_;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* win = GTK_WINDOW(window_);
+  gtk_window_set_title(win, d.title.c_str());
+  gtk_window_set_decorated(win, d.decorations);
+  gtk_window_set_resizable(win, d.resizable);
+  gtk_window_set_default_size(win, d.width, d.height);
+  gtk_window_set_keep_above(win, d.always_on_top);
+  gtk_window_set_skip_taskbar_hint(win, d.skip_taskbar);
+  gtk_window_set_skip_pager_hint(win, d.skip_taskbar);
+  gtk_window_set_accept_focus(win, d.focusable);
+  gtk_window_set_focus_on_map(win, d.focus && d.focusable);
+  if (d.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (d.x && d.y) gtk_window_move(win, *d.x, *d.y);
+  if (d.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
+      gtk_widget_set_visual(window_, visual);
+    }
+    gtk_widget_set_app_paintable(window_, TRUE);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr);
+  g_signal_connect(content_, "script-message-with-reply-received::pebblecove", G_CALLBACK(on_message), this);
+  WebKitUserScript* script = webkit_user_script_new(metadata_script(d.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                       "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+#ifdef NDEBUG
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+#else
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+  if (d.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
+  }
+  if (!d.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), d.width, d.height);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
+
+  webkit_web_view_load_uri(view_, asset_url(d.url).c_str());
+  gtk_widget_show(GTK_WIDGET(view_));
+  if (d.visible) gtk_widget_show(window_);
+}
+
+Window::~Window() {
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(window_, &minimized_);
+    if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+GtkWindow* Window::gtk_window() const { return GTK_WINDOW(window_); }
+
+int Window::on_delete(GtkWidget*, void*, Window* self) {
+  if (self->close_handler_ && self->close_handler_(*self)) return TRUE;
+  return FALSE;  // GTK destroys the window
+}
+
+void Window::on_destroy(GtkWidget*, Window* self) {
+  g_signal_handlers_disconnect_by_data(self->content_, self);
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  self->app_.window_destroyed(*self);
+}
+
+void Window::show() {
+  if (!window_) return;
+  gtk_widget_show(window_);
+  gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void Window::hide() {
+  if (window_) gtk_widget_hide(window_);
+}
+
+void Window::set_focus() {
+  if (window_ && definition_.focusable) gtk_window_present(GTK_WINDOW(window_));
+}
+
+void Window::minimize() {
+  if (window_) gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void Window::unminimize() {
+  if (window_) gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void Window::close() {
+  if (!window_) return;
+  if (close_handler_ && close_handler_(*this)) return;
+  gtk_widget_destroy(window_);
+}
+
+bool Window::is_visible() const { return window_ && gtk_widget_get_visible(window_); }
+
+bool Window::is_focused() const { return window_ && gtk_window_is_active(GTK_WINDOW(window_)); }
+
+bool Window::is_minimized() const { return minimized_; }
+
+void Window::set_ignore_cursor_events(bool ignore) {
+  ignore_cursor_ = ignore;
+  if (!window_) return;
+  gtk_widget_realize(window_);
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (ignore) {
+    cairo_region_t* empty = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
+    cairo_region_destroy(empty);
+  } else {
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
+}
+
+void Window::set_always_on_top(bool on) {
+  if (window_) gtk_window_set_keep_above(GTK_WINDOW(window_), on);
+}
+
+void Window::set_skip_taskbar(bool skip) {
+  if (!window_) return;
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), skip);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), skip);
+}
+
+void Window::set_position(int x, int y) {
+  if (window_) gtk_window_move(GTK_WINDOW(window_), x, y);
+}
+
+void Window::set_size(int width, int height) {
+  if (!window_) return;
+  if (!definition_.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+}
+
+std::pair<int, int> Window::inner_size() const {
+  if (!view_) return {0, 0};
+  return {gtk_widget_get_allocated_width(GTK_WIDGET(view_)), gtk_widget_get_allocated_height(GTK_WIDGET(view_))};
+}
+
+std::pair<int, int> Window::outer_position() const {
+  int x = 0, y = 0;
+  if (window_) gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  return {x, y};
+}
+
+void Window::start_dragging() {
+  if (!window_) return;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window_));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return;
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+}
+
+void Window::toggle_maximize() {
+  if (!window_ || !definition_.resizable) return;
+  if (gtk_window_is_maximized(GTK_WINDOW(window_))) {
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+  } else {
+    gtk_window_maximize(GTK_WINDOW(window_));
+  }
+}
+
+void Window::deliver_event(std::string_view event, const std::string& payload_json) {
+  if (!view_) return;
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(std::string(event).c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view_, "const r = window.__PEBBLECOVE_IPC__; if (r) r.event(name, payload);", -1,
+      g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace framework

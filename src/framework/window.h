@@ -1,0 +1,77 @@
+#pragma once
+// A top-level window with one web view showing a page of the embedded assets.
+// Created, used and destroyed on the main thread.
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "framework/events.h"
+#include "framework/window_definition.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace framework {
+
+class App;
+
+class Window {
+ public:
+  Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  App& app() const { return app_; }
+  const std::string& label() const { return definition_.label; }
+  const WindowDefinition& definition() const { return definition_; }
+  PageId page_id() const { return page_; }
+  GtkWindow* gtk_window() const;
+  WebKitWebView* web_view() const { return view_; }
+
+  void show();
+  void hide();
+  void set_focus();
+  void minimize();
+  void unminimize();
+  // A close request: the close handler may keep the window (returning true).
+  void close();
+  bool is_visible() const;
+  bool is_focused() const;
+  bool is_minimized() const;
+  void set_ignore_cursor_events(bool ignore);
+  void set_always_on_top(bool on);
+  void set_skip_taskbar(bool skip);
+  void set_position(int x, int y);
+  void set_size(int width, int height);
+  std::pair<int, int> inner_size() const;
+  std::pair<int, int> outer_position() const;
+  void start_dragging();
+  void toggle_maximize();
+
+  // Called on every close request; return true to keep the window.
+  void on_close_requested(std::function<bool(Window&)> handler) { close_handler_ = std::move(handler); }
+
+  // Hands the page an event it registered for.
+  void deliver_event(std::string_view event, const std::string& payload_json);
+
+ private:
+  static int on_delete(GtkWidget*, void*, Window* self);
+  static void on_destroy(GtkWidget*, Window* self);
+
+  App& app_;
+  WindowDefinition definition_;
+  PageId page_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  std::function<bool(Window&)> close_handler_;
+  bool ignore_cursor_ = false;
+  bool minimized_ = false;
+};
+
+}  // namespace framework

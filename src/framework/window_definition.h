@@ -1,0 +1,31 @@
+#pragma once
+// How a window is built; sizes in logical pixels.
+
+#include <optional>
+#include <string>
+
+namespace framework {
+
+struct WindowDefinition {
+  std::string label;
+  std::string title = "PebbleCove";
+  std::string url = "index.html";  // page of the embedded assets, with an optional fragment
+  int width = 800;
+  int height = 600;
+  std::optional<int> x, y;
+  bool create = true;  // created when the application starts
+  bool center = false;
+  bool resizable = true;
+  bool transparent = false;
+  bool visible = true;
+  bool decorations = true;
+  bool shadow = true;
+  bool focus = true;      // focused when shown
+  bool focusable = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool drag_drop_enabled = true;
+  friend bool operator==(const WindowDefinition&, const WindowDefinition&) = default;
+};
+
+}  // namespace framework

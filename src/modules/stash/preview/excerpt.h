@@ -1,0 +1,32 @@
+#pragma once
+// Text excerpts for previews: cleaning, trimming and cutting to length.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace stash::preview {
+
+// Longest text preview, in Unicode scalar values.
+inline constexpr size_t kExcerptChars = 1500;
+
+// Drops the control characters U+0000..U+001F and U+007F..U+009F except tab,
+// line feed and carriage return. Expects valid UTF-8.
+std::string clean_preview_text(std::string_view text);
+
+// Without the White_Space characters at both ends. Expects valid UTF-8.
+std::string_view trim_white_space(std::string_view text);
+
+// The first `count` characters of valid UTF-8 text (all of it when shorter).
+std::string_view first_chars(std::string_view text, size_t count);
+
+// Excerpt of a document's extracted text: cleaned, trimmed, cut to
+// kExcerptChars; none when nothing is left.
+std::optional<std::string> document_excerpt(std::string_view text);
+
+// True once more text appended to `text` could no longer change its
+// document_excerpt, so an extractor may stop early.
+bool document_excerpt_settled(std::string_view text);
+
+}  // namespace stash::preview

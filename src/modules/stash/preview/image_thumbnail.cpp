@@ -1,0 +1,167 @@
+#include "modules/stash/preview/image_thumbnail.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string_view>
+
+#include <vips/vips.h>
+
+#include "common/base64.h"
+#include "modules/stash/preview/bmp_decode.h"
+#include "modules/stash/preview/extension.h"
+#include "modules/stash/preview/vips_runtime.h"
+
+namespace stash::preview {
+namespace {
+
+struct Unref {
+  void operator()(VipsImage* image) const { g_object_unref(image); }
+};
+using Image = std::unique_ptr<VipsImage, Unref>;
+
+// Takes over the result of a vips call that wrote to `out`. By reference:
+// the call must have run before `out` is read.
+Image take(int rc, VipsImage*& out) {
+  if (rc != 0) {
+    if (out != nullptr) g_object_unref(out);
+    vips_error_clear();
+    return nullptr;
+  }
+  return Image(out);
+}
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Decodes with the loader the extension names. `bytes` must outlive the image.
+Image load(std::string_view ext, const std::string& bytes) {
+  const void* data = bytes.data();
+  size_t size = bytes.size();
+  VipsImage* out = nullptr;
+  constexpr auto kSeq = VIPS_ACCESS_SEQUENTIAL;
+  constexpr auto kFail = VIPS_FAIL_ON_ERROR;
+  if (ext == "png") {
+    return take(vips_pngload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
+                                    "fail_on", kFail, nullptr), out);
+  }
+  if (ext == "jpg" || ext == "jpeg") {
+    return take(vips_jpegload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
+                                     "fail_on", kFail, nullptr), out);
+  }
+  if (ext == "gif") {
+    return take(vips_gifload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
+                                    "fail_on", kFail, nullptr), out);
+  }
+  if (ext == "webp") {
+    return take(vips_webpload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
+                                     "fail_on", kFail, nullptr), out);
+  }
+  if (ext == "bmp") {
+    auto bmp = decode_bmp(bytes);
+    if (!bmp) return nullptr;
+    Image raw(vips_image_new_from_memory_copy(bmp->pixels.data(), bmp->pixels.size(),
+                                              static_cast<int>(bmp->width),
+                                              static_cast<int>(bmp->height), 4,
+                                              VIPS_FORMAT_UCHAR));
+    if (!raw) {
+      vips_error_clear();
+      return nullptr;
+    }
+    return take(vips_copy(raw.get(), &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr),
+                out);
+  }
+  return nullptr;
+}
+
+// 8-bit sRGB with an alpha band.
+Image to_rgba8(VipsImage* in) {
+  VipsImage* out = nullptr;
+  Image srgb = take(vips_colourspace(in, &out, VIPS_INTERPRETATION_sRGB, nullptr), out);
+  if (!srgb) return nullptr;
+  if (srgb->BandFmt != VIPS_FORMAT_UCHAR) {
+    srgb = take(vips_cast_uchar(srgb.get(), &out, nullptr), out);
+    if (!srgb) return nullptr;
+  }
+  if (srgb->Bands == 3) return take(vips_addalpha(srgb.get(), &out, nullptr), out);
+  if (srgb->Bands > 4) return take(vips_extract_band(srgb.get(), &out, 0, "n", 4, nullptr), out);
+  if (srgb->Bands == 4) return srgb;
+  return nullptr;
+}
+
+// Lanczos3 to exactly `size`, filtered with the alpha multiplied in.
+Image resample(VipsImage* rgba, ThumbnailSize size) {
+  VipsImage* out = nullptr;
+  Image pre = take(vips_premultiply(rgba, &out, nullptr), out);
+  if (!pre) return nullptr;
+  double hscale = static_cast<double>(size.width) / rgba->Xsize;
+  double vscale = static_cast<double>(size.height) / rgba->Ysize;
+  Image resized = take(vips_resize(pre.get(), &out, hscale, "vscale", vscale, "kernel",
+                                   VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr), out);
+  if (!resized) return nullptr;
+  // vips rounds the output size on its own; make it the size we promised.
+  const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+  if (resized->Xsize != w || resized->Ysize != h) {
+    resized = take(vips_embed(resized.get(), &out, 0, 0, w, h, "extend", VIPS_EXTEND_COPY,
+                              nullptr), out);
+    if (!resized) return nullptr;
+  }
+  Image straight = take(vips_unpremultiply(resized.get(), &out, nullptr), out);
+  if (!straight) return nullptr;
+  Image rounded = take(vips_rint(straight.get(), &out, nullptr), out);
+  if (!rounded) return nullptr;
+  return take(vips_cast_uchar(rounded.get(), &out, nullptr), out);
+}
+
+}  // namespace
+
+ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
+  float scale = static_cast<float>(kThumbnailEdge) /
+                static_cast<float>(std::max({width, height, uint32_t{1}}));
+  auto side = [scale](uint32_t v) {
+    float r = std::round(static_cast<float>(v) * scale);
+    uint32_t s = r <= 0.0f ? 0u : r >= 4294967295.0f ? UINT32_MAX : static_cast<uint32_t>(r);
+    return std::max(s, uint32_t{1});
+  };
+  return {side(width), side(height)};
+}
+
+std::optional<std::string> image_thumbnail_png(const std::string& path) {
+  auto ext = file_extension(path);
+  if (!ext || !ensure_vips()) return std::nullopt;
+  auto bytes = read_whole_file(path);
+  if (!bytes || bytes->empty()) return std::nullopt;
+
+  Image decoded = load(*ext, *bytes);
+  if (!decoded) return std::nullopt;
+  ThumbnailSize size = thumbnail_size(static_cast<uint32_t>(decoded->Xsize),
+                                      static_cast<uint32_t>(decoded->Ysize));
+  Image rgba = to_rgba8(decoded.get());
+  if (!rgba) return std::nullopt;
+  Image thumb = resample(rgba.get(), size);
+  if (!thumb) return std::nullopt;
+
+  void* png = nullptr;
+  size_t png_size = 0;
+  if (vips_pngsave_buffer(thumb.get(), &png, &png_size, "compression", 6, nullptr) != 0) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  std::string result(static_cast<const char*>(png), png_size);
+  g_free(png);
+  return result;
+}
+
+std::optional<std::string> image_thumbnail(const std::string& path) {
+  auto png = image_thumbnail_png(path);
+  if (!png) return std::nullopt;
+  return "data:image/png;base64," + common::base64_encode(*png);
+}
+
+}  // namespace stash::preview

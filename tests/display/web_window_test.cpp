@@ -1,0 +1,205 @@
+// The embedded page in a real window: policy, module script, invoke, events.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "display_fixture.h"
+#include "dispatch/invoke_handler.h"
+#include "framework/asset_server.h"
+
+namespace display_test {
+namespace {
+
+using nlohmann::json;
+
+// The raw channel, as the page's bridge uses it.
+std::string raw_invoke(const std::string& cmd, const std::string& args_json = "{}") {
+  return "return JSON.parse(await window.webkit.messageHandlers.pebblecove.postMessage(JSON.stringify({cmd: " +
+         json(cmd).dump() + ", args: " + args_json + "})));";
+}
+
+TEST_F(WebWindowTest, MainWindowLoadsTheEmbeddedPageAndShowsItselfAfterItsFirstRender) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(main->is_visible());
+  ASSERT_TRUE(wait_for_page(*main));
+  EXPECT_TRUE(wait_until([&] { return main->is_visible(); })) << "the settings page shows its window";
+
+  auto uri = std::string(webkit_web_view_get_uri(main->web_view()));
+  EXPECT_EQ(uri, framework::asset_url("index.html"));
+  auto rendered = run_js(*main, "return document.querySelector('[data-view]')?.dataset.view ?? null;");
+  ASSERT_TRUE(rendered.ok()) << rendered.error();
+  EXPECT_EQ(*rendered, "settings");
+  EXPECT_TRUE(wait_until([&] { return main->inner_size() == std::pair{560, 660}; }));
+  GtkWidget* win = GTK_WIDGET(main->gtk_window());
+  EXPECT_EQ(gtk_widget_get_visual(win), gdk_screen_get_rgba_visual(gtk_widget_get_screen(win)))
+      << "a transparent window has an RGBA visual";
+  EXPECT_FALSE(gtk_window_get_decorated(main->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_resizable(main->gtk_window()));
+
+  if (const char* dir = std::getenv("PEBBLECOVE_SCREENSHOT_DIR")) {
+    pump(500);
+    std::string cmd = std::string("import -window root ") + dir + "/settings-window.png";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+  }
+}
+
+TEST_F(WebWindowTest, ThePageCarriesThePolicyWithTheScriptHashAndInlineScriptsDoNotRun) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+
+  // The page reads the headers of its own document.
+  auto policy = run_js(*main, "return (await fetch('/index.html')).headers.get('Content-Security-Policy');");
+  ASSERT_TRUE(policy.ok()) << policy.error();
+  ASSERT_TRUE(policy->is_string()) << policy->dump();
+  const std::string hash(app->context().assets->global_script_hashes.front());
+  EXPECT_NE(policy->get<std::string>().find("script-src 'self' " + hash), std::string::npos) << policy->dump();
+  auto script_policy =
+      run_js(*main, "const s = document.querySelector('script[type=module]');"
+                    "return (await fetch(s.src)).headers.get('Content-Security-Policy');");
+  ASSERT_TRUE(script_policy.ok()) << script_policy.error();
+  EXPECT_TRUE(script_policy->is_null()) << "scripts are served without a policy";
+
+  auto inline_ran = run_js(*main, R"(
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true;';
+    document.head.appendChild(s);
+    await new Promise((r) => setTimeout(r, 100));
+    return window.__inlineRan === true;)");
+  ASSERT_TRUE(inline_ran.ok()) << inline_ran.error();
+  EXPECT_EQ(*inline_ran, false);
+}
+
+TEST_F(WebWindowTest, InvokeAnswersFromTheDispatcherAndTheFramework) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+
+  struct Case {
+    std::string cmd, args;
+    json reply;
+  } cases[] = {
+      {"nope", "{}", {{"error", "Command nope not found"}}},
+      {"plugin:window|set_title", "{}", {{"error", "Command plugin:window|set_title not allowed by ACL"}}},
+      {"plugin:process|exit", "{}", {{"error", "Command plugin:process|exit not allowed by ACL"}}},
+      {"plugin:window|title", "{}", {{"ok", true}, {"value", "PebbleCove"}}},
+      {"plugin:app|version", "{}", {{"ok", true}, {"value", "0.3.1"}}},
+  };
+  for (const auto& c : cases) {
+    auto reply = run_js(*main, raw_invoke(c.cmd, c.args));
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(*reply, c.reply) << c.cmd;
+  }
+}
+
+TEST_F(WebWindowTest, AsyncAnswersComeBackOnceFromTheMainThread) {
+  start();
+  std::thread::id answered_on;
+  const dispatch::Row rows[] = {
+      dispatch::row("slow_echo", dispatch::Runs::Async,
+                    [](std::string text) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                      return text + "!";
+                    },
+                    dispatch::key<std::string>("text")),
+  };
+  app->set_invoke_handler([&](framework::Invocation& inv) {
+    framework::Responder inner = inv.responder;
+    inv.responder = framework::Responder([&, inner](framework::Answer a) {
+      answered_on = std::this_thread::get_id();
+      inner.respond(std::move(a));
+    });
+    return dispatch::dispatch(rows, inv);
+  });
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  auto reply = run_js(*main, raw_invoke("slow_echo", R"({"text": "hi"})"));
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(*reply, (json{{"ok", true}, {"value", "hi!"}}));
+  EXPECT_EQ(answered_on, std::this_thread::get_id());
+
+  auto bad = run_js(*main, raw_invoke("slow_echo", R"({"text": 5})"));
+  ASSERT_TRUE(bad.ok()) << bad.error();
+  EXPECT_EQ(*bad, (json{{"error", "invalid args `text` for command `slow_echo`: invalid type: integer `5`, "
+                                  "expected a string"}}));
+}
+
+TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  framework::WindowDefinition overlay;
+  overlay.label = "notifications";
+  overlay.url = "index.html#notifications";
+  overlay.visible = false;
+  auto second = app->create_window(overlay);
+  ASSERT_TRUE(second.ok()) << second.error();
+  ASSERT_TRUE(wait_for_page(**second));
+
+  // Record what the page's receiver is handed, then register for the event.
+  const std::string record = R"(
+    window.__heard = [];
+    const receiver = window.__PEBBLECOVE_IPC__;
+    const deliver = receiver.event;
+    receiver.event = (name, payload) => { window.__heard.push([name, JSON.parse(payload)]); deliver(name, payload); };
+  )";
+  ASSERT_TRUE(run_js(*main, record + raw_invoke("plugin:event|listen", R"({"event": "stash-changed"})")).ok());
+  ASSERT_TRUE(run_js(**second, record + "return null;").ok());
+
+  json heard_in_cpp;
+  app->listen("dock-notify", [&](const json& payload) { heard_in_cpp = payload; });
+  app->emit("stash-changed", json::array({{{"id", "a"}}}));
+  app->emit("preferences-changed", json::object());
+  auto heard = [&](framework::Window& w) { return run_js(w, "return window.__heard;"); };
+  ASSERT_TRUE(wait_until([&] { auto h = heard(*main); return h.ok() && !h->empty(); }));
+  pump(100);
+  EXPECT_EQ(*heard(*main), json::parse(R"([["stash-changed", [{"id": "a"}]]])"));
+  EXPECT_EQ(*heard(**second), json::array()) << "a page hears only what it registered for";
+
+  auto emitted = run_js(**second, raw_invoke("plugin:event|emit", R"({"event": "dock-notify", "payload": {"kind": "info", "title": "Hi"}})"));
+  ASSERT_TRUE(emitted.ok()) << emitted.error();
+  EXPECT_TRUE(wait_until([&] { return !heard_in_cpp.is_null(); }));
+  EXPECT_EQ(heard_in_cpp, (json{{"kind", "info"}, {"title", "Hi"}}));
+}
+
+TEST_F(WebWindowTest, PagesNeverLeaveTheEmbeddedAssets) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(run_js(*main, "window.location.href = 'https://example.com/'; return null;").ok());
+  pump(200);
+  // What a file dropped on the page would open.
+  ASSERT_TRUE(run_js(*main, "window.location.href = 'file:///etc/hostname'; return null;").ok());
+  ASSERT_TRUE(run_js(*main, "window.open('pebblecove://localhost/index.html#search'); return null;").ok());
+  webkit_web_view_load_html(main->web_view(), "<p>elsewhere</p>", "https://example.com/");
+  pump(300);
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), framework::asset_url("index.html"));
+  EXPECT_EQ(app->windows().size(), 1u);
+}
+
+TEST_F(WebWindowTest, ACloseRequestCanKeepTheWindow) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_TRUE(wait_for_page(*main));
+  ASSERT_TRUE(wait_until([&] { return main->is_visible(); }));
+  main->on_close_requested([](framework::Window& w) {
+    w.hide();
+    return true;
+  });
+  auto reply = run_js(*main, raw_invoke("plugin:window|close"));
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(app->window("main"), main);
+  EXPECT_FALSE(main->is_visible());
+
+  main->on_close_requested({});
+  main->close();
+  EXPECT_TRUE(wait_until([&] { return app->window("main") == nullptr; }));
+}
+
+}  // namespace
+}  // namespace display_test

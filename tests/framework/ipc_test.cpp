@@ -1,0 +1,113 @@
+// Page messages, their answers, the one-shot responder and main-thread posts.
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "framework/events.h"
+#include "framework/ipc.h"
+#include "framework/main_thread.h"
+
+namespace {
+
+using nlohmann::json;
+
+void pump_until(const std::function<bool()>& done, int max_ms = 5000) {
+  for (int i = 0; i < max_ms && !done(); ++i) {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(InvokeMessage, ReadsCommandAndArguments) {
+  auto m = framework::parse_invoke_message(R"({"cmd": "get_stash_items", "args": {"a": 1}})");
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(m->cmd, "get_stash_items");
+  EXPECT_EQ(m->args, (json{{"a", 1}}));
+  auto no_args = framework::parse_invoke_message(R"({"cmd": "can_undo"})");
+  ASSERT_TRUE(no_args.ok());
+  EXPECT_EQ(no_args->args, json::object());
+  for (const char* bad : {"", "[]", "{\"cmd\": 3}", "{\"args\": {}}", "not json"}) {
+    EXPECT_FALSE(framework::parse_invoke_message(bad).ok()) << bad;
+  }
+}
+
+TEST(InvokeMessage, AnswersAreValueOrPlainError) {
+  EXPECT_EQ(json::parse(framework::reply_text(json{{"n", 1}})), json::parse(R"({"ok": true, "value": {"n": 1}})"));
+  EXPECT_EQ(json::parse(framework::reply_text(json(nullptr))), json::parse(R"({"ok": true, "value": null})"));
+  EXPECT_EQ(json::parse(framework::reply_text(common::err(std::string("Command nope not found")))),
+            json::parse(R"({"error": "Command nope not found"})"));
+  // Text that is not UTF-8 still makes a valid answer.
+  EXPECT_NO_THROW(json::parse(framework::reply_text(common::err(std::string("bad \xff byte")))));
+}
+
+TEST(Responder, AnswersOnceOnTheMainThread) {
+  framework::set_main_thread();
+  const auto main_id = std::this_thread::get_id();
+  std::vector<framework::Answer> got;
+  std::thread::id seen_on;
+  {
+    framework::Responder r([&](framework::Answer a) {
+      seen_on = std::this_thread::get_id();
+      got.push_back(std::move(a));
+    });
+    std::thread worker([r] {
+      r.respond(json(1));
+      r.respond(json(2));
+    });
+    worker.join();
+    EXPECT_TRUE(r.answered());
+  }
+  pump_until([&] { return !got.empty(); });
+  pump_until([] { return false; }, 50);  // nothing else arrives
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].value(), 1);
+  EXPECT_EQ(seen_on, main_id);
+}
+
+TEST(Responder, ADroppedCallIsAnsweredWithAnError) {
+  framework::set_main_thread();
+  std::optional<framework::Answer> got;
+  { framework::Responder r([&](framework::Answer a) { got = std::move(a); }); }
+  pump_until([&] { return got.has_value(); });
+  ASSERT_TRUE(got && !got->ok());
+  EXPECT_EQ(got->error(), "the command ended without an answer");
+}
+
+TEST(Post, RunsAtOnceOnTheMainThreadAndQueuesFromOthers) {
+  framework::set_main_thread();
+  int ran = 0;
+  framework::post([&] { ++ran; });
+  EXPECT_EQ(ran, 1) << "a post on the main thread runs at once";
+
+  std::atomic<bool> on_main{false};
+  std::thread worker([&] { framework::post([&] { on_main = framework::is_main_thread(); }); });
+  worker.join();
+  pump_until([&] { return on_main.load(); });
+  EXPECT_TRUE(on_main);
+}
+
+TEST(EventHub, PagesHearWhatTheyRegisteredUntilTheyLeave) {
+  framework::EventHub hub;
+  hub.add_page_listener(1, "stash-changed");
+  hub.add_page_listener(1, "stash-changed");
+  hub.add_page_listener(2, "dock-notify");
+  hub.remove_page_listener(1, "stash-changed");
+  EXPECT_TRUE(hub.page_listens(1, "stash-changed")) << "one of two registrations is left";
+  hub.remove_page_listener(1, "stash-changed");
+  EXPECT_FALSE(hub.page_listens(1, "stash-changed"));
+  EXPECT_TRUE(hub.page_listens(2, "dock-notify"));
+  hub.forget_page(2);
+  EXPECT_FALSE(hub.page_listens(2, "dock-notify"));
+
+  int heard = 0;
+  auto id = hub.listen("dock-open-search", [&](const json&) { ++heard; });
+  for (auto& cb : hub.callbacks_for("dock-open-search")) cb(nullptr);
+  hub.unlisten(id);
+  EXPECT_TRUE(hub.callbacks_for("dock-open-search").empty());
+  EXPECT_EQ(heard, 1);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { emit, invoke, listen } from "./index";
+import { deliver } from "./events";
+import { viewForFragment } from "../routes";
+
+// A back end in the page: answers calls like the real one and records them.
+type Answer = { ok: true; value: unknown } | { error: string };
+let calls: { cmd: string; args: unknown }[];
+let answer: (cmd: string, args: unknown) => Answer;
+
+beforeEach(() => {
+  calls = [];
+  answer = (cmd) => ({ error: `Command ${cmd} not found` });
+  (globalThis as { window?: unknown }).window = {
+    webkit: {
+      messageHandlers: {
+        pebblecove: {
+          postMessage: async (text: string) => {
+            const { cmd, args } = JSON.parse(text);
+            calls.push({ cmd, args });
+            return JSON.stringify(answer(cmd, args));
+          },
+        },
+      },
+    },
+  };
+});
+
+describe("invoke", () => {
+  it("sends {cmd, args} and resolves with the answer's value", async () => {
+    answer = () => ({ ok: true, value: { count: 2 } });
+    await expect(invoke("get_stash_stats")).resolves.toEqual({ count: 2 });
+    answer = () => ({ ok: true, value: null });
+    await expect(invoke("select_all_stash", { selected: true })).resolves.toBeNull();
+    expect(calls).toEqual([
+      { cmd: "get_stash_stats", args: {} },
+      { cmd: "select_all_stash", args: { selected: true } },
+    ]);
+  });
+
+  it("rejects with the back end's plain text", async () => {
+    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+  });
+
+  it("rejects when the page has no channel to the back end", async () => {
+    (globalThis as { window?: unknown }).window = {};
+    await expect(invoke("get_stash_items")).rejects.toMatch(/not reachable/);
+  });
+});
+
+describe("events", () => {
+  it("registers with the back end, hears its name only, and unlistens", async () => {
+    answer = () => ({ ok: true, value: null });
+    const heard: unknown[] = [];
+    const unlisten = await listen<number[]>("stash-changed", (e) => heard.push(e.payload));
+    deliver("stash-changed", "[1,2]");
+    deliver("preferences-changed", "{}");
+    await unlisten();
+    deliver("stash-changed", "[3]");
+    expect(heard).toEqual([[1, 2]]);
+    expect(calls.map((c) => c.cmd)).toEqual(["plugin:event|listen", "plugin:event|unlisten"]);
+  });
+
+  it("a refused registration leaves no handler behind", async () => {
+    answer = (cmd) => ({ error: `Command ${cmd} not allowed by ACL` });
+    const heard: unknown[] = [];
+    await expect(listen("dock-notify", (e) => heard.push(e.payload))).rejects.toMatch(/not allowed/);
+    deliver("dock-notify", "{}");
+    expect(heard).toEqual([]);
+  });
+
+  it("emit hands the payload to the back end", async () => {
+    answer = () => ({ ok: true, value: null });
+    await emit("dock-notify", { kind: "info", title: "Hi" });
+    expect(calls).toEqual([
+      { cmd: "plugin:event|emit", args: { event: "dock-notify", payload: { kind: "info", title: "Hi" } } },
+    ]);
+  });
+});
+
+describe("routing by fragment", () => {
+  it.each([
+    ["", "settings"],
+    ["#search", "search"],
+    ["#Search", "settings"],
+    ["#search/x", "settings"],
+    ["#notifications", "notifications"],
+    ["#preview", "preview"],
+    ["#preview/4f1c", "preview"],
+    ["#previews", "settings"],
+  ])("%j mounts %s", (hash, view) => {
+    expect(viewForFragment(hash)).toBe(view);
+  });
+});

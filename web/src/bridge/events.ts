@@ -1,0 +1,59 @@
+// Events: the back end delivers each event it broadcasts to the pages that
+// registered a listener for its name; this page fans it out to its handlers.
+
+import { send } from "./transport";
+
+export interface EventRecord<T> {
+  event: string;
+  payload: T;
+}
+
+export type EventHandler<T> = (event: EventRecord<T>) => void;
+export type Unlisten = () => Promise<void>;
+
+const handlers = new Map<string, Set<EventHandler<unknown>>>();
+
+// Called by the back end with the event name and its payload as JSON text.
+export function deliver(name: string, payloadText: string): void {
+  const set = handlers.get(name);
+  if (!set || set.size === 0) return;
+  let payload: unknown;
+  try {
+    payload = JSON.parse(payloadText);
+  } catch {
+    return;
+  }
+  for (const handler of [...set]) {
+    try {
+      handler({ event: name, payload });
+    } catch (error) {
+      console.error(`[events] handler for ${name} failed`, error);
+    }
+  }
+}
+
+export function installReceiver(): void {
+  const w = globalThis.window;
+  if (w) w.__PEBBLECOVE_IPC__ = { event: deliver };
+}
+
+// The handler hears events broadcast after the back end took the registration.
+export async function listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
+  await send("plugin:event|listen", { event });
+  let set = handlers.get(event);
+  if (!set) handlers.set(event, (set = new Set()));
+  const entry = handler as EventHandler<unknown>;
+  set.add(entry);
+  let removed = false;
+  return async () => {
+    if (removed) return;
+    removed = true;
+    set.delete(entry);
+    await send("plugin:event|unlisten", { event });
+  };
+}
+
+// Resolves once the back end has taken the event; it reaches every window.
+export async function emit(event: string, payload?: unknown): Promise<void> {
+  await send("plugin:event|emit", { event, payload: payload ?? null });
+}

@@ -1,0 +1,3 @@
+export function NotificationOverlay() {
+  return <div className="pc-overlay" data-view="notifications" />;
+}

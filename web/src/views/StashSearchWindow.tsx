@@ -1,0 +1,9 @@
+import { WindowFrame } from "./WindowFrame";
+
+export function StashSearchWindow() {
+  return (
+    <div className="pc-card" data-view="search">
+      <WindowFrame title="Search Stash" />
+    </div>
+  );
+}

@@ -1,0 +1,18 @@
+import { defineConfig } from "vitest/config";
+import react from "@vitejs/plugin-react";
+
+// The output is embedded into the executable; one entry chunk, no inline
+// scripts (the page runs under a script-src policy with the bundle's hash).
+export default defineConfig({
+  plugins: [react()],
+  base: "/",
+  build: {
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 2048,
+  },
+  test: {
+    environment: "node",
+    include: ["src/**/*.test.ts"],
+  },
+});
