@@ -95,16 +95,18 @@ def main():
         check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5)))
         lines_before_second = log_file.read_bytes()
 
-        # The start-up lines, in order.
+        # The start-up lines, in order: the state with the seeded stash, the
+        # menu-bar icon with its image, the icons for the theme, the first sweep.
         wanted = [
+            "stash: hydrating 1 item(s) from manifest",
+            "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "tray: macOS template image resolved (88x88)",
             "tray: setup_tray completed successfully (icon attached, menu wired)",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",
         ]
-        text = "\n".join(log_lines())
-        at = [text.find(w) for w in wanted]
-        check(f"start-up lines in order {at}", all(a >= 0 for a in at) and at == sorted(at))
+        messages = [l.split("] ", 1)[-1] for l in log_lines()]
+        check(f"start-up lines in order: {messages}", messages[:len(wanted)] == wanted)
 
         second = subprocess.run([program], capture_output=True, timeout=10)
         check(f"second launch exits 0 (got {second.returncode})", second.returncode == 0)
@@ -122,6 +124,15 @@ def main():
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)
+            if overlay:
+                # The overlay is transparent until a notice arrives: outline
+                # where it sits so the screenshot shows its place.
+                x, y, w, h = overlay["X"], overlay["Y"], overlay["WIDTH"], overlay["HEIGHT"]
+                subprocess.run(["convert", shot, "-fill", "none", "-stroke", "#ff5050", "-strokewidth", "2",
+                                "-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}",
+                                "-fill", "#ff5050", "-stroke", "none", "-pointsize", "13",
+                                "-draw", f"text {x + 8},{y + 20} 'notifications overlay (outline added by the test)'",
+                                shot], check=False)
 
         proc.send_signal(signal.SIGTERM)
         code = proc.wait(timeout=10)
