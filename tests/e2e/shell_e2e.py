@@ -89,9 +89,14 @@ def main():
     started = time.time()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
+        # Timed from the state's load (its log line), not from launch: how
+        # long GTK and WebKit take to start depends on the machine.
+        loaded = wait_for(lambda: any("stash: hydrating 1 item(s)" in l for l in log_lines()), 30)
+        loaded_at = time.time()
         back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 2.0)
-        check(f"expired item back at its source within 2 s ({time.time() - started:.2f} s)", bool(back))
-
+        check(f"expired item back at its source within 2 s of the state's load "
+              f"({time.time() - loaded_at:.2f} s; {time.time() - started:.2f} s after launch)",
+              bool(loaded) and bool(back))
         check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5)))
         lines_before_second = log_file.read_bytes()
 
