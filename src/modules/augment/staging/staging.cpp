@@ -101,6 +101,14 @@ Result<fs::path, IoError> new_item_folder() {
   return folder;
 }
 
+}  // namespace
+
+void note_item_folder(const fs::path& folder) {
+  if (folder.parent_path() == get_staging_root()) mark_staged_here(folder.filename().string(), true);
+}
+
+namespace {
+
 // The last named component, as a path's file name reads once "." parts and
 // trailing separators are set aside; none for a root or a final "..".
 std::optional<fs::path> final_name(const fs::path& p) {

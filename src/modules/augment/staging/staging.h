@@ -31,6 +31,11 @@ std::filesystem::path default_staging_root();
 // versions kept their copies.
 std::filesystem::path legacy_root();
 
+// Records a per-item folder that another module is about to create directly
+// under the root (a conversion's output), so the orphan sweep of this
+// process leaves it alone like the folders staged here.
+void note_item_folder(const std::filesystem::path& folder);
+
 // Copies a file or folder into root/<uuid>/<final name>; returns the copy's
 // path. Refuses a path that is not valid UTF-8. Leaves nothing behind on failure.
 common::Result<std::filesystem::path, common::IoError> stage_path(const std::filesystem::path& source);

@@ -1,10 +1,9 @@
 #pragma once
-// libvips, started once per process.
+// libvips, started once per process (see augment::ensure_vips).
 
 namespace stash::preview {
 
-// Starts libvips on first call (a few worker threads, no operation cache,
-// since images are loaded from buffers we free). False when it cannot start.
+// False when libvips cannot start.
 bool ensure_vips();
 
 }  // namespace stash::preview

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/uuid.h"
+#include "modules/augment/fs_util.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +181,15 @@ TEST_F(Staging, OrphanSweepLeavesWhatThisProcessStaged) {
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 0u);
   EXPECT_TRUE(fs::exists(*staged));
+
+  // A conversion's output folder, made before its item enters the list.
+  auto output = augment::fs::make_output_dir(root());
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(mode_of(*output), 0700u);
+  swept = staging::sweep_orphans({});
+  ASSERT_TRUE(swept.ok());
+  EXPECT_EQ(*swept, 0u);
+  EXPECT_TRUE(fs::exists(*output));
 }
 
 TEST_F(Staging, SecondInitKeepsTheFirstRootAndAnUncreatableOneIsLogged) {

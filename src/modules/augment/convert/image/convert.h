@@ -1,0 +1,43 @@
+#pragma once
+// Converting one stashed image into another format, optionally fitted into
+// a longest side, as a new file in its own folder under `target_dir`.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <vips/vips8>
+
+#include "common/result.h"
+#include "modules/augment/conversion_types.h"
+#include "modules/augment/error.h"
+#include "modules/stash/types.h"
+
+namespace augment::image {
+
+// The replacement item (same id) for `item`, read from `source`.
+common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& item,
+                                                       const std::filesystem::path& source, ImageFormat format,
+                                                       uint8_t quality, std::optional<uint32_t> max_dimension,
+                                                       const std::filesystem::path& target_dir);
+
+// The bytes of a WebP (lossless), JPEG (8-bit RGB at `quality`), PNG or GIF
+// file of `picture`, metadata stripped.
+common::Result<std::string, AugmentError> encode_to_buffer(const vips::VImage& picture, ImageFormat format,
+                                                           uint8_t quality);
+
+// Decodes the first frame of `path` by the codec its extension names (PNG,
+// JPEG, GIF, WebP, BMP) into memory.
+common::Result<vips::VImage, AugmentError> decode_file(const std::filesystem::path& path);
+
+// The new size that fits w x h into `max_dimension`, or the same size.
+struct Size {
+  uint32_t width;
+  uint32_t height;
+  friend bool operator==(Size, Size) = default;
+};
+Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimension);
+Size preview_size(uint32_t width, uint32_t height);
+
+}  // namespace augment::image
