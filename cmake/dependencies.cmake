@@ -36,3 +36,8 @@ pkg_check_modules(PC_AUGMENT REQUIRED IMPORTED_TARGET
   vips vips-cpp poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 zlib)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LIB})
+
+# Application shell: GTK and GIO (dark mode, windows), the tray icon, icons.
+pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
+  gio-2.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)

@@ -1,0 +1,27 @@
+# The icons compiled into the executable (icons/), as byte arrays in the
+# core library; declared in src/modules/theme_icon/assets.h.
+set(PEBBLECOVE_ICON_FILES
+  TRAY_TEMPLATE_PNG=${CMAKE_SOURCE_DIR}/icons/themed/tray-template.png
+  TRAY_TEMPLATE_SVG=${CMAKE_SOURCE_DIR}/icons/themed/tray-template.svg
+  APP_ICON_SVG=${CMAKE_SOURCE_DIR}/icons/app-icon.svg)
+set(PEBBLECOVE_ICON_SOURCE ${CMAKE_BINARY_DIR}/generated/icons_data.cpp)
+set(icon_deps)
+foreach(pair ${PEBBLECOVE_ICON_FILES})
+  string(REGEX REPLACE "^[^=]*=" "" path "${pair}")
+  list(APPEND icon_deps ${path})
+endforeach()
+string(REPLACE ";" "|" icon_list "${PEBBLECOVE_ICON_FILES}")
+add_custom_command(
+  OUTPUT ${PEBBLECOVE_ICON_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${PEBBLECOVE_ICON_SOURCE} -DNAMESPACE=theme_icon
+          "-DFILES=${icon_list}" -P ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
+  DEPENDS ${icon_deps} ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
+  COMMENT "Embedding icons"
+  VERBATIM)
+target_sources(pebblecove_core PRIVATE ${PEBBLECOVE_ICON_SOURCE})
+
+# The application's menu entry and its icon.
+include(GNUInstallDirs)
+install(FILES ${CMAKE_SOURCE_DIR}/data/com.pebblecove.desktop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/icons/app-icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME com.pebblecove.desktop.svg)

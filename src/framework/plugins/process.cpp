@@ -1,0 +1,34 @@
+#include "framework/plugins/process.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace framework::process {
+
+std::vector<std::string> own_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+common::Status<common::IoError> reexec(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  return common::err(common::IoError::last());
+}
+
+common::Status<common::IoError> restart() { return reexec(own_arguments()); }
+
+}  // namespace framework::process

@@ -1,0 +1,109 @@
+#include "lib/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "common/paths.h"
+#include "config/build_context.h"
+#include "config/embedded_assets.h"
+#include "dispatch/invoke_handler.h"
+#include "framework/app.h"
+#include "framework/main_thread.h"
+#include "framework/plugins/autostart.h"
+#include "framework/plugins/log.h"
+#include "framework/plugins/process.h"
+#include "framework/plugins/single_instance.h"
+#include "lib/context_thread.h"
+#include "lib/exit_signals.h"
+#include "lib/run_events.h"
+#include "lib/setup.h"
+
+namespace pebblecove_lib {
+
+namespace {
+
+// A failure while building the application ends the process like a panic.
+[[noreturn]] void build_failed(const std::string& error) {
+  fmt::print(stderr, "error while building the application: {}\n", error);
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+// Kept for the life of the process; dropped (socket removed) at exit.
+std::unique_ptr<framework::single_instance::Listener> g_instance;
+
+// Plug-in 1: a second copy hands over and exits 0 here, before the log.
+void init_single_instance(framework::App& app) {
+  namespace si = framework::single_instance;
+  auto path = si::default_socket_path();
+  if (!path) build_failed(path.error().message);
+  si::Config c;
+  c.socket = *path;
+  c.launch = si::Launch{framework::process::own_arguments(), {}};
+  std::error_code ec;
+  c.launch.cwd = std::filesystem::current_path(ec).string();
+  c.on_second_instance = [&app](si::Launch l) { on_second_instance(app, std::move(l.args), std::move(l.cwd)); };
+  c.post = [](std::function<void()> f) { framework::post(std::move(f)); };
+  auto instance = si::init(std::move(c));
+  if (!instance) build_failed(instance.error().message);
+  if (instance->role == si::Role::HandedOver) std::_Exit(0);
+  g_instance = std::move(instance->listener);
+}
+
+// Plug-in 2: the log file in the per-user log folder, then standard output.
+void init_log() {
+  auto folder = common::log_dir();
+  if (!folder) build_failed("the log folder cannot be determined: no home folder");
+  framework::log::Config c;
+  c.folder = *folder;
+  if (auto opened = framework::log::init(std::move(c)); !opened) build_failed(opened.error().message);
+}
+
+// Plug-in 6: launch at login through the user's autostart entry.
+void init_autostart(framework::App& app) {
+  auto plugin = framework::autostart::for_current_user();
+  if (!plugin) build_failed(plugin.error().message);
+  app.manage(std::make_shared<framework::autostart::Autostart>(std::move(*plugin)));
+}
+
+}  // namespace
+
+void run() {
+  // The context, on its own thread with an 8 MiB stack.
+  std::optional<AppContext> context;
+  run_on_big_stack([&]() -> std::optional<std::string> {
+    context.emplace(build_context(config::embedded_assets()));
+    return std::nullopt;
+  });
+
+  framework::App app(std::move(*context));
+  app.set_invoke_handler(invoke_handler);
+
+  // The plug-ins in order: single instance, log, store (the persister's
+  // files), process (restart), updater (its settings are in the context),
+  // launch at login, drag (the framework's own drag command).
+  init_single_instance(app);
+  init_log();
+  init_autostart(app);
+
+  install_exit_signals([&app](int) { app.exit(0); });
+
+  bool ready = false;
+  int code = app.run([&ready](framework::App& a) -> common::Status<std::string> {
+    if (auto done = setup_app(a); !done) return common::err("Failed to setup app: " + done.error());
+    ready = true;
+    on_run_event(a, RunEvent{RunEventKind::Ready});
+    return common::Unit{};
+  });
+  if (!ready) std::_Exit(101);
+  on_run_event(app, RunEvent{RunEventKind::Exit});
+  g_instance.reset();
+  framework::log::shutdown();
+  std::exit(code);
+}
+
+}  // namespace pebblecove_lib

@@ -1,0 +1,143 @@
+#include "lib/setup.h"
+
+#include <gtk/gtk.h>
+
+#include "commands/autostart.h"
+#include "commands/dock_notify.h"
+#include "commands/windows.h"
+#include "framework/plugins/log.h"
+#include "lib/icons.h"
+#include "lib/main_window.h"
+#include "lib/overlay_placement.h"
+#include "modules/tray/bring_forward.h"
+#include "modules/tray/indicator.h"
+#include "state/app_state.h"
+#include "state/sweeper.h"
+
+namespace pebblecove_lib {
+
+namespace {
+
+framework::WindowDefinition overlay_definition() {
+  framework::WindowDefinition d;
+  d.label = "notifications";
+  d.url = "index.html#notifications";
+  d.title = "PebbleCove Notifications";
+  d.width = kOverlayWidth;
+  d.height = kOverlayHeight;
+  d.create = false;
+  d.resizable = false;
+  d.decorations = false;
+  d.transparent = true;
+  d.always_on_top = true;
+  d.shadow = false;
+  d.focus = false;
+  d.visible = true;
+  return d;
+}
+
+std::optional<MonitorGeometry> primary_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* m = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!m && display && gdk_display_get_n_monitors(display) > 0) m = gdk_display_get_monitor(display, 0);
+  if (!m) return std::nullopt;
+  GdkRectangle r;
+  gdk_monitor_get_geometry(m, &r);
+  double s = gdk_monitor_get_scale_factor(m);
+  // GDK gives logical pixels; the placement works in physical ones.
+  return MonitorGeometry{r.x * s, r.y * s, r.width * s, r.height * s, s};
+}
+
+std::optional<theme_icon::IconBitmap> default_window_icon(const framework::App& app) {
+  const auto& icon = app.context().default_window_icon;
+  if (!icon || !icon->rgba || icon->width == 0 || icon->height == 0) return std::nullopt;
+  size_t n = size_t{icon->width} * icon->height * 4;
+  return theme_icon::IconBitmap{std::vector<uint8_t>(icon->rgba, icon->rgba + n), icon->width, icon->height, false};
+}
+
+tray::Actions tray_actions(framework::App& app) {
+  tray::Actions a;
+  a.quit = [&app] { app.exit(0); };
+  a.open_settings = [&app] { tray::bring_main_window_forward(app); };
+  // The dock and the activation engine fill these slots once they exist;
+  // until then the slots are empty and the items do nothing.
+  a.show_dock = [&app] {
+    auto state = app.state<state::AppState>();
+    if (!state) return;
+    std::lock_guard lock(state->dock.mu);
+  };
+  a.hide_dock = a.show_dock;
+  a.toggle_pause = [&app] {
+    auto state = app.state<state::AppState>();
+    if (!state) return;
+    std::lock_guard lock(state->activation.mu);
+  };
+  return a;
+}
+
+state::SweeperHooks sweeper_hooks(framework::App& app) {
+  state::SweeperHooks h;
+  h.stash_changed = [&app](const stash::StashManager::Snapshot& items) {
+    nlohmann::json list = nlohmann::json::array();
+    if (items) {
+      for (const auto& item : *items) list.push_back(nlohmann::json::parse(item.serialize().dump()));
+    }
+    app.emit("stash-changed", std::move(list));
+  };
+  h.notify = [&app](const state::SweepNotice& n) {
+    auto notice = n.kind == state::SweepNoticeKind::Warn ? commands::DockNotify::warn(n.title, n.message)
+                                                         : commands::DockNotify::info(n.title, n.message);
+    commands::emit_dock_notify(app, std::move(notice));
+  };
+  return h;
+}
+
+}  // namespace
+
+void create_notification_overlay(framework::App& app) {
+  if (app.window("notifications")) return;
+  auto built = app.create_window(overlay_definition());
+  if (!built) return;
+  framework::Window* overlay = *built;
+  if (auto monitor = primary_monitor()) {
+    auto at = overlay_position(*monitor);
+    overlay->set_position(static_cast<int>(at.x / monitor->scale), static_cast<int>(at.y / monitor->scale));
+  }
+  overlay->set_ignore_cursor_events(true);
+}
+
+common::Status<std::string> setup_app(framework::App& app) {
+  // 1. The shared state, registered, then used as registered.
+  app.manage(state::AppState::load());
+  auto state = app.state<state::AppState>();
+
+  // 2. The native dock starts here once it exists; until then the slot
+  // stays empty.
+
+  // 3. Closing "main" only hides it.
+  if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
+
+  // 4. The dock's search request.
+  app.listen("dock-open-search", [&app](const nlohmann::json&) { (void)commands::open_stash_search(app); });
+
+  // 5. The notification overlay.
+  create_notification_overlay(app);
+
+  // 6. The menu-bar icon: the one step whose failure ends start-up.
+  if (auto tray = tray::setup_tray(tray_actions(app), default_window_icon(app)); !tray) {
+    return common::err(tray.error().message);
+  }
+
+  // 7. Icons for the current theme.
+  framework::Window* main = app.window("main");
+  apply_theme_icons(*state, main ? main->gtk_window() : nullptr);
+
+  // 8. Launch at login as the preferences say.
+  commands::sync_autostart(app, state->prefs->snapshot()->general.launch_on_startup);
+
+  // 9. The stash sweeper, last, so it always finds the state.
+  state::spawn_stash_sweeper(state, sweeper_hooks(app));
+  return common::Unit{};
+}
+
+}  // namespace pebblecove_lib

@@ -1,0 +1,20 @@
+#pragma once
+// Applying the program's icons: the "main" window's icon, the menu-bar icon
+// and the default icon of every window (what task bars and docks show).
+
+#include <cstdint>
+#include <span>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace theme_icon {
+
+// Main thread. `main_window` may be null. There is one variant of each
+// image: `use_light_icon` selects nothing.
+void apply(GtkWindow* main_window, bool use_light_icon);
+
+// Sets premultiplied RGBA pixels as the default icon of every window. Does
+// nothing off the main thread; warns when the buffer does not match.
+void apply_dock_icon_rgba(std::span<const uint8_t> pixels, uint32_t width, uint32_t height);
+
+}  // namespace theme_icon

@@ -1,0 +1,176 @@
+#include "modules/tray/indicator.h"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "common/paths.h"
+#include "common/private_dir.h"
+#include "framework/plugins/log.h"
+#include "modules/theme_icon/images.h"
+
+namespace tray {
+namespace fs = std::filesystem;
+namespace log = framework::log;
+using theme_icon::IconBitmap;
+
+namespace {
+
+struct Tray {
+  AppIndicator* indicator = nullptr;
+  Actions actions;
+  std::optional<IconBitmap> image;  // as given, before any tinting
+  fs::path dir;
+  fs::path file;
+  unsigned generation = 0;
+};
+
+Tray& the_tray() {
+  static Tray t;
+  return t;
+}
+
+// A private folder for the icon files the status area reads.
+common::Result<fs::path, TrayError> icon_dir() {
+  if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && rt[0] == '/') {
+    fs::path dir = fs::path(rt) / common::kBundleIdentifier;
+    if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
+      struct stat st{};
+      if (lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) return dir;
+    }
+  }
+  auto dir = common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier);
+  if (!dir) return common::err(TrayError{dir.error().message});
+  return *dir;
+}
+
+// Writes `image` as a new icon file and points the indicator at it; the
+// status area caches icons by name, so every image gets a fresh one.
+common::Status<TrayError> show_image(Tray& t, const IconBitmap& image) {
+  if (t.dir.empty()) {
+    auto dir = icon_dir();
+    if (!dir) return common::err(std::move(dir).error());
+    t.dir = *dir;
+  }
+  GdkPixbuf* pb = theme_icon::to_pixbuf(image);
+  if (!pb) return common::err(TrayError{"the icon image's buffer does not match its size"});
+  std::string name = fmt::format("pebblecove-tray-{}-{}", getpid(), ++t.generation);
+  fs::path file = t.dir / (name + ".png");
+  GError* error = nullptr;
+  bool saved = gdk_pixbuf_save(pb, file.c_str(), "png", &error, nullptr);
+  g_object_unref(pb);
+  if (!saved) {
+    TrayError e{error ? error->message : "could not write the icon file"};
+    g_clear_error(&error);
+    return common::err(std::move(e));
+  }
+  app_indicator_set_icon_theme_path(t.indicator, t.dir.c_str());
+  app_indicator_set_icon_full(t.indicator, name.c_str(), kTooltip);
+  std::error_code ec;
+  if (!t.file.empty()) fs::remove(t.file, ec);
+  t.file = file;
+  return common::Unit{};
+}
+
+// The text colour of a menu bar in the current GTK theme; black without a
+// display.
+GdkRGBA panel_text_colour() {
+  GdkRGBA c{0, 0, 0, 1};
+  if (!gdk_display_get_default()) return c;
+  GtkWidget* bar = gtk_menu_bar_new();
+  g_object_ref_sink(bar);
+  GtkWidget* item = gtk_menu_item_new_with_label("x");
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
+  gtk_style_context_get_color(gtk_widget_get_style_context(item), GTK_STATE_FLAG_NORMAL, &c);
+  gtk_widget_destroy(bar);
+  g_object_unref(bar);
+  return c;
+}
+
+void on_item_activate(GtkMenuItem*, gpointer id) {
+  on_tray_menu_event(the_tray().actions, static_cast<const char*>(id));
+}
+
+}  // namespace
+
+common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBitmap>& fallback) {
+  Tray& t = the_tray();
+  if (t.indicator) return common::err(TrayError{"the menu-bar icon already exists"});
+  t.actions = std::move(actions);
+
+  GtkWidget* menu = gtk_menu_new();
+  if (!menu) return common::err(TrayError{"could not create the menu"});
+  for (const MenuEntry& e : kMenu) {
+    GtkWidget* item = e.id ? gtk_menu_item_new_with_label(e.label) : gtk_separator_menu_item_new();
+    if (!item) return common::err(TrayError{"could not create a menu item"});
+    if (e.id) g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), const_cast<char*>(e.id));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+
+  t.indicator = app_indicator_new(kTrayId, "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!t.indicator) return common::err(TrayError{"could not create the menu-bar icon"});
+  // The status area shows the title where it shows a tooltip.
+  app_indicator_set_title(t.indicator, kTooltip);
+  app_indicator_set_menu(t.indicator, GTK_MENU(menu));
+
+  if (auto image = theme_icon::tray_template_image()) {
+    log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
+    if (auto r = set_icon(*image); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+    if (auto r = set_icon_as_template(); !r) {
+      log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error().message);
+    }
+  } else {
+    log::warn(kLogTarget,
+              "tray: tray_template_image returned None; falling back to default_window_icon (icon will be coloured "
+              "rather than tinted-template -- violates macOS HIG; check icons/themed/tray-template.{{png,svg}})");
+    if (fallback) {
+      if (auto r = set_icon(*fallback); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+    } else {
+      log::error(kLogTarget,
+                 "tray: macOS fallback default_window_icon also missing; tray icon will be invisible -- check "
+                 "{} bundle.icon array and the themed/tray-template.{{png,svg}} assets",
+                 "the application context's");
+    }
+  }
+  app_indicator_set_status(t.indicator, APP_INDICATOR_STATUS_ACTIVE);
+  log::info(kLogTarget, "tray: setup_tray completed successfully (icon attached, menu wired)");
+  return common::Unit{};
+}
+
+bool tray_exists() { return the_tray().indicator != nullptr; }
+
+GtkMenu* tray_menu() {
+  Tray& t = the_tray();
+  return t.indicator ? app_indicator_get_menu(t.indicator) : nullptr;
+}
+
+common::Status<TrayError> set_icon(const IconBitmap& image) {
+  Tray& t = the_tray();
+  if (!t.indicator) return common::err(TrayError{"no menu-bar icon"});
+  t.image = image;
+  return show_image(t, image);
+}
+
+common::Status<TrayError> set_icon_as_template() {
+  Tray& t = the_tray();
+  if (!t.indicator || !t.image) return common::err(TrayError{"no menu-bar icon image"});
+  GdkRGBA c = panel_text_colour();
+  IconBitmap tinted = *t.image;
+  auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+  uint8_t rgb[3] = {channel(c.red), channel(c.green), channel(c.blue)};
+  for (size_t i = 0; i + 3 < tinted.pixels.size(); i += 4) {
+    uint8_t a = tinted.pixels[i + 3];
+    for (int k = 0; k < 3; ++k) {
+      tinted.pixels[i + k] = tinted.premultiplied ? static_cast<uint8_t>((rgb[k] * a + 127) / 255) : rgb[k];
+    }
+  }
+  return show_image(t, tinted);
+}
+
+}  // namespace tray

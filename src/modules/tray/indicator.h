@@ -1,0 +1,38 @@
+#pragma once
+// The menu-bar icon on the desktop's status area (Ayatana AppIndicator).
+
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "modules/theme_icon/icon_bitmap.h"
+#include "modules/tray/menu.h"
+
+typedef struct _GtkMenu GtkMenu;
+
+namespace tray {
+
+struct TrayError {
+  std::string message;
+  const std::string& to_string() const { return message; }
+};
+
+// Builds the icon and its menu once (main thread). The image is the
+// menu-bar template image, else `fallback` (the default window icon, not
+// as a template), else none. Clicks run `actions`.
+common::Status<TrayError> setup_tray(Actions actions, const std::optional<theme_icon::IconBitmap>& fallback);
+
+// Whether the icon was built.
+bool tray_exists();
+
+// The icon's menu, once built (null before).
+GtkMenu* tray_menu();
+
+// Replaces the icon's image (main thread).
+common::Status<TrayError> set_icon(const theme_icon::IconBitmap& image);
+
+// Draws the current image as a template: its shape in the desktop theme's
+// panel text colour, as the status area does not tint images itself.
+common::Status<TrayError> set_icon_as_template();
+
+}  // namespace tray

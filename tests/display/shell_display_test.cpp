@@ -1,0 +1,123 @@
+// The shell's GTK pieces on a real (virtual) display.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display_fixture.h"
+#include "framework/app.h"
+#include "lib/main_window.h"
+#include "modules/tray/bring_forward.h"
+#include "modules/theme_icon/apply.h"
+#include "modules/tray/indicator.h"
+#include "support/log_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Display : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  void SetUp() override {
+    env_.set("XDG_RUNTIME_DIR", dir_.path().string());
+    g_main_context_acquire(g_main_context_default());
+  }
+  void TearDown() override { g_main_context_release(g_main_context_default()); }
+  testsupport::TempDir dir_{"pebblecove-display"};
+  testsupport::ScopedEnv env_;
+};
+
+TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
+  testsupport::LogCapture log;
+  std::vector<std::string> clicked;
+  tray::Actions actions{[&] { clicked.push_back("open_settings"); }, [&] { clicked.push_back("show_dock"); },
+                        [&] { clicked.push_back("hide_dock"); }, [&] { clicked.push_back("toggle_pause"); },
+                        [&] { clicked.push_back("quit"); }};
+  ASSERT_TRUE(tray::setup_tray(actions, std::nullopt).ok());
+  EXPECT_TRUE(tray::tray_exists());
+  EXPECT_FALSE(tray::setup_tray(actions, std::nullopt).ok()) << "built once";
+
+  GList* children = gtk_container_get_children(GTK_CONTAINER(tray::tray_menu()));
+  std::vector<std::string> labels;
+  for (GList* c = children; c; c = c->next) {
+    GtkWidget* w = GTK_WIDGET(c->data);
+    if (GTK_IS_SEPARATOR_MENU_ITEM(w)) {
+      labels.push_back("-");
+      continue;
+    }
+    labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(w)));
+    gtk_menu_item_activate(GTK_MENU_ITEM(w));
+  }
+  g_list_free(children);
+  EXPECT_EQ(labels, (std::vector<std::string>{"Open Settings", "Show Dock", "Hide Dock", "-", "Pause", "Quit"}));
+  EXPECT_EQ(clicked,
+            (std::vector<std::string>{"open_settings", "show_dock", "hide_dock", "toggle_pause", "quit"}));
+
+  EXPECT_TRUE(log.contains("tray: macOS template image resolved (88x88)")) << log.all();
+  EXPECT_TRUE(log.contains("tray: setup_tray completed successfully (icon attached, menu wired)"));
+  auto icons = dir_.path() / "com.pebblecove.desktop";
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
+  EXPECT_EQ(files, 1u) << "each new image replaces the last file";
+
+  // Applying the icons again (as on reopen) keeps one file, and sets the
+  // window and default icons.
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  theme_icon::apply(GTK_WINDOW(win), true);
+  theme_icon::apply(GTK_WINDOW(win), false);
+  files = 0;
+  for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
+  EXPECT_EQ(files, 1u);
+  GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(win));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 512);
+  GList* defaults = gtk_window_get_default_icon_list();
+  EXPECT_NE(defaults, nullptr);
+  g_list_free(defaults);
+  gtk_widget_destroy(win);
+}
+
+class MainWindow : public display_test::WebWindowTest {};
+
+TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_NE(main, nullptr);
+  pebblecove_lib::hide_main_on_close(*main);
+  main->show();
+  ASSERT_TRUE(wait_until([&] { return main->is_visible(); }));
+
+  for (int round = 0; round < 3; ++round) {
+    gtk_window_close(main->gtk_window());  // as the window manager's close does
+    pump(50);
+    EXPECT_FALSE(main->is_visible());
+    ASSERT_EQ(app->window("main"), main) << "the same window stays";
+    tray::bring_main_window_forward(*app);
+    EXPECT_TRUE(wait_until([&] { return main->is_visible(); }, 5000));
+  }
+
+  GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+  key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(main->gtk_window()))));
+  key->key.keyval = GDK_KEY_w;
+  key->key.state = GDK_CONTROL_MASK;
+  gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(key);
+  gdk_event_free(key);
+  pump(50);
+  EXPECT_FALSE(main->is_visible());
+  EXPECT_EQ(app->window("main"), main);
+}
+
+TEST_F(MainWindow, BringForwardWithoutMainWarns) {
+  start([](framework::Context& c) { c.config.windows.clear(); });
+  testsupport::LogCapture log;
+  tray::bring_main_window_forward(*app);
+  pump(50);
+  EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found")) << log.all();
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The real program, end to end, on a private display (run through
+scripts/with-display, which gives a D-Bus session and a temporary HOME):
+
+  - it starts, and its log has the start-up lines in order;
+  - an expired stash item whose source path is free is back at its source
+    within 2 s of start;
+  - a second launch exits 0 at once and adds nothing to the log;
+  - the settings window shows itself after its first render, and the
+    notification overlay sits at the top right (screenshot);
+  - SIGTERM ends it with status 0 and the log's last line is the drain line;
+  - in a second run, a save queued 100 ms before SIGTERM is on disk.
+
+    shell_e2e.py PROGRAM [SCREENSHOT.png]
+"""
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+import uuid
+
+BUNDLE = "com.pebblecove.desktop"
+failures = []
+
+
+def check(what, ok):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def wait_for(pred, timeout, step=0.01):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        v = pred()
+        if v:
+            return v
+        time.sleep(step)
+    return pred()
+
+
+def envelope(data):
+    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+
+
+def window_geometry(name):
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                         capture_output=True, text=True).stdout.split()
+    if not ids:
+        return None
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
+                         capture_output=True, text=True).stdout
+    g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+def main():
+    program = sys.argv[1]
+    shot = sys.argv[2] if len(sys.argv) > 2 else None
+    home = pathlib.Path(os.environ["HOME"])
+    data = pathlib.Path(os.environ["XDG_DATA_HOME"]) / BUNDLE
+    log_file = pathlib.Path(os.environ["XDG_STATE_HOME"]) / BUNDLE / "pebblecove.log"
+
+    def seed(name):
+        """An item staged long ago (expired under the default 24 h) whose
+        source file is gone: the first sweep puts it back."""
+        item_id = str(uuid.uuid4())
+        source = home / "Desktop" / name
+        source.parent.mkdir(parents=True, exist_ok=True)
+        staged = data / "pebblecove" / item_id / name
+        staged.parent.mkdir(parents=True)
+        staged.write_text("quarterly figures\n")
+        (data / "stash.json").write_text(envelope([{
+            "id": item_id, "kind": "file", "name": name, "sizeBytes": 18,
+            "path": str(source), "stagedPath": str(staged), "preview": None,
+            "mimeType": "text/plain", "selected": False, "stagedAt": 1000, "missing": False}]))
+        return source
+
+    def log_lines():
+        return log_file.read_text().splitlines() if log_file.exists() else []
+
+    def swept_count():
+        return sum("stash-sweeper: pruned 1 expired item(s)" in l for l in log_lines())
+
+    source = seed("report.txt")
+    started = time.time()
+    proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        # Timed from the state's load (its log line), not from launch: how
+        # long GTK and WebKit take to start depends on the machine.
+        loaded = wait_for(lambda: any("stash: hydrating 1 item(s)" in l for l in log_lines()), 30)
+        loaded_at = time.time()
+        back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 2.0)
+        check(f"expired item back at its source within 2 s of the state's load "
+              f"({time.time() - loaded_at:.2f} s; {time.time() - started:.2f} s after launch)",
+              bool(loaded) and bool(back))
+        check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5)))
+        lines_before_second = log_file.read_bytes()
+
+        # The start-up lines, in order: the state with the seeded stash, the
+        # menu-bar icon with its image, the icons for the theme, the first sweep.
+        wanted = [
+            "stash: hydrating 1 item(s) from manifest",
+            "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
+            "tray: macOS template image resolved (88x88)",
+            "tray: setup_tray completed successfully (icon attached, menu wired)",
+            "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
+            "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",
+        ]
+        messages = [l.split("] ", 1)[-1] for l in log_lines()]
+        check(f"start-up lines in order: {messages}", messages[:len(wanted)] == wanted)
+
+        second = subprocess.run([program], capture_output=True, timeout=10)
+        check(f"second launch exits 0 (got {second.returncode})", second.returncode == 0)
+        check("second launch adds no log line", log_file.read_bytes() == lines_before_second)
+
+        main = wait_for(lambda: window_geometry("^PebbleCove$"), 15, 0.1)
+        check(f"settings window shown after its first render {main}", main is not None)
+        overlay = wait_for(lambda: window_geometry("^PebbleCove Notifications$"), 5, 0.1)
+        screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
+        if overlay and screen:
+            right = int(screen[0]) - (overlay["X"] + overlay["WIDTH"])
+            check(f"overlay at the top right, 16 px in {overlay}", right == 16 and overlay["Y"] == 16)
+        else:
+            check("overlay window exists", False)
+        if shot:
+            time.sleep(1.0)
+            subprocess.run(["import", "-window", "root", shot], check=True)
+            if overlay:
+                # The overlay is transparent until a notice arrives: outline
+                # where it sits so the screenshot shows its place.
+                x, y, w, h = overlay["X"], overlay["Y"], overlay["WIDTH"], overlay["HEIGHT"]
+                subprocess.run(["convert", shot, "-fill", "none", "-stroke", "#ff5050", "-strokewidth", "2",
+                                "-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}",
+                                "-fill", "#ff5050", "-stroke", "none", "-pointsize", "13",
+                                "-draw", f"text {x + 8},{y + 20} 'notifications overlay (outline added by the test)'",
+                                shot], check=False)
+
+        proc.send_signal(signal.SIGTERM)
+        code = proc.wait(timeout=10)
+        check(f"SIGTERM ends with status 0 (got {code})", code == 0)
+        last = log_lines()[-1] if log_lines() else ""
+        check(f"last log line is the drain line: {last!r}",
+              last.endswith("[pebblecove_lib][INFO] persister: drained pending writes on exit"))
+
+        # Second run: the sweep queues the stash save (250 ms debounce);
+        # SIGTERM 100 ms later, and the exit path writes it.
+        seed("notes.txt")
+        stash_file = data / "stash.json"
+        proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        check("second run swept", bool(wait_for(lambda: swept_count() == 2, 5, 0.002)))
+        time.sleep(0.1)
+        queued = json.loads(stash_file.read_text())["payload"]["data"]
+        check("the save is still pending 100 ms after it was queued", len(queued) == 1)
+        proc.send_signal(signal.SIGTERM)
+        code = proc.wait(timeout=10)
+        check(f"SIGTERM ends with status 0 (got {code})", code == 0)
+        saved = json.loads(stash_file.read_text())["payload"]["data"]
+        check(f"the save queued before SIGTERM is on disk ({saved})", saved == [])
+        last = log_lines()[-1] if log_lines() else ""
+        check(f"last log line is the drain line: {last!r}",
+              last.endswith("[pebblecove_lib][INFO] persister: drained pending writes on exit"))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        err = proc.stderr.read() if proc.stderr else ""
+        if failures and err:
+            print("--- program stderr\n" + err[-4000:])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+#pragma once
+// Sends the process-wide log to a file in a temporary folder for one test.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/plugins/log.h"
+#include "support/scoped_env.h"
+
+namespace testsupport {
+
+class LogCapture {
+ public:
+  LogCapture() {
+    framework::log::Config c;
+    c.folder = dir_.path();
+    c.to_stdout = false;
+    EXPECT_TRUE(framework::log::init(c).ok());
+  }
+  ~LogCapture() { framework::log::shutdown(); }
+
+  // The messages logged so far (the text after "] ").
+  std::vector<std::string> messages() const {
+    std::ifstream in(dir_.path() / "pebblecove.log");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+      auto at = line.find("] ");
+      out.push_back(at == std::string::npos ? line : line.substr(at + 2));
+    }
+    return out;
+  }
+  bool contains(const std::string& message) const {
+    for (const auto& m : messages()) {
+      if (m == message) return true;
+    }
+    return false;
+  }
+  std::string all() const {
+    std::string s;
+    for (const auto& m : messages()) s += m + "\n";
+    return s;
+  }
+
+ private:
+  TempDir dir_{"pebblecove-logcap"};
+};
+
+}  // namespace testsupport
