@@ -63,7 +63,7 @@ void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify not
 
 void emit_dock_notify(framework::App& app, DockNotify notice) {
   auto state = app.state<state::AppState>();
-  emit_dock_notify([&app](const char* event, const nlohmann::ordered_json& payload) { app.emit(event, nlohmann::json::parse(payload.dump())); },
+  emit_dock_notify([&app](const char* event, const nlohmann::ordered_json& payload) { app.emit(event, payload); },
                    state.get(), std::move(notice));
 }
 

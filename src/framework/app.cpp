@@ -161,26 +161,31 @@ void App::window_destroyed(Window& window) {
   }, released);
 }
 
-void App::emit(std::string event, json payload) {
+void App::emit(std::string event, nlohmann::ordered_json payload) {
   post([this, alive = std::weak_ptr<int>(alive_), event = std::move(event), payload = std::move(payload)] {
     if (alive.lock()) deliver(nullptr, event, payload);
   });
 }
 
-void App::emit_to(std::string label, std::string event, json payload) {
+void App::emit_to(std::string label, std::string event, nlohmann::ordered_json payload) {
   post([this, alive = std::weak_ptr<int>(alive_), label = std::move(label), event = std::move(event),
         payload = std::move(payload)] {
     if (alive.lock()) deliver(&label, event, payload);
   });
 }
 
-void App::deliver(const std::string* label, const std::string& event, const json& payload) {
+void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
+  // Pages get the payload with its keys in the order it was built.
   const std::string text = payload.dump(-1, ' ', true, json::error_handler_t::replace);
   for (Window* w : windows()) {
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) w->deliver_event(event, text);
   }
   if (!label) {
-    for (const auto& callback : events_.callbacks_for(event)) callback(payload);
+    auto callbacks = events_.callbacks_for(event);
+    if (!callbacks.empty()) {
+      const json plain = json::parse(text);
+      for (const auto& callback : callbacks) callback(plain);
+    }
   }
 }
 

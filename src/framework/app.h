@@ -47,9 +47,9 @@ class App {
   common::Result<Window*, std::string> create_window(WindowDefinition definition);
 
   // Broadcasts to every window and the back end's listeners; any thread.
-  void emit(std::string event, nlohmann::json payload);
+  void emit(std::string event, nlohmann::ordered_json payload);
   // Delivers to one window only; any thread.
-  void emit_to(std::string label, std::string event, nlohmann::json payload);
+  void emit_to(std::string label, std::string event, nlohmann::ordered_json payload);
   // Back-end listeners run on the main thread.
   ListenerId listen(std::string event, EventCallback callback);
   void unlisten(ListenerId id);
@@ -82,7 +82,7 @@ class App {
   EventHub& events() { return events_; }
 
  private:
-  void deliver(const std::string* label, const std::string& event, const nlohmann::json& payload);
+  void deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload);
 
   Context context_;
   struct Gtk;

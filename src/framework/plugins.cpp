@@ -14,6 +14,9 @@ namespace {
 using nlohmann::json;
 using Run = std::function<Answer(App&, Window&, const json&)>;
 
+// A page's event payload, passed on as a back-end payload.
+nlohmann::ordered_json as_ordered(const json& payload) { return nlohmann::ordered_json::parse(payload.dump()); }
+
 auto text_arg(const json& a, const char* key, std::string_view command) {
   return args::read(a, key, command, args::as_string);
 }
@@ -52,7 +55,7 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
        [](App& a, Window&, const json& args) -> Answer {
          auto event = text_arg(args, "event", "emit");
          if (!event) return common::err(std::move(event).error());
-         a.emit(*event, args.value("payload", json(nullptr)));
+         a.emit(*event, as_ordered(args.value("payload", json(nullptr))));
          return done();
        }},
       {"event|emit_to",
@@ -61,7 +64,7 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
          if (!target) return common::err(std::move(target).error());
          auto event = text_arg(args, "event", "emit_to");
          if (!event) return common::err(std::move(event).error());
-         a.emit_to(*target, *event, args.value("payload", json(nullptr)));
+         a.emit_to(*target, *event, as_ordered(args.value("payload", json(nullptr))));
          return done();
        }},
       {"app|name", [](App& a, Window&, const json&) -> Answer { return json(a.context().package.name); }},

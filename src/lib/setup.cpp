@@ -78,9 +78,9 @@ tray::Actions tray_actions(framework::App& app) {
 state::SweeperHooks sweeper_hooks(framework::App& app) {
   state::SweeperHooks h;
   h.stash_changed = [&app](const stash::StashManager::Snapshot& items) {
-    nlohmann::json list = nlohmann::json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     if (items) {
-      for (const auto& item : *items) list.push_back(nlohmann::json::parse(item.serialize().dump()));
+      for (const auto& item : *items) list.push_back(item.serialize());
     }
     app.emit("stash-changed", std::move(list));
   };

@@ -144,21 +144,29 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   // Record what the page's receiver is handed, then register for the event.
   const std::string record = R"(
     window.__heard = [];
+    window.__raw = [];
     const receiver = window.__PEBBLECOVE_IPC__;
     const deliver = receiver.event;
-    receiver.event = (name, payload) => { window.__heard.push([name, JSON.parse(payload)]); deliver(name, payload); };
+    receiver.event = (name, payload) => {
+      window.__heard.push([name, JSON.parse(payload)]);
+      window.__raw.push(payload);
+      deliver(name, payload);
+    };
   )";
   ASSERT_TRUE(run_js(*main, record + raw_invoke("plugin:event|listen", R"({"event": "stash-changed"})")).ok());
   ASSERT_TRUE(run_js(**second, record + "return null;").ok());
 
   json heard_in_cpp;
   app->listen("dock-notify", [&](const json& payload) { heard_in_cpp = payload; });
-  app->emit("stash-changed", json::array({{{"id", "a"}}}));
+  // Keys reach the page in the order the payload was built, not sorted.
+  nlohmann::ordered_json item = {{"name", "n"}, {"id", "a"}};
+  app->emit("stash-changed", nlohmann::ordered_json::array({item}));
   app->emit("preferences-changed", json::object());
   auto heard = [&](framework::Window& w) { return run_js(w, "return window.__heard;"); };
   ASSERT_TRUE(wait_until([&] { auto h = heard(*main); return h.ok() && !h->empty(); }));
   pump(100);
-  EXPECT_EQ(*heard(*main), json::parse(R"([["stash-changed", [{"id": "a"}]]])"));
+  EXPECT_EQ(*heard(*main), json::parse(R"([["stash-changed", [{"id": "a", "name": "n"}]]])"));
+  EXPECT_EQ(*run_js(*main, "return window.__raw;"), json::array({R"([{"name":"n","id":"a"}])"}));
   EXPECT_EQ(*heard(**second), json::array()) << "a page hears only what it registered for";
 
   auto emitted = run_js(**second, raw_invoke("plugin:event|emit", R"({"event": "dock-notify", "payload": {"kind": "info", "title": "Hi"}})"));

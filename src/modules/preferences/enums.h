@@ -3,6 +3,7 @@
 // declaration order.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace preferences {
