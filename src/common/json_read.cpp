@@ -1,32 +1,13 @@
 #include "common/json_read.h"
 
+#include "common/quoted.h"
+
 namespace common::json_read {
 
 std::string float_text(double d) {
   std::string s = fmt::format("{}", d);
   if (std::isfinite(d) && s.find_first_of(".e") == std::string::npos) s += ".0";
   return s;
-}
-
-std::string quote_text(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 std::string one_of(std::span<const char* const> names) {

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "common/quoted.h"
 #include "common/result.h"
 
 namespace common::json_read {
@@ -29,7 +30,6 @@ namespace common::json_read {
 using Failure = std::optional<std::string>;
 
 std::string float_text(double d);    // 20.0, 0.94, 1e+39, inf
-std::string quote_text(std::string_view s);  // "a\"b" with JSON-style escapes
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`"
 std::string one_of(std::span<const char* const> names);
 
@@ -47,7 +47,7 @@ std::string describe(const J& v) {
   if (v.is_number_unsigned()) return fmt::format("integer `{}`", v.template get<uint64_t>());
   if (v.is_number_integer()) return fmt::format("integer `{}`", v.template get<int64_t>());
   if (v.is_number_float()) return fmt::format("floating point `{}`", float_text(v.template get<double>()));
-  if (v.is_string()) return "string " + json_read::quote_text(v.template get_ref<const std::string&>());
+  if (v.is_string()) return "string " + common::quoted(v.template get_ref<const std::string&>());
   if (v.is_array()) return "sequence";
   return "map";
 }

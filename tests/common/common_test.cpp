@@ -4,6 +4,7 @@
 #include <set>
 
 #include "common/base64.h"
+#include "common/quoted.h"
 #include "common/sys_error.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
@@ -87,6 +88,13 @@ TEST(Base64, StrictDecodeRefuses) {
     EXPECT_FALSE(common::base64_decode(bad)) << bad;
   }
   EXPECT_EQ(*common::base64_decode(""), "");
+}
+
+TEST(Quoted, EscapesLikeAStringLiteral) {
+  EXPECT_EQ(common::quoted("quit"), "\"quit\"");
+  EXPECT_EQ(common::quoted("a\\b\"\n\t\x01"), "\"a\\\\b\\\"\\n\\t\\u{1}\"");
+  EXPECT_EQ(common::quoted(std::string_view("\0\x7f", 2)), "\"\\0\\u{7f}\"");
+  EXPECT_EQ(common::quoted("\xc3\xa9"), "\"\xc3\xa9\"");
 }
 
 }  // namespace

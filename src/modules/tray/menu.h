@@ -40,7 +40,4 @@ struct Actions {
 // action of the item with that id; other ids only log.
 void on_tray_menu_event(const Actions& actions, std::string_view id);
 
-// `text` in double quotes with the escapes of a quoted string.
-std::string quoted(std::string_view text);
-
 }  // namespace tray

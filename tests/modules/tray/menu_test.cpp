@@ -30,10 +30,5 @@ TEST(TrayMenu, EachIdRunsItsOwnActionAndLogsTheClick) {
   EXPECT_EQ(lines[5], "tray: on_menu_event id=\"some_other_menu\\\"item\"");
 }
 
-TEST(TrayMenu, QuotedEscapesLikeAStringLiteral) {
-  EXPECT_EQ(tray::quoted("quit"), "\"quit\"");
-  EXPECT_EQ(tray::quoted("a\\b\n\t\x01"), "\"a\\\\b\\n\\t\\u{1}\"");
-  EXPECT_EQ(tray::quoted("\xc3\xa9"), "\"\xc3\xa9\"");
-}
 
 }  // namespace
