@@ -1,10 +1,11 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
 
 // The output is embedded into the executable; one entry chunk, no inline
 // scripts (the page runs under a script-src policy with the bundle's hash).
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), tailwindcss()],
   base: "/",
   build: {
     modulePreload: { polyfill: false },

@@ -1,6 +1,7 @@
 import { StrictMode, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { installReceiver } from "./bridge";
+import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
 import { NotificationOverlay } from "./views/NotificationOverlay";
 import { QuickPreviewWindow } from "./views/QuickPreviewWindow";
@@ -16,6 +17,7 @@ const views: Record<ViewName, ComponentType> = {
 };
 
 installReceiver();
+initI18n();
 const View = views[viewForFragment(window.location.hash)];
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");
