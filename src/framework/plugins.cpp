@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "framework/args.h"
+#include "framework/plugins/drag.h"
 
 namespace framework {
 namespace {
@@ -72,6 +73,14 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
        [](App& a, Window&, const json&) -> Answer { return json(a.context().package.version.to_string()); }},
       {"app|identifier",
        [](App& a, Window&, const json&) -> Answer { return json(a.context().config.identity.identifier); }},
+      {"drag|start_drag",
+       [](App&, Window& w, const json& args) -> Answer {
+         auto request = drag::read_request(args);
+         if (!request) return common::err(std::move(request).error());
+         auto started = drag::start(GTK_WIDGET(w.gtk_window()), std::move(*request));
+         if (!started) return common::err(std::move(started).error());
+         return done();
+       }},
       {"window|show", [](App&, Window& w, const json&) { w.show(); return done(); }},
       {"window|hide", [](App&, Window& w, const json&) { w.hide(); return done(); }},
       {"window|set_focus", [](App&, Window& w, const json&) { w.set_focus(); return done(); }},

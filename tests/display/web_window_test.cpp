@@ -89,6 +89,9 @@ TEST_F(WebWindowTest, InvokeAnswersFromTheDispatcherAndTheFramework) {
       {"plugin:process|exit", "{}", {{"error", "Command plugin:process|exit not allowed by ACL"}}},
       {"plugin:window|title", "{}", {{"ok", true}, {"value", "PebbleCove"}}},
       {"plugin:app|version", "{}", {{"ok", true}, {"value", "0.3.1"}}},
+      {"plugin:drag|start_drag", R"({"item": ["/nonexistent-pebblecove"], "image": ""})",
+       {{"error", "start_drag: /nonexistent-pebblecove: No such file or directory (os error 2)"}}},
+      {"plugin:drag|start_drag", R"({"item": ["/"], "image": "", "options": {}})", {{"ok", true}, {"value", nullptr}}},
   };
   for (const auto& c : cases) {
     auto reply = run_js(*main, raw_invoke(c.cmd, c.args));
