@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
 #include "modules/augment/staging/staging.h"
@@ -50,9 +51,7 @@ std::string entry_name(const stdfs::path& relative) {
 common::Status<AugmentError> write_file_entry(zip_t* archive, const stdfs::path& path, const std::string& name) {
   // The data is streamed from the file when the archive is finished; check
   // now that it can be opened so a failure is an I/O error of this entry.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return common::err(AugmentError::last_io());
-  ::close(fd);
+  TRY(common::open_file(path, O_RDONLY));
   zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, nullptr);
   if (source == nullptr) return common::err(zip_error(archive));
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -142,7 +141,7 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   if (auto finished = finish_archive(archive, archive_path); !finished) return fail(std::move(finished).error());
 
   stash::StashItem out = fs::replacement_item(item, stash::types::infer_item_kind_with_dir(name, false), name,
-                                              archive_path, fs::size_or_zero(archive_path));
+                                              archive_path, common::size_or_zero(archive_path));
   out.mime_type = "application/zip";
   return out;
 }
@@ -193,12 +192,12 @@ common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, c
   }
   zip_file_t* entry = zip_fopen_index(archive, index, 0);
   if (entry == nullptr) return common::err(zip_error(archive));
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    AugmentError e = AugmentError::last_io();
+  auto opened = common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!opened) {
     zip_fclose(entry);
-    return common::err(std::move(e));
+    return common::err(AugmentError(std::move(opened).error()));
   }
+  common::Fd fd = std::move(*opened);
   std::vector<char> buffer(65536);
   common::Status<AugmentError> result = common::Unit{};
   for (;;) {
@@ -208,14 +207,14 @@ common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, c
       break;
     }
     if (n == 0) break;
-    auto w = fs::write_fd(fd, std::string_view(buffer.data(), static_cast<size_t>(n)));
+    auto w = common::write_all(fd.get(), std::string_view(buffer.data(), static_cast<size_t>(n)));
     if (!w) {
-      result = std::move(w);
+      result = common::err(AugmentError(std::move(w).error()));
       break;
     }
   }
   zip_fclose(entry);
-  if (::close(fd) != 0 && result) result = common::err(AugmentError::last_io());
+  if (auto closed = fd.close(); !closed && result) result = common::err(AugmentError(std::move(closed).error()));
   return result;
 }
 
@@ -269,7 +268,7 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
   }
 
   stash::StashItem out =
-      fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, fs::dir_size_bytes(out_dir));
+      fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, common::directory_size(out_dir));
   out.mime_type = stash::types::infer_mime_type(stem);
   return out;
 }

@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <limits>
 #include <mutex>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
 #include "common/utf8.h"
@@ -123,22 +122,6 @@ std::optional<fs::path> final_name(const fs::path& p) {
   return last;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 }  // namespace
 
 void init_staging_root(fs::path root) {
@@ -193,36 +176,16 @@ Result<fs::path, IoError> stage_text(std::string_view text) {
   auto folder = new_item_folder();
   if (!folder) return folder;
   fs::path file = *folder / "snippet.txt";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && write_all(fd, text);
-  IoError e = ok ? IoError{} : IoError::last();
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    e = IoError::last();
-  }
-  if (!ok) {
+  auto written = [&]() -> common::Status<IoError> {
+    common::Fd fd = TRY(common::open_file(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    TRY(common::write_all(fd.get(), text));
+    return fd.close();
+  }();
+  if (!written) {
     mark_staged_here(folder->filename().string(), false);  // the sweep may remove it
-    return common::err(std::move(e));
+    return common::err(std::move(written).error());
   }
   return file;
-}
-
-uint64_t directory_size_bytes(const fs::path& path) {
-  std::error_code ec;
-  auto status = fs::symlink_status(path, ec);
-  if (ec) return 0;
-  if (status.type() == fs::file_type::regular) {
-    auto size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-  }
-  if (status.type() != fs::file_type::directory) return 0;
-  fs::directory_iterator it(path, ec);
-  if (ec) return 0;
-  uint64_t total = 0;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    total = saturating_add(total, directory_size_bytes(it->path()));
-  }
-  return total;
 }
 
 std::optional<std::string> uuid_from_staged_path(const fs::path& staged) {

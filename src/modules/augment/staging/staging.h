@@ -43,9 +43,6 @@ common::Result<std::filesystem::path, common::IoError> stage_path(const std::fil
 // Writes the text to root/<uuid>/snippet.txt.
 common::Result<std::filesystem::path, common::IoError> stage_text(std::string_view text);
 
-// Bytes of regular files under a path, links not followed, saturating.
-uint64_t directory_size_bytes(const std::filesystem::path& path);
-
 // The UUID name of the staged path's parent folder, as written.
 std::optional<std::string> uuid_from_staged_path(const std::filesystem::path& staged);
 

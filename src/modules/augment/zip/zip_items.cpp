@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/uuid.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
@@ -18,13 +19,8 @@ namespace {
 // Open the source and read its first byte so that a folder or an unreadable
 // file fails here with its system error.
 common::Status<AugmentError> check_readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return common::err(AugmentError::last_io());
-  char byte;
-  const ssize_t n = ::read(fd, &byte, 1);
-  AugmentError e = AugmentError::last_io();
-  ::close(fd);
-  if (n < 0) return common::err(std::move(e));
+  common::Fd fd = TRY(common::open_file(path, O_RDONLY));
+  TRY(common::read_up_to(fd.get(), 1));
   return common::Unit{};
 }
 
@@ -68,7 +64,7 @@ common::Result<stash::StashItem, AugmentError> zip_items(const std::vector<stash
   out.id = common::uuid_v4();
   out.kind = stash::StashItemKind::File;
   out.name = name;
-  out.size_bytes = fs::size_or_zero(path);
+  out.size_bytes = common::size_or_zero(path);
   out.staged_path = fs::lossy(path);
   out.mime_type = "application/zip";
   out.staged_at = stash::types::current_unix_seconds();

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
 #include <vips/vips.h>
 
 #include "common/base64.h"
+#include "common/file.h"
 #include "modules/stash/preview/bmp_decode.h"
 #include "modules/stash/preview/extension.h"
 #include "modules/stash/preview/vips_runtime.h"
@@ -30,14 +30,6 @@ Image take(int rc, VipsImage*& out) {
     return nullptr;
   }
   return Image(out);
-}
-
-std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 // Decodes with the loader the extension names. `bytes` must outlive the image.
@@ -135,7 +127,7 @@ ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
 std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
   if (!ext || !ensure_vips()) return std::nullopt;
-  auto bytes = read_whole_file(path);
+  auto bytes = common::read_file(path);
   if (!bytes || bytes->empty()) return std::nullopt;
 
   Image decoded = load(*ext, *bytes);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file.h"
 #include "common/uuid.h"
 #include "modules/augment/fs_util.h"
 #include "support/temp_tree.h"
@@ -63,8 +64,8 @@ TEST_F(Staging, FolderTreeIsCopiedWithLinkedFilesAsRegularFiles) {
   EXPECT_FALSE(fs::is_symlink(*staged / "sub" / "link.txt"));
   EXPECT_EQ(read_file(*staged / "sub" / "link.txt"), "linked content");
   // The source counts its link as nothing; the copy counts the linked bytes.
-  EXPECT_EQ(staging::directory_size_bytes(src), 10u);
-  EXPECT_EQ(staging::directory_size_bytes(*staged), 24u);
+  EXPECT_EQ(common::directory_size(src), 10u);
+  EXPECT_EQ(common::directory_size(*staged), 24u);
 }
 
 TEST_F(Staging, NamesTheCopyAfterTheLastNamedComponent) {
@@ -126,14 +127,6 @@ TEST_F(Staging, NewFileCopyNeverOverwritesOrFollowsALink) {
   }
   EXPECT_EQ(read_file(dir() / "existing.txt"), "keep me");
   EXPECT_FALSE(fs::exists(dir() / "target.txt"));
-}
-
-TEST_F(Staging, SizeOfWhatIsNotAFolderOrFile) {
-  write_file(dir() / "five", "12345");
-  fs::create_symlink(dir() / "five", dir() / "link");
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "five"), 5u);
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "link"), 0u);
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "nothing"), 0u);
 }
 
 TEST_F(Staging, FolderNameOfAStagedPath) {

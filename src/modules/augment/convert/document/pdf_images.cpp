@@ -13,6 +13,8 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <vips/vips8>
 
+#include "common/file.h"
+#include "common/utf8.h"
 #include "common/uuid.h"
 #include "framework/plugins/log.h"
 #include "modules/augment/convert/document/convert.h"
@@ -192,9 +194,9 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
   for (size_t k = 0; k < images.size(); ++k) {
     const std::string file = fmt::format("img-{:03}.{}", k + 1, images[k].ext);
     const stdfs::path path = folder / "images" / file;
-    if (auto w = fs::write_file(path, images[k].bytes); !w) {
+    if (auto w = common::write_file(path, images[k].bytes); !w) {
       flog::warn(kTarget, "convert_pdf_with_images: failed to write {}: {}; skipping this image so the conversion can complete",
-                 fs::lossy(path), w.error().io.message);
+                 fs::lossy(path), w.error().message);
       continue;
     }
     links.push_back("images/" + file);
@@ -208,11 +210,11 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
   const bool html = format == DocumentFormat::Html;
   const std::string document = html ? pdf_text_to_html(stem, text, links) : pdf_text_to_markdown(stem, text, links);
   const stdfs::path doc_path = folder / fmt::format("{}.{}", stem, html ? "html" : "md");
-  if (auto w = fs::write_file(doc_path, document); !w) return common::err(std::move(w).error());
+  TRY(common::write_file(doc_path, document));
 
   stash::StashItem out =
-      fs::replacement_item(item, stash::StashItemKind::Folder, stem, folder, fs::dir_size_bytes(folder));
-  out.preview = fs::first_chars(document, 1500);
+      fs::replacement_item(item, stash::StashItemKind::Folder, stem, folder, common::directory_size(folder));
+  out.preview = std::string(common::first_chars(document, 1500));
   out.mime_type = "inode/directory";
   return out;
 }

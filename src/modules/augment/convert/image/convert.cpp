@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/base64.h"
+#include "common/file.h"
 #include "common/sys_error.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
@@ -34,7 +35,7 @@ uint32_t saturate_u32(double v) {
 }
 
 common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
-  auto bytes = fs::read_file(path);
+  auto bytes = common::read_file(path);
   if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
   return std::move(*bytes);
 }
@@ -261,8 +262,8 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
   auto bytes = encode_to_buffer(picture, format, quality);
   if (!bytes) return common::err(std::move(bytes).error());
   const stdfs::path out_path = *dir / name;
-  if (auto w = fs::write_file(out_path, *bytes); !w) return common::err(std::move(w).error());
-  const uint64_t size_bytes = fs::size_or_zero(out_path);
+  TRY(common::write_file(out_path, *bytes));
+  const uint64_t size_bytes = common::size_or_zero(out_path);
   auto preview = preview_data_url(picture);
   if (!preview) return common::err(std::move(preview).error());
 
