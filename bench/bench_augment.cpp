@@ -28,7 +28,7 @@
 #include "modules/augment/convert/document/pdf_text.h"
 #include "modules/augment/convert/image/convert.h"
 #include "modules/augment/staging/staging.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +122,7 @@ fs::path bench_dir() {
 }
 
 void BM_ConvertPhotoToWebp1920(benchmark::State& state) {
-  augment::ensure_vips();
+  media::ensure_vips();
   const fs::path src = bench_dir() / "photo.jpg";
   if (!fs::exists(src)) {
     vips::VImage noise = vips::VImage::gaussnoise(4000, 3000, vips::VImage::option()->set("sigma", 30)->set("mean", 128));

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "common/file.h"
+#include "media/zip_reader.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
 #include "modules/augment/staging/staging.h"
@@ -173,12 +174,7 @@ std::optional<stdfs::path> enclosed_name(std::string_view name) {
   return out;
 }
 
-struct ReaderCloser {
-  zip_t* archive;
-  ~ReaderCloser() { zip_discard(archive); }
-};
-
-common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, const stdfs::path& out,
+common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint64_t index, const stdfs::path& out,
                                            bool is_dir) {
   std::error_code ec;
   if (is_dir) {
@@ -190,64 +186,44 @@ common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, c
     stdfs::create_directories(out.parent_path(), ec);
     if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
   }
-  zip_file_t* entry = zip_fopen_index(archive, index, 0);
-  if (entry == nullptr) return common::err(zip_error(archive));
-  auto opened = common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (!opened) {
-    zip_fclose(entry);
-    return common::err(AugmentError(std::move(opened).error()));
-  }
-  common::Fd fd = std::move(*opened);
+  auto entry = archive.open_entry(index);
+  if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
+  common::Fd fd = TRY(common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   std::vector<char> buffer(65536);
-  common::Status<AugmentError> result = common::Unit{};
   for (;;) {
-    const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
-    if (n < 0) {
-      result = common::err(AugmentError::zip(zip_error_text(zip_file_get_error(entry))));
-      break;
-    }
-    if (n == 0) break;
-    auto w = common::write_all(fd.get(), std::string_view(buffer.data(), static_cast<size_t>(n)));
-    if (!w) {
-      result = common::err(AugmentError(std::move(w).error()));
-      break;
-    }
+    auto n = entry->read(buffer.data(), buffer.size());
+    if (!n) return common::err(AugmentError::zip(zip_error_text(entry->error())));
+    if (*n == 0) break;
+    TRY(common::write_all(fd.get(), std::string_view(buffer.data(), *n)));
   }
-  zip_fclose(entry);
-  if (auto closed = fd.close(); !closed && result) result = common::err(AugmentError(std::move(closed).error()));
-  return result;
+  TRY(fd.close());
+  return common::Unit{};
 }
 
 }  // namespace
 
 common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashItem& item) {
   struct stat src_st {};
-  auto source = existing_source(item, src_st);
-  if (!source) return common::err(std::move(source).error());
-  const std::string stem = fs::file_stem_or(*source, "extracted");
+  const stdfs::path source = TRY(existing_source(item, src_st));
+  const std::string stem = fs::file_stem_or(source, "extracted");
 
   // Read the whole central directory and refuse unsafe or encrypted entries
   // before anything is created on disk.
-  int code = 0;
-  zip_t* archive = zip_open(source->c_str(), ZIP_RDONLY, &code);
-  if (archive == nullptr) return common::err(AugmentError::zip(zip_error_text(code)));
-  ReaderCloser closer{archive};
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  auto opened = media::ZipReader::open(source);
+  if (!opened) return common::err(AugmentError::zip(zip_error_text(opened.error())));
+  const media::ZipReader& archive = *opened;
   struct Planned {
     stdfs::path relative;
     bool is_dir;
   };
   std::vector<Planned> plan;
-  plan.reserve(static_cast<size_t>(count < 0 ? 0 : count));
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return common::err(zip_error(archive));
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      return common::err(AugmentError::zip(zip_error_text(ZIP_ER_NOPASSWD)));
-    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (raw == nullptr) return common::err(zip_error(archive));
-    const std::string_view name(raw);
+  const uint64_t count = archive.entry_count();
+  plan.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    auto entry = archive.entry(i);
+    if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
+    if (entry->encrypted) return common::err(AugmentError::zip(zip_error_text(ZIP_ER_NOPASSWD)));
+    const std::string_view name(entry->name);
     auto enclosed = enclosed_name(name);
     if (!enclosed)
       return common::err(AugmentError::zip(fmt::format("archive entry {} has an unsafe path; refusing to extract", i)));

@@ -9,9 +9,9 @@
 
 #include "common/base64.h"
 #include "common/file.h"
-#include "modules/stash/preview/bmp_decode.h"
+#include "media/bmp.h"
+#include "media/vips.h"
 #include "modules/stash/preview/extension.h"
-#include "modules/stash/preview/vips_runtime.h"
 
 namespace stash::preview {
 namespace {
@@ -56,7 +56,7 @@ Image load(std::string_view ext, const std::string& bytes) {
                                      "fail_on", kFail, nullptr), out);
   }
   if (ext == "bmp") {
-    auto bmp = decode_bmp(bytes);
+    auto bmp = media::decode_bmp(bytes);
     if (!bmp) return nullptr;
     Image raw(vips_image_new_from_memory_copy(bmp->pixels.data(), bmp->pixels.size(),
                                               static_cast<int>(bmp->width),
@@ -126,7 +126,7 @@ ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
 
 std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
-  if (!ext || !ensure_vips()) return std::nullopt;
+  if (!ext || !media::ensure_vips()) return std::nullopt;
   auto bytes = common::read_file(path);
   if (!bytes || bytes->empty()) return std::nullopt;
 

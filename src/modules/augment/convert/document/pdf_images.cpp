@@ -17,11 +17,11 @@
 #include "common/utf8.h"
 #include "common/uuid.h"
 #include "framework/plugins/log.h"
+#include "media/vips.h"
 #include "modules/augment/convert/document/convert.h"
 #include "modules/augment/convert/document/pdf_builders.h"
 #include "modules/augment/convert/document/text.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/vips_init.h"
 
 namespace augment::document {
 
@@ -66,7 +66,7 @@ common::Result<std::string, AugmentError> encode_raw_png(std::string_view raw, u
   const uint64_t needed = static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bands);
   if (raw.size() < needed)
     return common::err(AugmentError::image_processing(fmt::format(fmt::runtime(too_small), raw.size(), needed)));
-  ensure_vips();
+  media::ensure_vips();
   try {
     vips::VImage img = vips::VImage::new_from_memory(const_cast<char*>(raw.data()), needed, static_cast<int>(width),
                                                      static_cast<int>(height), bands, VIPS_FORMAT_UCHAR);

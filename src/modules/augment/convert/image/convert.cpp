@@ -9,11 +9,11 @@
 #include "common/base64.h"
 #include "common/file.h"
 #include "common/sys_error.h"
+#include "media/bmp.h"
+#include "media/vips.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/vips_init.h"
-#include "modules/stash/preview/bmp_decode.h"
 
 namespace augment::image {
 
@@ -40,7 +40,7 @@ common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
   return std::move(*bytes);
 }
 
-VImage from_rgba(stash::preview::RgbaImage& raw) {
+VImage from_rgba(media::RgbaImage& raw) {
   VImage img = VImage::new_from_memory(raw.pixels.data(), raw.pixels.size(), static_cast<int>(raw.width),
                                        static_cast<int>(raw.height), 4, VIPS_FORMAT_UCHAR);
   return img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory();
@@ -111,13 +111,13 @@ namespace {
 // must bring it into memory (the file's bytes live only until it returns).
 template <class Finish>
 common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
-  ensure_vips();
+  media::ensure_vips();
   auto bytes = read_source(path);
   if (!bytes) return common::err(std::move(bytes).error());
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
   if (ext == "bmp") {
     // The extension chose this decoder; other formats are refused.
-    auto raw = bytes->compare(0, 2, "BM") == 0 ? stash::preview::decode_bmp(*bytes) : std::nullopt;
+    auto raw = bytes->compare(0, 2, "BM") == 0 ? media::decode_bmp(*bytes) : std::nullopt;
     if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
     try {
       return finish(from_rgba(*raw));
@@ -158,7 +158,7 @@ common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
 
 common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture, ImageFormat format,
                                                            uint8_t quality) {
-  ensure_vips();
+  media::ensure_vips();
   try {
     void* buf = nullptr;
     size_t len = 0;
