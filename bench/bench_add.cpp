@@ -71,7 +71,7 @@ const Setup& setup() {
       made.small.push_back(made.dir / "small" / ("note-" + std::to_string(i) + ".txt"));
       std::ofstream(made.small.back()) << "note " << i << ": a few words of text to stash\n";
     }
-    staging::init_staging_root(made.dir / "root");
+    augment::staging::init_staging_root(made.dir / "root");
     return made;
   }();
   return *g_setup;

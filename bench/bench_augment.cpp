@@ -59,7 +59,7 @@ int run_images(int argc, char** argv) {
 }
 
 int run_archive(bool compress, const char* source, const char* root) {
-  staging::init_staging_root(root);
+  augment::staging::init_staging_root(root);
   auto r = compress ? augment::archive::compress_to_zip(item_for(source))
                     : augment::archive::extract_zip(item_for(source));
   if (!r) {
@@ -115,7 +115,7 @@ fs::path bench_dir() {
   static const fs::path dir = [] {
     std::string tmpl = (fs::temp_directory_path() / "pebblecove-bench-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    staging::init_staging_root(fs::path(tmpl) / "staging");
+    augment::staging::init_staging_root(fs::path(tmpl) / "staging");
     return fs::path(tmpl);
   }();
   return dir;

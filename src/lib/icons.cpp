@@ -1,6 +1,6 @@
 #include "lib/icons.h"
 
-#include "modules/native_dock/theme/system_dark.h"
+#include "desktop/system_dark.h"
 #include "modules/theme_icon/apply.h"
 #include "state/app_state.h"
 
@@ -17,7 +17,7 @@ bool use_light_icon(preferences::ThemeMode theme, bool system_dark) {
 
 void apply_theme_icons(const state::AppState& state, GtkWindow* main_window) {
   auto theme = state.prefs->snapshot()->general.theme;
-  bool dark = native_dock::theme::detect_system_is_dark();
+  bool dark = desktop::detect_system_is_dark();
   theme_icon::apply(main_window, use_light_icon(theme, dark));
 }
 

@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "common/paths.h"
-#include "config/build_context.h"
+#include "lib/build_context.h"
 #include "config/embedded_assets.h"
 #include "dispatch/invoke_handler.h"
 #include "framework/app.h"
 #include "framework/main_thread.h"
 #include "framework/plugins/autostart.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "framework/plugins/process.h"
 #include "framework/plugins/single_instance.h"
 #include "framework/task_pool.h"
@@ -57,9 +57,9 @@ std::unique_ptr<framework::single_instance::Listener> init_single_instance(frame
 void init_log() {
   auto folder = common::log_dir();
   if (!folder) build_failed("the log folder cannot be determined: no home folder");
-  framework::log::Config c;
+  common::log::Config c;
   c.folder = *folder;
-  if (auto opened = framework::log::init(std::move(c)); !opened) build_failed(opened.error().message);
+  if (auto opened = common::log::init(std::move(c)); !opened) build_failed(opened.error().message);
 }
 
 // Plug-in 6: launch at login through the user's autostart entry.
@@ -80,7 +80,7 @@ void run() {
   });
 
   framework::App app(std::move(*context));
-  app.set_invoke_handler(invoke_handler);
+  app.set_invoke_handler(dispatch::invoke_handler);
 
   // The plug-ins in order: single instance, log, store (the persister's
   // files), process (restart), updater (its settings are in the context),
@@ -104,7 +104,7 @@ void run() {
   framework::TaskPool::stop_shared();
   on_run_event(app, RunEvent{RunEventKind::Exit});
   instance.reset();
-  framework::log::shutdown();
+  common::log::shutdown();
   std::exit(code);
 }
 

@@ -5,7 +5,7 @@
 #include "commands/autostart.h"
 #include "commands/dock_notify.h"
 #include "commands/windows.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "lib/icons.h"
 #include "lib/main_window.h"
 #include "lib/overlay_placement.h"

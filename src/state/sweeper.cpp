@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace state {
 namespace {
@@ -44,7 +44,7 @@ SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks) {
     std::lock_guard lock(state.dock.mu);
     if (state.dock.value && hooks.redraw_dock) hooks.redraw_dock(*state.dock.value);
   }
-  framework::log::info(kTarget, "{}", *pass.log_line);
+  common::log::info(kTarget, "{}", *pass.log_line);
   if (pass.notice && hooks.notify) hooks.notify(*pass.notice);
   return pass;
 }

@@ -27,12 +27,12 @@ class Display : public ::testing::Test {
     g_main_context_acquire(g_main_context_default());
   }
   void TearDown() override { g_main_context_release(g_main_context_default()); }
-  testsupport::TempDir dir_{"pebblecove-display"};
-  testsupport::ScopedEnv env_;
+  test_support::TempDir dir_{"pebblecove-display"};
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   std::vector<std::string> clicked;
   tray::Actions actions{[&] { clicked.push_back("open_settings"); }, [&] { clicked.push_back("show_dock"); },
                         [&] { clicked.push_back("hide_dock"); }, [&] { clicked.push_back("toggle_pause"); },
@@ -114,7 +114,7 @@ TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
 
 TEST_F(MainWindow, BringForwardWithoutMainWarns) {
   start([](framework::Context& c) { c.config.windows.clear(); });
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   tray::bring_main_window_forward(*app);
   pump(50);
   EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found")) << log.all();

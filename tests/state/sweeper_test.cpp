@@ -74,7 +74,7 @@ class SweeperTest : public test_support::TempHome {
   stash::StashItem staged(const std::string& name, uint64_t age_secs) {
     fs::path source = root() / "home" / name;
     write_file(source, "contents of " + name);
-    auto copy = staging::stage_path(source);
+    auto copy = augment::staging::stage_path(source);
     EXPECT_TRUE(copy.ok());
     stash::StashItem item;
     item.id = common::uuid_v4();

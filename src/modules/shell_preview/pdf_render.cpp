@@ -11,11 +11,10 @@
 
 #include "common/utf8.h"
 #include "media/pdf.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace shell_preview::pdf {
 
-namespace flog = framework::log;
 
 namespace {
 
@@ -39,20 +38,20 @@ std::optional<NativePreview> render_pdf_first_page(const std::string& path, uint
   g_free(absolute);
   if (!doc) {
     if (doc.error().kind == media::pdf::OpenError::Kind::BadPath) {
-      flog::warn(kTarget, "pdf_render: g_filename_to_uri failed path={}", path);
+      common::log::warn(kTarget, "pdf_render: g_filename_to_uri failed path={}", path);
     } else {
-      flog::warn(kTarget, "pdf_render: poppler_document_new_from_file failed path={} (encrypted / malformed PDF?)",
+      common::log::warn(kTarget, "pdf_render: poppler_document_new_from_file failed path={} (encrypted / malformed PDF?)",
                  path);
     }
     return std::nullopt;
   }
   if (doc->page_count() <= 0) {
-    flog::warn(kTarget, "pdf_render: PDF has 0 pages path={}", path);
+    common::log::warn(kTarget, "pdf_render: PDF has 0 pages path={}", path);
     return std::nullopt;
   }
   auto page = doc->page(0);
   if (!page) {
-    flog::warn(kTarget, "pdf_render: poppler_document_get_page(0) returned null path={}", path);
+    common::log::warn(kTarget, "pdf_render: poppler_document_get_page(0) returned null path={}", path);
     return std::nullopt;
   }
   const auto [box_w, box_h] = page->size();
@@ -65,7 +64,7 @@ std::optional<NativePreview> render_pdf_first_page(const std::string& path, uint
   std::optional<NativePreview> result;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    flog::warn(kTarget, "pdf_render: cairo_image_surface_create failed path={} dims={}x{}", path, w, h);
+    common::log::warn(kTarget, "pdf_render: cairo_image_surface_create failed path={} dims={}x{}", path, w, h);
   } else {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);

@@ -61,7 +61,7 @@ std::string_view folder_mime_type(std::string_view name) {
 std::optional<StashItem> StashManager::add_from_path(const std::string& source) {
   std::string name = item_name_for_path(source);
   bool is_dir = is_folder_no_follow(source);
-  auto staged = staging::stage_path(source);
+  auto staged = augment::staging::stage_path(source);
   if (!staged.ok()) return std::nullopt;
 
   StashItem item;
@@ -84,7 +84,7 @@ std::optional<StashItem> StashManager::add_from_path(const std::string& source) 
 }
 
 std::optional<StashItem> StashManager::add_text(const std::string& text) {
-  auto staged = staging::stage_text(text);
+  auto staged = augment::staging::stage_text(text);
   if (!staged.ok()) return std::nullopt;
 
   StashItem item;

@@ -11,12 +11,11 @@
 
 #include "common/paths.h"
 #include "common/private_dir.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/theme_icon/images.h"
 
 namespace tray {
 namespace fs = std::filesystem;
-namespace log = framework::log;
 using theme_icon::IconBitmap;
 
 namespace {
@@ -120,26 +119,26 @@ common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBi
   app_indicator_set_menu(t.indicator, GTK_MENU(menu));
 
   if (auto image = theme_icon::tray_template_image()) {
-    log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
-    if (auto r = set_icon(*image); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+    common::log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
+    if (auto r = set_icon(*image); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
     if (auto r = set_icon_as_template(); !r) {
-      log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error().message);
+      common::log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error().message);
     }
   } else {
-    log::warn(kLogTarget,
+    common::log::warn(kLogTarget,
               "tray: tray_template_image returned None; falling back to default_window_icon (icon will be coloured "
               "rather than tinted-template -- violates macOS HIG; check icons/themed/tray-template.{{png,svg}})");
     if (fallback) {
-      if (auto r = set_icon(*fallback); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+      if (auto r = set_icon(*fallback); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
     } else {
-      log::error(kLogTarget,
+      common::log::error(kLogTarget,
                  "tray: macOS fallback default_window_icon also missing; tray icon will be invisible -- check "
                  "{} bundle.icon array and the themed/tray-template.{{png,svg}} assets",
                  "the application context's");
     }
   }
   app_indicator_set_status(t.indicator, APP_INDICATOR_STATUS_ACTIVE);
-  log::info(kLogTarget, "tray: setup_tray completed successfully (icon attached, menu wired)");
+  common::log::info(kLogTarget, "tray: setup_tray completed successfully (icon attached, menu wired)");
   return common::Unit{};
 }
 

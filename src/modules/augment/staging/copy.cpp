@@ -11,7 +11,7 @@
 
 #include "common/file.h"
 
-namespace staging {
+namespace augment::staging {
 namespace fs = std::filesystem;
 using common::IoError;
 using common::Status;
@@ -96,4 +96,4 @@ Status<IoError> copy_dir_tree(const fs::path& from, const fs::path& to) {
   return Unit{};
 }
 
-}  // namespace staging
+}  // namespace augment::staging

@@ -15,9 +15,9 @@
 #include "common/private_dir.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
-namespace staging {
+namespace augment::staging {
 namespace fs = std::filesystem;
 using common::IoError;
 using common::Result;
@@ -126,14 +126,14 @@ std::optional<fs::path> final_name(const fs::path& p) {
 
 void init_staging_root(fs::path root) {
   if (auto r = ensure_root(root); !r) {
-    framework::log::warn(kLogTarget, "staging: could not create {}; staged files may be lost",
+    common::log::warn(kLogTarget, "staging: could not create {}; staged files may be lost",
                          root.string());
   }
   auto* fresh = new fs::path(std::move(root));
   const fs::path* expected = nullptr;
   if (!g_root.compare_exchange_strong(expected, fresh)) {
     delete fresh;
-    framework::log::debug(kLogTarget, "staging: init_staging_root called twice; ignoring");
+    common::log::debug(kLogTarget, "staging: init_staging_root called twice; ignoring");
   }
 }
 
@@ -253,4 +253,4 @@ Result<uint64_t, IoError> migrate_from_legacy_root(const fs::path& root) {
   return moved;
 }
 
-}  // namespace staging
+}  // namespace augment::staging

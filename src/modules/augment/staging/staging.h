@@ -13,7 +13,7 @@
 #include "common/sys_error.h"
 #include "modules/augment/staging/copy.h"
 
-namespace staging {
+namespace augment::staging {
 
 // Sets the root once (start-up); later calls keep the first root. The folder
 // is created with its parents; a failure is logged and otherwise ignored.
@@ -53,4 +53,4 @@ common::Result<uint64_t, common::IoError> sweep_orphans(const std::unordered_set
 // Moves the entries of the legacy root into `root`; returns how many moved.
 common::Result<uint64_t, common::IoError> migrate_from_legacy_root(const std::filesystem::path& root);
 
-}  // namespace staging
+}  // namespace augment::staging

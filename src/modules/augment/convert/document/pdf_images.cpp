@@ -16,7 +16,7 @@
 #include "common/file.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "media/vips.h"
 #include "modules/augment/convert/document/convert.h"
 #include "modules/augment/convert/document/pdf_builders.h"
@@ -26,7 +26,6 @@
 namespace augment::document {
 
 namespace stdfs = std::filesystem;
-namespace flog = framework::log;
 
 namespace {
 
@@ -112,7 +111,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
         continue;
       }
       if (!has(filters, "FlateDecode")) {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported filter chain [{}]", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported filter chain [{}]", object_id(obj),
                     fmt::join(filters, ", "));
         continue;
       }
@@ -124,7 +123,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       if (width <= 0 || height <= 0) continue;
       if (width > UINT32_MAX || height > UINT32_MAX) continue;
       if (bits != 8) {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported bits-per-component {}",
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported bits-per-component {}",
                     object_id(obj), bits);
         continue;
       }
@@ -132,7 +131,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       try {
         data = buffer_bytes(obj.getStreamData(qpdf_dl_generalized));
       } catch (const std::exception& e) {
-        flog::debug(kTarget, "extract_pdf_images: decompression failed for {}: {}", object_id(obj), e.what());
+        common::log::debug(kTarget, "extract_pdf_images: decompression failed for {}: {}", object_id(obj), e.what());
         continue;
       }
       common::Result<std::string, AugmentError> png = common::err(AugmentError::unsupported_item());
@@ -141,12 +140,12 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       } else if (colour_space == "RGB" || colour_space == "DeviceRGB") {
         png = encode_raw_rgba_to_png(data, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
       } else {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported colour space {}", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported colour space {}", object_id(obj),
                     colour_space);
         continue;
       }
       if (!png) {
-        flog::debug(kTarget, "extract_pdf_images: PNG re-encode failed for {}: {}", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: PNG re-encode failed for {}: {}", object_id(obj),
                     png.error().to_string());
         continue;
       }
@@ -177,7 +176,7 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
     pdf.processFile(source.c_str());
   } catch (const std::exception& e) {
     const AugmentError error = AugmentError::image_processing(fmt::format("PDF parse failed: {}", e.what()));
-    flog::warn(kTarget, "convert_pdf_with_images: image extraction failed for {}: {}; falling back to text-only output",
+    common::log::warn(kTarget, "convert_pdf_with_images: image extraction failed for {}: {}; falling back to text-only output",
                fs::lossy(source), error.to_string());
     return write_pdf_text_only(item, stem, text, format, target_dir);
   }
@@ -195,7 +194,7 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
     const std::string file = fmt::format("img-{:03}.{}", k + 1, images[k].ext);
     const stdfs::path path = folder / "images" / file;
     if (auto w = common::write_file(path, images[k].bytes); !w) {
-      flog::warn(kTarget, "convert_pdf_with_images: failed to write {}: {}; skipping this image so the conversion can complete",
+      common::log::warn(kTarget, "convert_pdf_with_images: failed to write {}: {}; skipping this image so the conversion can complete",
                  fs::lossy(path), w.error().message);
       continue;
     }

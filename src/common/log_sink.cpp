@@ -1,4 +1,4 @@
-#include "framework/plugins/log_sink.h"
+#include "common/log_sink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 
 #include "common/file.h"
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
-namespace framework::log {
+namespace common::log {
 namespace {
 
 Level from_spdlog(spdlog::level::level_enum l) {
@@ -93,4 +93,4 @@ void KeepAllFileSink::sink_it_(const spdlog::details::log_msg& msg) {
   if (to_stdout_) (void)common::write_all(STDOUT_FILENO, line);
 }
 
-}  // namespace framework::log
+}  // namespace common::log

@@ -15,7 +15,7 @@
 #include "common/result.h"
 #include "common/sys_error.h"
 
-namespace framework::log {
+namespace common::log {
 
 class KeepAllFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -45,4 +45,4 @@ class KeepAllFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   uint64_t size_ = 0;
 };
 
-}  // namespace framework::log
+}  // namespace common::log
