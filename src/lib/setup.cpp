@@ -10,6 +10,7 @@
 #include "lib/main_window.h"
 #include "lib/overlay_placement.h"
 #include "modules/tray/bring_forward.h"
+#include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
 #include "state/app_state.h"
 #include "state/sweeper.h"
@@ -124,7 +125,8 @@ common::Status<std::string> setup_app(framework::App& app) {
   create_notification_overlay(app);
 
   // 6. The menu-bar icon: the one step whose failure ends start-up.
-  if (auto tray = tray::setup_tray(tray_actions(app), default_window_icon(app)); !tray) {
+  if (auto tray = tray::setup_tray(tray_actions(app), theme_icon::tray_template_image(), default_window_icon(app));
+      !tray) {
     return common::err(tray.error().message);
   }
 

@@ -5,7 +5,6 @@
 #include "common/log.h"
 #include "modules/theme_icon/assets.h"
 #include "modules/theme_icon/images.h"
-#include "modules/tray/indicator.h"
 
 namespace theme_icon {
 
@@ -24,17 +23,6 @@ void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
       g_object_unref(pb);
     } else {
       common::log::warn(kLogTarget, "theme_icon: window.set_icon failed: {}", "the icon image's buffer does not match its size");
-    }
-  }
-
-  if (tray::tray_exists()) {
-    if (auto glyph = tray_template_image()) {
-      if (auto r = tray::set_icon(*glyph); !r) {
-        common::log::warn(kLogTarget, "theme_icon: macOS tray.set_icon failed: {}", r.error().message);
-      }
-      if (auto r = tray::set_icon_as_template(); !r) {
-        common::log::warn(kLogTarget, "theme_icon: macOS tray.set_icon_as_template failed: {}", r.error().message);
-      }
     }
   }
 

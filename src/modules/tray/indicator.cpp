@@ -12,7 +12,6 @@
 #include "common/paths.h"
 #include "common/private_dir.h"
 #include "common/log.h"
-#include "modules/theme_icon/images.h"
 
 namespace tray {
 namespace fs = std::filesystem;
@@ -97,7 +96,8 @@ void on_item_activate(GtkMenuItem*, gpointer id) {
 
 }  // namespace
 
-common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBitmap>& fallback) {
+common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBitmap>& template_image,
+                                     const std::optional<IconBitmap>& fallback) {
   Tray& t = the_tray();
   if (t.indicator) return common::err(TrayError{"the menu-bar icon already exists"});
   t.actions = std::move(actions);
@@ -118,7 +118,7 @@ common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBi
   app_indicator_set_title(t.indicator, kTooltip);
   app_indicator_set_menu(t.indicator, GTK_MENU(menu));
 
-  if (auto image = theme_icon::tray_template_image()) {
+  if (const auto& image = template_image) {
     common::log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
     if (auto r = set_icon(*image); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
     if (auto r = set_icon_as_template(); !r) {

@@ -20,7 +20,8 @@ struct TrayError {
 // Builds the icon and its menu once (main thread). The image is the
 // menu-bar template image, else `fallback` (the default window icon, not
 // as a template), else none. Clicks run `actions`.
-common::Status<TrayError> setup_tray(Actions actions, const std::optional<theme_icon::IconBitmap>& fallback);
+common::Status<TrayError> setup_tray(Actions actions, const std::optional<theme_icon::IconBitmap>& template_image,
+                                     const std::optional<theme_icon::IconBitmap>& fallback);
 
 // Whether the icon was built.
 bool tray_exists();
