@@ -96,8 +96,7 @@ common::Status<std::string> App::start() {
   }
   for (const auto& definition : context_.config.windows) {
     if (!definition.create || window(definition.label)) continue;
-    auto created = create_window(definition);
-    if (!created) return common::err(std::move(created).error());
+    TRY(create_window(definition));
   }
   return common::Unit{};
 }

@@ -127,7 +127,7 @@ common::Status<std::string> setup_app(framework::App& app) {
   // 6. The menu-bar icon: the one step whose failure ends start-up.
   if (auto tray = tray::setup_tray(tray_actions(app), theme_icon::tray_template_image(), default_window_icon(app));
       !tray) {
-    return common::err(tray.error().message);
+    return common::err(std::move(tray).error());
   }
 
   // 7. Icons for the current theme.

@@ -85,9 +85,7 @@ common::Result<fs::path, IoError> default_socket_path() {
     std::error_code ec;
     if (fs::is_directory(rt, ec)) return fs::path(rt) / socket_name();
   }
-  auto dir = common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier);
-  if (!dir) return common::err(std::move(dir).error());
-  return *dir / socket_name();
+  return TRY(common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier)) / socket_name();
 }
 
 Launch current_launch(int argc, char** argv) {

@@ -51,10 +51,9 @@ common::Result<ConversionKind, std::string> read_kind(const J& v) {
   if (!v.is_object()) return common::err(jr::invalid_type(jr::describe(v), kExpected));
   auto tag_it = v.find("type");
   if (tag_it == v.end()) return common::err(jr::missing_field("type"));
-  auto tag = jr::enumeration<size_t>(*tag_it, kKindTags);
-  if (!tag) return common::err(std::move(tag).error());
+  const size_t tag = TRY(jr::enumeration<size_t>(*tag_it, kKindTags));
   auto skip = [](const auto&) -> jr::Failure { return std::nullopt; };
-  if (*tag == 0) {
+  if (tag == 0) {
     ImageTarget image;
     auto read_max = [&image](const auto& m) -> jr::Failure {
       if (m.is_null()) {

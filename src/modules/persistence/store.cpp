@@ -61,12 +61,11 @@ common::Status<std::string> StoreFile::save() {
     std::lock_guard lock(mu_);
     copy = keys_;
   }
-  auto bytes = render(copy);
-  if (!bytes) return common::err(bytes.error());
+  const std::string bytes = TRY(render(copy));
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
   if (ec) return common::err(common::IoError::from(ec).message);
-  if (auto w = common::write_atomically(path_, *bytes); !w) return common::err(w.error().message);
+  if (auto w = common::write_atomically(path_, bytes); !w) return common::err(w.error().message);
   return common::Unit{};
 }
 

@@ -96,13 +96,13 @@ common::Status<AugmentError> write_dir_recursive(zip_t* archive, const stdfs::pa
       if (id == guard.output_dir || guard.on_path.count(id) != 0) continue;
       const zip_int64_t index = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
       if (index < 0) return common::err(zip_error(archive));
-      if (auto s = apply_entry_settings(archive, index, true); !s) return s;
+      TRY(apply_entry_settings(archive, index, true));
       guard.on_path.insert(id);
       auto s = write_dir_recursive(archive, base, path, guard);
       guard.on_path.erase(id);
       if (!s) return s;
     } else if (S_ISREG(st.st_mode)) {
-      if (auto s = write_file_entry(archive, path, name); !s) return s;
+      TRY(write_file_entry(archive, path, name));
     }
   }
   return common::Unit{};
@@ -110,15 +110,13 @@ common::Status<AugmentError> write_dir_recursive(zip_t* archive, const stdfs::pa
 
 common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::StashItem& item) {
   struct stat src_st {};
-  auto source = existing_source(item, src_st);
-  if (!source) return common::err(std::move(source).error());
-  const std::string name = fs::file_stem_or(*source, "archive") + ".zip";
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path archive_path = *dir / name;
+  const stdfs::path source = TRY(existing_source(item, src_st));
+  const std::string name = fs::file_stem_or(source, "archive") + ".zip";
+  const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
+  const stdfs::path archive_path = dir / name;
 
   auto fail = [&](AugmentError e) -> common::Result<stash::StashItem, AugmentError> {
-    fs::remove_all_quietly(*dir);
+    fs::remove_all_quietly(dir);
     return common::err(std::move(e));
   };
   auto opened = create_archive(archive_path);
@@ -129,11 +127,11 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   if (S_ISDIR(src_st.st_mode)) {
     WalkGuard guard;
     struct stat out_st {};
-    if (::stat(dir->c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
+    if (::stat(dir.c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
     guard.on_path.insert({src_st.st_dev, src_st.st_ino});
-    written = write_dir_recursive(archive, *source, *source, guard);
+    written = write_dir_recursive(archive, source, source, guard);
   } else {
-    written = write_file_entry(archive, *source, fs::file_name_or(*source, "file"));
+    written = write_file_entry(archive, source, fs::file_name_or(source, "file"));
   }
   if (!written) {
     zip_discard(archive);
@@ -231,14 +229,13 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     plan.push_back({std::move(*enclosed), is_dir});
   }
 
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path out_dir = *dir / stem;
+  const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
+  const stdfs::path out_dir = dir / stem;
   if (::mkdir(out_dir.c_str(), 0777) != 0) return common::err(AugmentError::last_io());
   for (size_t i = 0; i < plan.size(); ++i) {
     auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir);
     if (!s) {
-      fs::remove_all_quietly(*dir);
+      fs::remove_all_quietly(dir);
       return common::err(std::move(s).error());
     }
   }

@@ -87,9 +87,9 @@ Status<IoError> copy_dir_tree(const fs::path& from, const fs::path& to) {
     if (type == fs::file_type::directory) {
       // A fresh folder of our own, never one that is already there.
       if (::mkdir(target.c_str(), 0777) != 0) return common::err(IoError::last());
-      if (auto r = copy_dir_tree(entry.path(), target); !r) return r;
-    } else if (auto r = copy_new_file(entry.path(), target); !r) {
-      return r;
+      TRY(copy_dir_tree(entry.path(), target));
+    } else {
+      TRY(copy_new_file(entry.path(), target));
     }
   }
   if (ec) return common::err(IoError::from(ec));

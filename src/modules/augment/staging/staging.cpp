@@ -62,8 +62,7 @@ bool is_per_user_temp(const fs::path& p) { return p == legacy_root(); }
 // and refused when someone else owns it.
 common::Status<IoError> ensure_root(const fs::path& root) {
   if (is_per_user_temp(root)) {
-    auto r = common::ensure_private_temp_dir(common::temp_dir(), kRootName);
-    if (!r) return common::err(std::move(r).error());
+    TRY(common::ensure_private_temp_dir(common::temp_dir(), kRootName));
     return common::Unit{};
   }
   if (exists_following_links(root)) return common::Unit{};
@@ -87,10 +86,8 @@ Result<fs::path, IoError> writable_root() {
 }
 
 Result<fs::path, IoError> new_item_folder() {
-  auto root = writable_root();
-  if (!root) return common::err(std::move(root).error());
   const std::string name = common::uuid_v4();
-  fs::path folder = *root / name;
+  fs::path folder = TRY(writable_root()) / name;
   mark_staged_here(name, true);
   if (::mkdir(folder.c_str(), 0700) != 0) {
     IoError e = IoError::last();
@@ -159,30 +156,28 @@ Result<fs::path, IoError> stage_path(const fs::path& source) {
   }
   struct stat st{};
   if (::lstat(source.c_str(), &st) != 0) return common::err(IoError::last());
-  auto folder = new_item_folder();
-  if (!folder) return folder;
-  const fs::path dest = *folder / final_name(source).value_or("unnamed");
+  const fs::path folder = TRY(new_item_folder());
+  const fs::path dest = folder / final_name(source).value_or("unnamed");
   auto copied = S_ISDIR(st.st_mode) ? copy_dir_tree(source, dest) : copy_new_file(source, dest);
   if (!copied) {
     std::error_code ec;
-    fs::remove_all(*folder, ec);
-    mark_staged_here(folder->filename().string(), false);
+    fs::remove_all(folder, ec);
+    mark_staged_here(folder.filename().string(), false);
     return common::err(std::move(copied).error());
   }
   return dest;
 }
 
 Result<fs::path, IoError> stage_text(std::string_view text) {
-  auto folder = new_item_folder();
-  if (!folder) return folder;
-  fs::path file = *folder / "snippet.txt";
+  const fs::path folder = TRY(new_item_folder());
+  const fs::path file = folder / "snippet.txt";
   auto written = [&]() -> common::Status<IoError> {
     common::Fd fd = TRY(common::open_file(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
     TRY(common::write_all(fd.get(), text));
     return fd.close();
   }();
   if (!written) {
-    mark_staged_here(folder->filename().string(), false);  // the sweep may remove it
+    mark_staged_here(folder.filename().string(), false);  // the sweep may remove it
     return common::err(std::move(written).error());
   }
   return file;
@@ -198,11 +193,10 @@ std::optional<std::string> uuid_from_staged_path(const fs::path& staged) {
 }
 
 Result<uint64_t, IoError> sweep_orphans(const std::unordered_set<std::string>& live) {
-  auto root = writable_root();
-  if (!root) return common::err(std::move(root).error());
-  if (!exists_following_links(*root)) return uint64_t{0};
+  const fs::path root = TRY(writable_root());
+  if (!exists_following_links(root)) return uint64_t{0};
   std::error_code ec;
-  fs::directory_iterator it(*root, ec);
+  fs::directory_iterator it(root, ec);
   if (ec) return common::err(IoError::from(ec));
   uint64_t removed = 0;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -224,7 +218,7 @@ Result<uint64_t, IoError> migrate_from_legacy_root(const fs::path& root) {
   if (!exists_following_links(legacy)) return uint64_t{0};
   if (legacy == root) return uint64_t{0};
   // Only our own private folder is read from; never one another user made.
-  if (auto r = ensure_root(legacy); !r) return common::err(std::move(r).error());
+  TRY(ensure_root(legacy));
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) return common::err(IoError::from(ec));

@@ -30,7 +30,7 @@ common::Status<AugmentError> add_item(zip_t* archive, const stash::StashItem& it
   if (source == nullptr || ::stat(source->c_str(), &st) != 0) return common::Unit{};
   if (zip_name_locate(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0)
     return common::err(AugmentError::zip(archive::zip_error_text(ZIP_ER_EXISTS)));
-  if (auto s = check_readable(*source); !s) return s;
+  TRY(check_readable(*source));
   zip_source_t* data = zip_source_file_create(source->c_str(), 0, -1, nullptr);
   if (data == nullptr) return common::err(archive::zip_error(archive));
   const zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -46,19 +46,15 @@ common::Status<AugmentError> add_item(zip_t* archive, const stash::StashItem& it
 common::Result<stash::StashItem, AugmentError> zip_items(const std::vector<stash::StashItem>& items) {
   const uint64_t secs = stash::types::current_unix_seconds();
   const std::string name = fmt::format("archive_{}.zip", secs);
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const std::filesystem::path path = *dir / name;
-  auto opened = archive::create_archive(path);
-  if (!opened) return common::err(std::move(opened).error());
-  zip_t* za = *opened;
+  const std::filesystem::path path = TRY(fs::make_output_dir(staging::get_staging_root())) / name;
+  zip_t* za = TRY(archive::create_archive(path));
   for (const stash::StashItem& item : items) {
     if (auto s = add_item(za, item); !s) {
       zip_discard(za);
       return common::err(std::move(s).error());
     }
   }
-  if (auto s = archive::finish_archive(za, path); !s) return common::err(std::move(s).error());
+  TRY(archive::finish_archive(za, path));
 
   stash::StashItem out;
   out.id = common::uuid_v4();

@@ -57,9 +57,7 @@ common::Result<stash::StashItem, AugmentError> write_text_item(const stash::Stas
                                                                std::string_view ext, std::string_view text,
                                                                const stdfs::path& target_dir) {
   const std::string name = fmt::format("{}.{}", stem, ext);
-  auto dir = fs::make_output_dir(target_dir);
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path out_path = *dir / name;
+  const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
   TRY(common::write_file(out_path, text));
   stash::StashItem out =
       fs::replacement_item(item, stash::StashItemKind::Text, name, out_path, common::size_or_zero(out_path));
@@ -80,9 +78,7 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
       return convert_pdf_with_images(item, source, format, *extracted, target_dir);
     text = std::move(*extracted);
   } else {
-    auto read = read_utf8(source);
-    if (!read) return common::err(std::move(read).error());
-    text = converted_text(kind, format, std::move(*read));
+    text = converted_text(kind, format, TRY(read_utf8(source)));
   }
   return write_text_item(item, fs::file_stem_or(source, "document"), convert::output_extension(format), text,
                          target_dir);

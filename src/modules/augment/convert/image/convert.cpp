@@ -112,12 +112,11 @@ namespace {
 template <class Finish>
 common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
   media::ensure_vips();
-  auto bytes = read_source(path);
-  if (!bytes) return common::err(std::move(bytes).error());
+  const std::string bytes = TRY(read_source(path));
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
   if (ext == "bmp") {
     // The extension chose this decoder; other formats are refused.
-    auto raw = bytes->compare(0, 2, "BM") == 0 ? media::decode_bmp(*bytes) : std::nullopt;
+    auto raw = bytes.compare(0, 2, "BM") == 0 ? media::decode_bmp(bytes) : std::nullopt;
     if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
     try {
       return finish(from_rgba(*raw));
@@ -131,7 +130,7 @@ common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish
         ext.empty() ? std::string("the image format could not be determined")
                     : fmt::format("the image format \"{}\" is not supported", ext)));
   }
-  VipsBlob* data = vips_blob_new(nullptr, bytes->data(), bytes->size());
+  VipsBlob* data = vips_blob_new(nullptr, bytes.data(), bytes.size());
   VImage lazy;
   try {
     // Decoded top to bottom as the next step asks for lines.
@@ -247,28 +246,20 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  auto decoded = decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
+  const VImage picture = TRY(decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
     const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
     if (size.width == static_cast<uint32_t>(lazy.width()) && size.height == static_cast<uint32_t>(lazy.height()))
       return lazy.copy_memory();
     return resize_exact(lazy, size);
-  });
-  if (!decoded) return common::err(std::move(decoded).error());
-  const VImage picture = std::move(*decoded);
+  }));
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
-  auto dir = fs::make_output_dir(target_dir);
-  if (!dir) return common::err(std::move(dir).error());
-  auto bytes = encode_to_buffer(picture, format, quality);
-  if (!bytes) return common::err(std::move(bytes).error());
-  const stdfs::path out_path = *dir / name;
-  TRY(common::write_file(out_path, *bytes));
+  const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
+  TRY(common::write_file(out_path, TRY(encode_to_buffer(picture, format, quality))));
   const uint64_t size_bytes = common::size_or_zero(out_path);
-  auto preview = preview_data_url(picture);
-  if (!preview) return common::err(std::move(preview).error());
 
   stash::StashItem out = fs::replacement_item(item, stash::StashItemKind::Image, name, out_path, size_bytes);
-  out.preview = std::move(*preview);
+  out.preview = TRY(preview_data_url(picture));
   out.mime_type = stash::types::infer_mime_type(name);
   return out;
 }
