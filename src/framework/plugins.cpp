@@ -15,9 +15,6 @@ namespace {
 using nlohmann::json;
 using Run = std::function<Answer(App&, Window&, const json&)>;
 
-// A page's event payload, passed on as a back-end payload.
-nlohmann::ordered_json as_ordered(const json& payload) { return nlohmann::ordered_json::parse(payload.dump()); }
-
 auto text_arg(const json& a, const char* key, std::string_view command) {
   return args::read(a, key, command, args::as_string);
 }
@@ -52,14 +49,14 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
       {"event|emit",
        [](App& a, Window&, const json& args) -> Answer {
          std::string event = TRY(text_arg(args, "event", "emit"));
-         a.emit(std::move(event), as_ordered(args.value("payload", json(nullptr))));
+         a.emit(std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
          return done();
        }},
       {"event|emit_to",
        [](App& a, Window&, const json& args) -> Answer {
          std::string target = TRY(text_arg(args, "target", "emit_to"));
          std::string event = TRY(text_arg(args, "event", "emit_to"));
-         a.emit_to(std::move(target), std::move(event), as_ordered(args.value("payload", json(nullptr))));
+         a.emit_to(std::move(target), std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
          return done();
        }},
       {"app|name", [](App& a, Window&, const json&) -> Answer { return json(a.context().package.name); }},

@@ -119,7 +119,7 @@ common::Status<std::string> setup_app(framework::App& app) {
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
 
   // 4. The dock's search request.
-  app.listen("dock-open-search", [&app](const nlohmann::json&) { (void)commands::open_stash_search(app); });
+  app.listen("dock-open-search", [&app](const nlohmann::ordered_json&) { (void)commands::open_stash_search(app); });
 
   // 5. The notification overlay.
   create_notification_overlay(app);

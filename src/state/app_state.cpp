@@ -29,9 +29,9 @@ const Reader<std::vector<stash::StashItem>> kReadStash =
 
 const Reader<std::vector<NotificationEntry>> kReadHistory = [](const json& v) { return history_from_value(v); };
 
-json stash_value(const std::vector<stash::StashItem>& items) {
-  json out = json::array();
-  for (const auto& item : items) out.push_back(json(item.serialize()));
+nlohmann::ordered_json stash_value(const std::vector<stash::StashItem>& items) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& item : items) out.push_back(item.serialize());
   return out;
 }
 
