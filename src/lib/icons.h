@@ -1,8 +1,6 @@
 #pragma once
 // Which icon variant the theme preference asks for, and applying the icons.
 
-#include <cstddef>  // enums.h uses size_t without it
-
 #include "modules/preferences/enums.h"
 
 typedef struct _GtkWindow GtkWindow;

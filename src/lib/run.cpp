@@ -34,7 +34,7 @@ namespace {
   std::_Exit(101);
 }
 
-// Plug-in 1: a second copy hands over and exits 0 here, before the log.
+// Single instance: a second copy hands over and exits 0 here, before the log.
 // The listener lives until run() drops it (socket removed) on the way out.
 std::unique_ptr<framework::single_instance::Listener> init_single_instance(framework::App& app) {
   namespace si = framework::single_instance;
@@ -53,7 +53,7 @@ std::unique_ptr<framework::single_instance::Listener> init_single_instance(frame
   return std::move(instance->listener);
 }
 
-// Plug-in 2: the log file in the per-user log folder, then standard output.
+// The log: its file in the per-user log folder, then standard output.
 void init_log() {
   auto folder = common::log_dir();
   if (!folder) build_failed("the log folder cannot be determined: no home folder");
@@ -62,7 +62,7 @@ void init_log() {
   if (auto opened = common::log::init(std::move(c)); !opened) build_failed(opened.error().message);
 }
 
-// Plug-in 6: launch at login through the user's autostart entry.
+// Launch at login through the user's autostart entry.
 void init_autostart(framework::App& app) {
   auto plugin = framework::autostart::for_current_user();
   if (!plugin) build_failed(plugin.error().message);

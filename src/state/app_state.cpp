@@ -52,7 +52,7 @@ std::shared_ptr<AppState> AppState::load() { return load(common::app_data_dir())
 std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> data_dir) {
   auto state = std::make_shared<AppState>();
 
-  // 1-3: staging root and the copies of earlier versions.
+  // The staging root and the copies of earlier versions.
   std::filesystem::path root = data_dir ? *data_dir / "pebblecove" : augment::staging::default_staging_root();
   augment::staging::init_staging_root(root);
   if (auto migrated = augment::staging::migrate_from_legacy_root(root); !migrated) {
@@ -63,14 +63,14 @@ std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> da
 
   auto store = std::make_shared<persistence::Store>(data_dir);
 
-  // 4: preferences.
+  // The preferences.
   auto prefs = persistence::Persister::load(*store, kPreferencesFile, kReadPreferences);
   if (!prefs.record) common::log::debug(kTarget, "preferences: no saved payload, using defaults");
   state->prefs = std::make_shared<SharedPreferences>();
   state->prefs->current = std::make_shared<const preferences::Preferences>(
       prefs.record ? std::move(*prefs.record) : preferences::Preferences::defaults());
 
-  // 5-6: the stash, from its manifest.
+  // The stash, from its manifest.
   state->stash = std::make_shared<stash::StashManager>();
   auto manifest = persistence::Persister::load(*store, kStashFile, kReadStash);
   if (manifest.record) {
@@ -78,7 +78,7 @@ std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> da
     state->stash->hydrate_from_manifest(std::move(*manifest.record), false);
   }
 
-  // 7: orphan sweep, only when the manifest was readable: with an unreadable
+  // The orphan sweep, only when the manifest was readable: with an unreadable
   // one every staged copy would look orphaned.
   if (manifest.unreadable) {
     common::log::warn(kTarget, "staging: orphan sweep skipped: {} could not be read", kStashFile);
@@ -88,18 +88,18 @@ std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> da
     common::log::info(kTarget, "staging: swept {} orphan directory(ies)", *swept);
   }
 
-  // 8-9: the persister, then the stash's save hook.
+  // The persister, then the stash's save hook.
   state->persister = persistence::Persister::create(store);
   state->stash->set_on_change([persister = state->persister](const std::vector<stash::StashItem>& items) {
     save_stash_manifest(*persister, items);
   });
 
-  // 10: the history, whole, even beyond the limit.
+  // The history, whole, even beyond the limit.
   auto history = persistence::Persister::load(*store, kNotificationsFile, kReadHistory);
   state->notifications = std::make_shared<NotificationHistory>();
   if (history.record) state->notifications->entries = std::move(*history.record);
 
-  // 11: the empty slots.
+  // The empty slots.
   state->pending_update = std::make_shared<Slot<framework::updater::Update>>();
   return state;
 }
