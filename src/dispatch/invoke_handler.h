@@ -10,7 +10,7 @@
 
 namespace dispatch {
 
-// The commands that exist, one row each.
+// The commands that exist, one row each (command_table.cpp).
 std::span<const Row> command_table();
 
 // Answers whether the name is a command of the table.
