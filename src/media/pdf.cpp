@@ -84,4 +84,13 @@ std::optional<Page> Document::page(int index) const {
   return Page(page);
 }
 
+void Document::each_page_text(const std::function<bool(std::string_view)>& take) const {
+  const int pages = page_count();
+  for (int i = 0; i < pages; ++i) {
+    auto p = page(i);
+    if (!p) continue;
+    if (!take(p->text().value_or(""))) return;
+  }
+}
+
 }  // namespace media::pdf

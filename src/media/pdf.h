@@ -5,8 +5,10 @@
 // for its own calls and lets go before it returns.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/result.h"
@@ -57,6 +59,11 @@ class Document {
   int page_count() const;
   // None when the page cannot be read. A page keeps its document alive.
   std::optional<Page> page(int index) const;
+
+  // Hands the text of each page that can be read to `take`, in page order
+  // (the empty text when poppler gives none), while it answers true. The
+  // lock is not held while `take` runs.
+  void each_page_text(const std::function<bool(std::string_view)>& take) const;
 
  private:
   explicit Document(PopplerDocument* doc) : doc_(doc) {}

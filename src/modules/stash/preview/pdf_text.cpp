@@ -11,14 +11,11 @@ std::optional<std::string> extract_pdf_text_preview(
   auto doc = media::pdf::Document::open(path);
   if (!doc) return std::nullopt;
   std::string text;
-  const int pages = doc->page_count();
-  for (int i = 0; i < pages; ++i) {
-    auto page = doc->page(i);
-    if (!page) continue;
-    if (auto page_text = page->text()) text += *page_text;
+  doc->each_page_text([&](std::string_view page) {
+    text += page;
     text += '\n';
-    if (enough && enough(text)) break;
-  }
+    return !(enough && enough(text));
+  });
   // The excerpt helpers expect valid UTF-8.
   if (!common::is_valid_utf8(text)) text = common::decode_utf8_lossy(text);
   return text;

@@ -8,13 +8,11 @@ common::Result<std::string, std::string> extract_pdf_text(const std::filesystem:
   auto doc = media::pdf::Document::open(std::filesystem::absolute(path));
   if (!doc) return common::err(std::move(doc).error().message);
   std::string text;
-  const int pages = doc->page_count();
-  for (int i = 0; i < pages; ++i) {
-    auto page = doc->page(i);
-    if (!page) continue;
-    if (auto page_text = page->text()) text += *page_text;
+  doc->each_page_text([&](std::string_view page) {
+    text += page;
     if (!text.empty() && text.back() != '\n') text += '\n';
-  }
+    return true;
+  });
   return text;
 }
 
