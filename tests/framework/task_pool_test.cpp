@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -28,9 +30,21 @@ TEST(TaskPool, RunsWhatIsQueuedBeforeItStops) {
 // watcher process of GLib's test bus does; the shared pool's threads are
 // not in the child, so nothing may wait for them there.
 TEST(TaskPool, AForkedChildEndingWithExitIsNotHeldByTheSharedPool) {
-  std::promise<void> ran;
-  framework::TaskPool::shared().spawn([&] { ran.set_value(); });
-  ran.get_future().wait();
+  // Every worker of the shared pool waits in a task while the process
+  // forks, so no thread is inside the allocator then (a leak check at the
+  // child's exit would wait for the allocator's lock).
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  std::atomic<unsigned> arrived{0};
+  std::promise<void> all_arrived;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (unsigned i = 0; i < workers; ++i) {
+    framework::TaskPool::shared().spawn([&, released] {
+      if (++arrived == workers) all_arrived.set_value();
+      released.wait();
+    });
+  }
+  all_arrived.get_future().wait();
 
   pid_t pid = fork();
   if (pid == 0) std::exit(0);
@@ -45,6 +59,7 @@ TEST(TaskPool, AForkedChildEndingWithExitIsNotHeldByTheSharedPool) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  release.set_value();
   EXPECT_EQ(done, pid) << "the child still waited after 5 s";
   EXPECT_TRUE(WIFEXITED(status));
 }
