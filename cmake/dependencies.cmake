@@ -20,6 +20,10 @@ set(PEBBLECOVE_MEDIA_LIBS PkgConfig::MEDIA_DEPS)
 pkg_check_modules(DESKTOP_DEPS REQUIRED IMPORTED_TARGET gio-2.0 gtk+-3.0)
 set(PEBBLECOVE_DESKTOP_LIBS PkgConfig::DESKTOP_DEPS)
 
+# platform: the real and fake seams of the dock (no sources yet; the real
+# side will name GTK and X11 here).
+set(PEBBLECOVE_PLATFORM_LIBS)
+
 # framework: web windows on GTK 3 + WebKitGTK 4.1; the embedded front end is
 # Brotli-compressed.
 pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec)
