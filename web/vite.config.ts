@@ -4,6 +4,7 @@ import tailwindcss from "@tailwindcss/vite";
 
 // The output is embedded into the executable; one entry chunk, no inline
 // scripts (the page runs under a script-src policy with the bundle's hash).
+// The application icon's SVG is the front end's light logo, "logo-light".
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
@@ -11,6 +12,12 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,
+    rollupOptions: {
+      output: {
+        assetFileNames: (asset) =>
+          (asset.names ?? []).includes("app-icon.svg") ? "assets/logo-light-[hash][extname]" : "assets/[name]-[hash][extname]",
+      },
+    },
   },
   test: {
     environment: "node",

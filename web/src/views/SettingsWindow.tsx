@@ -1,5 +1,6 @@
 import { useEffect } from "react";
 import { currentWindow, invoke } from "../bridge";
+import { logoLight } from "../logo";
 import { WindowFrame } from "./WindowFrame";
 
 // Two animation frames after the first render. A page in a hidden window
@@ -27,7 +28,7 @@ export function SettingsWindow() {
   return (
     <div className="pc-settings-card" data-view="settings">
       <div className="pc-drag-area" onMouseDown={() => void currentWindow().startDragging().catch(() => {})} />
-      <WindowFrame title="PebbleCove" />
+      <WindowFrame title="PebbleCove" logo={logoLight} />
     </div>
   );
 }
