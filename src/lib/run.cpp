@@ -82,6 +82,12 @@ void run() {
 
   framework::App app(std::move(*context));
   app.set_invoke_handler(invoke_handler);
+#ifdef PEBBLECOVE_AUTOMATION
+  // Test builds: "--automation" lets WebKitWebDriver drive the windows.
+  for (const auto& arg : framework::process::own_arguments()) {
+    if (arg == "--automation") app.allow_automation();
+  }
+#endif
 
   // The plug-ins in order: single instance, log, store (the persister's
   // files), process (restart), updater (its settings are in the context),
