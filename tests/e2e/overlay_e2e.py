@@ -147,6 +147,16 @@ def main():
         check(f"the finished job goes 4.5 s after its last event ({time.time() - ended:.1f} s)",
               gone is True and time.time() - ended >= 4.4)
 
+        # The system accent, when the back end can tell it.
+        accent = app.window("main").invoke("get_system_accent")
+        if accent.get("ok"):
+            c = accent["value"]
+            shown = app.window("notifications").run(
+                "return document.documentElement.style.getPropertyValue('--accent-rgb')")
+            check(f"the overlay's accent is the system accent {c} ({shown!r})", shown == f"{c['r']} {c['g']} {c['b']}")
+        else:
+            print(f"skip the system accent: {accent.get('error')}")
+
         # The theme in every window; "system" removes the attribute.
         app.window("main").emit("dock-open-search", None)
         app.window("stash-search").first_render_ready()
@@ -160,6 +170,17 @@ def main():
         carried = set_general(app.window("main"), theme="light")
         light = wait_for(lambda: set(themes().values()) == {"light"} and themes(), 5)
         check(f"theme light (by {carried}) sets data-theme in every window {themes()}", bool(light))
+        if carried == "command":
+            # A window built after the change reads the theme from get_preferences.
+            app.window("stash-search").invoke("plugin:window|close")
+            time.sleep(0.5)
+            app.window("main").emit("dock-open-search", None)
+            app.labels()
+            app.window("stash-search").first_render_ready()
+            check("a window opened later starts in the stored theme",
+                  bool(app.wait_until("return document.documentElement.getAttribute('data-theme') === 'light'", 5)))
+        else:
+            print("skip a window opened later reads the stored theme: no update_preferences command yet")
         set_general(app.window("main"), theme="dark")
         check("theme dark sets it to dark", bool(wait_for(lambda: set(themes().values()) == {"dark"}, 5)))
         set_general(app.window("main"), theme="system")

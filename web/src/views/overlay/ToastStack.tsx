@@ -50,7 +50,7 @@ function ToastBody({ toast }: { toast: Toast }) {
       {toast.type === "simple" && toast.message && <div className="text-hint mt-0.5">{toast.message}</div>}
       {toast.type === "progress" && !toast.done && (
         <>
-          <div className="text-hint truncate">{toast.currentName}</div>
+          <div className="text-hint min-h-[1.4em] truncate">{toast.currentName}</div>
           <div className="mt-1.5 h-[3px] w-full overflow-hidden rounded-full bg-(--color-surface-3)">
             <motion.div
               className="h-full rounded-full bg-(--color-accent)"
