@@ -74,8 +74,6 @@ describe("drop-down placement", () => {
     [2, 3, "ArrowDown", 2],
     [0, 3, "ArrowUp", 0],
     [-1, 3, "ArrowUp", 2],
-    [1, 3, "Home", 0],
-    [1, 3, "End", 2],
     [1, 3, "KeyA", 1],
   ])("option %d of %d, %s: %d", (at, count, key, next) => {
     expect(nextOptionIndex(at, count, key)).toBe(next);

@@ -35,7 +35,5 @@ export function nextOptionIndex(current: number, count: number, key: string): nu
   if (count === 0) return -1;
   if (key === "ArrowDown") return current < 0 ? 0 : Math.min(count - 1, current + 1);
   if (key === "ArrowUp") return current < 0 ? count - 1 : Math.max(0, current - 1);
-  if (key === "Home") return 0;
-  if (key === "End") return count - 1;
   return current;
 }
