@@ -41,3 +41,7 @@ list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LI
 pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
   gio-2.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)
+
+# Updates: HTTPS transport, minisign signatures (Ed25519, BLAKE2b), packages.
+pkg_check_modules(UPDATER_DEPS REQUIRED IMPORTED_TARGET libcurl libsodium libarchive)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::UPDATER_DEPS)

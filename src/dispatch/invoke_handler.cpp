@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/updates.h"
 #include "framework/task_pool.h"
 
 namespace dispatch {
@@ -12,8 +13,14 @@ std::string state_not_managed(std::string_view command) {
 }
 
 std::span<const Row> command_table() {
-  // Each command gains its row here when it is built.
-  static const std::vector<Row> rows{};
+  // Each command group adds its rows here when it is built.
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> all;
+    for (auto group : {commands::update_rows}) {
+      for (Row& r : group()) all.push_back(std::move(r));
+    }
+    return all;
+  }();
   return rows;
 }
 
