@@ -49,7 +49,9 @@ common::Result<ordered_json, std::string> check_for_update(state::AppState& stat
   std::string channel = channel_text(state);
   std::string primary = config::update_endpoint(service.primary_origin, channel);
   std::string fallback = config::update_endpoint(service.fallback_origin, channel);
-  if (auto ok = up::parse_url(primary); !ok) return common::err(fmt::format("invalid updater endpoint: {}", ok.error()));
+  if (auto ok = up::parse_url(primary); !ok) {
+    return common::err(fmt::format("invalid updater endpoint: {}", ok.error()));
+  }
   if (auto ok = up::parse_url(fallback); !ok) {
     return common::err(fmt::format("invalid updater fallback endpoint: {}", ok.error()));
   }

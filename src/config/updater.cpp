@@ -25,7 +25,8 @@ nlohmann::ordered_json updater_settings() {
   return {
       {"active", true},
       {"dialog", false},
-      {"endpoints", {update_endpoint(update_primary_origin(), "stable"), update_endpoint(update_fallback_origin(), "stable")}},
+      {"endpoints",
+       {update_endpoint(update_primary_origin(), "stable"), update_endpoint(update_fallback_origin(), "stable")}},
       {"pubkey", kUpdaterPublicKey},
   };
 }

@@ -193,10 +193,11 @@ TEST_F(Updates, FailedChecksLeaveThePendingSlotAsItWas) {
        },
        "error: updater check: ", "Protocol \"http\" not supported"},
       {"http origin", [&] { service_.primary_origin = "http://127.0.0.1:9"; },
-       "error: updater builder endpoints: The configured updater endpoint must use a secure protocol like `https`.", ""},
-      {"no such origin", [&] { service_.primary_origin = "not a url"; }, "error: invalid updater endpoint: ", ""},
-      {"no such fallback", [&] { service_.fallback_origin = "https://["; }, "error: invalid updater fallback endpoint: ",
+       "error: updater builder endpoints: The configured updater endpoint must use a secure protocol like `https`.",
        ""},
+      {"no such origin", [&] { service_.primary_origin = "not a url"; }, "error: invalid updater endpoint: ", ""},
+      {"no such fallback", [&] { service_.fallback_origin = "https://["; },
+       "error: invalid updater fallback endpoint: ", ""},
   };
   for (const auto& c : cases) {
     service_.primary_origin = server_->origin();

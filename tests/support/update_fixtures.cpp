@@ -19,7 +19,8 @@ std::string bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_c
 
 std::string sign(const std::array<uint8_t, 64>& sk, std::string_view message) {
   std::array<uint8_t, 64> sig{};
-  crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const uint8_t*>(message.data()), message.size(), sk.data());
+  const auto* m = reinterpret_cast<const uint8_t*>(message.data());
+  crypto_sign_detached(sig.data(), nullptr, m, message.size(), sk.data());
   return bytes(sig.data(), sig.size());
 }
 
@@ -49,7 +50,8 @@ std::string SigningKey::sign_base64(std::string_view data, bool prehashed, std::
   std::string message(data);
   if (prehashed) {
     std::array<uint8_t, 64> hash{};
-    crypto_generichash(hash.data(), hash.size(), reinterpret_cast<const uint8_t*>(data.data()), data.size(), nullptr, 0);
+    const auto* d = reinterpret_cast<const uint8_t*>(data.data());
+    crypto_generichash(hash.data(), hash.size(), d, data.size(), nullptr, 0);
     message = bytes(hash.data(), hash.size());
   }
   std::string sig = sign(secret_key, message);

@@ -38,7 +38,9 @@ struct TarEntry {
     return {std::move(name), File, std::move(content), "", mode};
   }
   static TarEntry folder(std::string name) { return {std::move(name), Dir, "", "", 0755}; }
-  static TarEntry link(std::string name, std::string target) { return {std::move(name), Symlink, "", std::move(target), 0777}; }
+  static TarEntry link(std::string name, std::string target) {
+    return {std::move(name), Symlink, "", std::move(target), 0777};
+  }
   static TarEntry hard_link(std::string name, std::string target) {
     return {std::move(name), Hardlink, "", std::move(target), 0644};
   }

@@ -60,8 +60,9 @@ class Hasher {
   crypto_generichash_state state_;
 };
 
-// The whole check: key, trusted comment, then the file's signature, where `message` is the file's BLAKE2b-512 hash for the
-// prehashed form, the whole file for the legacy one.
+// The whole check: key, trusted comment, then the file's signature, where
+// `message` is the file's BLAKE2b-512 hash for the prehashed form and the
+// whole file for the legacy one.
 common::Status<std::string> verify_file(const Signature& sig, const PublicKey& key, std::span<const uint8_t> message);
 
 }  // namespace framework::updater::minisign

@@ -170,12 +170,14 @@ TEST(Minisign, EveryPartOfTheSignatureIsChecked) {
   std::string key_line = key.public_key_file().substr(key.public_key_file().find('\n') + 1);
   auto wrong_mark = *common::base64_decode(key_line.substr(0, key_line.size() - 1));
   wrong_mark[1] = 'D';
-  for (const std::string& bad : {std::string("not base64!"), common::base64_encode("just one line\n"),
-                                 common::base64_encode("untrusted comment: k\n" + common::base64_encode(wrong_mark) + "\n")}) {
+  std::string wrong_key = "untrusted comment: k\n" + common::base64_encode(wrong_mark) + "\n";
+  for (const std::string& bad :
+       {std::string("not base64!"), common::base64_encode("just one line\n"), common::base64_encode(wrong_key)}) {
     EXPECT_FALSE(ms::decode_public_key(bad).ok()) << bad;
   }
   std::string sig_file = *common::base64_decode(key.sign_base64(data));
-  for (const std::string& bad : {std::string("%%%"), common::base64_encode(sig_file.substr(0, sig_file.rfind('\n', sig_file.size() - 2))),
+  std::string without_global = sig_file.substr(0, sig_file.rfind('\n', sig_file.size() - 2));
+  for (const std::string& bad : {std::string("%%%"), common::base64_encode(without_global),
                                  common::base64_encode("untrusted comment: x\nAAAA\ntrusted comment: y\nAAAA\n")}) {
     EXPECT_FALSE(ms::decode_signature(bad).ok()) << bad;
   }
@@ -269,7 +271,8 @@ TEST_F(UpdatePackage, HostileOrWrongPackagesLeaveNothingBehind) {
        "the package is 0.5.0 for linux/" },
       {"another target",
        test_support::tar_gz(test_support::package_entries("p", "0.4.0", "#!/bin/sh\n", "darwin", arch)), "for darwin/"},
-      {"another arch", test_support::tar_gz(test_support::package_entries("p", "0.4.0", "#!/bin/sh\n", "linux", "m68k")),
+      {"another arch",
+       test_support::tar_gz(test_support::package_entries("p", "0.4.0", "#!/bin/sh\n", "linux", "m68k")),
        "for linux/m68k"},
       {"no package.json", test_support::tar_gz(without("pebblecove-0.4.0/package.json")), "package.json"},
       {"no program", test_support::tar_gz(without("pebblecove-0.4.0/bin/pebblecove")), "no program at bin/pebblecove"},
