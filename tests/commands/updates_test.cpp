@@ -195,6 +195,8 @@ TEST_F(Updates, FailedChecksLeaveThePendingSlotAsItWas) {
       {"http origin", [&] { service_.primary_origin = "http://127.0.0.1:9"; },
        "error: updater builder endpoints: The configured updater endpoint must use a secure protocol like `https`.",
        ""},
+      {"unreadable public key", [&] { service_.updater.settings.pubkey = "bm90IGEga2V5"; },
+       "error: updater build: the configured public key: invalid minisign public key", ""},
       {"no such origin", [&] { service_.primary_origin = "not a url"; }, "error: invalid updater endpoint: ", ""},
       {"no such fallback", [&] { service_.fallback_origin = "https://["; },
        "error: invalid updater fallback endpoint: ", ""},
@@ -202,6 +204,7 @@ TEST_F(Updates, FailedChecksLeaveThePendingSlotAsItWas) {
   for (const auto& c : cases) {
     service_.primary_origin = server_->origin();
     service_.fallback_origin = closed;
+    service_.updater.settings.pubkey = key_.public_key_base64();
     offer("0.4.0");
     ASSERT_NE(check_text().find(R"("available":true)"), std::string::npos) << c.what;
     auto kept = pending();
