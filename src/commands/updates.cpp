@@ -20,11 +20,6 @@ std::string channel_text(const state::AppState& state) {
   return prefs->updates.channel == preferences::UpdateChannel::Beta ? "beta" : "stable";
 }
 
-void set_pending(state::AppState& state, std::shared_ptr<up::Update> update) {
-  std::lock_guard lock(state.pending_update->mu);
-  state.pending_update->value = std::move(update);
-}
-
 std::shared_ptr<const UpdateService> service_of(framework::App& app) { return app.state<UpdateService>(); }
 
 }  // namespace
@@ -69,7 +64,7 @@ common::Result<ordered_json, std::string> check_for_update(state::AppState& stat
   std::shared_ptr<up::Update> update;
   if (*found) update = std::make_shared<up::Update>(std::move(**found));
   auto answer = check_result_json(update.get());
-  set_pending(state, std::move(update));
+  state.pending_update->store(std::move(update));
   return answer;
 }
 
@@ -94,7 +89,7 @@ common::Status<std::string> install_pending_update(state::AppState& state, const
   return common::Unit{};
 }
 
-std::vector<dispatch::Row> update_rows() {
+std::vector<dispatch::Row> updates_rows() {
   using dispatch::Runs;
   return {
       dispatch::row(

@@ -55,6 +55,6 @@ common::Status<std::string> install_pending_update(state::AppState& state, const
                                                    const RestartFn& restart);
 
 // The two commands' rows for the dispatcher.
-std::vector<dispatch::Row> update_rows();
+std::vector<dispatch::Row> updates_rows();
 
 }  // namespace commands

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "commands/updates.h"
 #include "framework/task_pool.h"
 
 namespace dispatch {
@@ -10,18 +9,6 @@ namespace dispatch {
 std::string state_not_managed(std::string_view command) {
   return fmt::format("state not managed for field `state` on command `{}`: the application state is not registered",
                      command);
-}
-
-std::span<const Row> command_table() {
-  // Each command group adds its rows here when it is built.
-  static const std::vector<Row> rows = [] {
-    std::vector<Row> all;
-    for (auto group : {commands::update_rows}) {
-      for (Row& r : group()) all.push_back(std::move(r));
-    }
-    return all;
-  }();
-  return rows;
 }
 
 bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
@@ -44,12 +31,6 @@ bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   return true;
 }
 
+bool invoke_handler(framework::Invocation& invocation) { return dispatch(command_table(), invocation); }
+
 }  // namespace dispatch
-
-namespace pebblecove_lib {
-
-bool invoke_handler(framework::Invocation& invocation) {
-  return dispatch::dispatch(dispatch::command_table(), invocation);
-}
-
-}  // namespace pebblecove_lib

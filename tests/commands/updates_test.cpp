@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <random>
 
+#include "common/file.h"
 #include "state/app_state.h"
 #include "support/https_server.h"
 #include "support/temp_home.h"
@@ -34,8 +34,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     } else if (e.is_directory()) {
       out[rel] = "folder";
     } else {
-      std::ifstream in(e.path(), std::ios::binary);
-      out[rel] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      out[rel] = common::read_file(e.path()).value_or({});
     }
   }
   return out;
@@ -90,10 +89,7 @@ class Updates : public test_support::TempHome {
     return bytes;
   }
 
-  std::shared_ptr<up::Update> pending() const {
-    std::lock_guard lock(state_->pending_update->mu);
-    return state_->pending_update->value;
-  }
+  std::shared_ptr<up::Update> pending() const { return state_->pending_update->load(); }
 
   std::string check_text() {
     auto r = commands::check_for_update(*state_, service_);

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "common/file.h"
 
 #ifndef PEBBLECOVE_TEST_SUPPORT_DIR
 #error "PEBBLECOVE_TEST_SUPPORT_DIR names tests/support"
@@ -96,8 +99,9 @@ void HttpsServer::write_routes() const {
     all[path] = j;
   }
   // Replaced whole, so the server never reads half a file.
-  std::ofstream(dir_ / "routes.tmp") << all.dump();
-  fs::rename(dir_ / "routes.tmp", dir_ / "routes.json");
+  if (auto written = common::write_atomically(dir_ / "routes.json", all.dump()); !written) {
+    ADD_FAILURE() << "cannot write the server's routes: " << written.error().message;
+  }
 }
 
 std::vector<SeenRequest> HttpsServer::requests() const {

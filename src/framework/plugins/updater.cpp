@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "common/file.h"
 #include "common/sys_error.h"
 
 namespace framework::updater {
@@ -29,39 +30,29 @@ common::Result<std::string, std::string> fetch_manifest(const Config& config, co
   std::string body;
   Headers with_accept = headers;
   with_accept.emplace_back("Accept", "application/json");
-  auto got = http::get({url, with_accept, config.ca_file, user_agent(config)},
-                       [&body](std::span<const char> chunk, std::optional<uint64_t>) -> common::Status<std::string> {
-                         if (body.size() + chunk.size() > kMaxManifestSize) {
-                           return common::err(std::string("the update manifest is larger than 1 MiB"));
-                         }
-                         body.append(chunk.data(), chunk.size());
-                         return common::Unit{};
-                       });
-  if (!got) return common::err(std::move(got).error());
+  TRY(http::get({url, with_accept, config.ca_file, user_agent(config)},
+                [&body](std::span<const char> chunk, std::optional<uint64_t>) -> common::Status<std::string> {
+                  if (body.size() + chunk.size() > kMaxManifestSize) {
+                    return common::err(std::string("the update manifest is larger than 1 MiB"));
+                  }
+                  body.append(chunk.data(), chunk.size());
+                  return common::Unit{};
+                }));
   return body;
 }
 
 // An open file with no name in `folder`, readable and writable by the owner only.
-common::Result<int, std::string> anonymous_file(const fs::path& folder) {
-  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return common::err(common::IoError::last().message);
+common::Result<common::Fd, std::string> anonymous_file(const fs::path& folder) {
+  auto opened = common::open_file(folder, O_TMPFILE | O_RDWR, 0600);
+  if (opened) return std::move(*opened);
+  const int code = opened.error().code;
+  if (code != EOPNOTSUPP && code != EISDIR && code != EINVAL) return common::err(std::move(opened).error().message);
   // Without O_TMPFILE: a private name (0600), removed at once.
   std::string name = (folder / ".pebblecove-download-XXXXXX").string();
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return common::err(common::IoError::last().message);
+  common::Fd fd(mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.valid()) return common::err(common::IoError::last().message);
   unlink(name.c_str());
   return fd;
-}
-
-common::Status<std::string> write_all(int fd, std::span<const char> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return common::err(common::IoError::last().message);
-    bytes = bytes.subspan(static_cast<size_t>(n));
-  }
-  return common::Unit{};
 }
 
 // The legacy form signs the whole file.
@@ -96,7 +87,7 @@ std::string_view build_arch() {
 UpdaterBuilder::UpdaterBuilder(Config config) : config_(std::move(config)) {}
 
 common::Status<std::string> UpdaterBuilder::endpoints(std::vector<std::string> urls) {
-  if (auto ok = check_endpoints(urls, config_.settings.dangerous_insecure_transport_protocol); !ok) return ok;
+  TRY(check_endpoints(urls, config_.settings.dangerous_insecure_transport_protocol));
   config_.settings.endpoints = std::move(urls);
   return common::Unit{};
 }
@@ -157,53 +148,42 @@ common::Result<std::optional<Update>, std::string> Updater::check() const {
   return common::err(std::move(all));
 }
 
-Download::Download(Download&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), at_(std::move(other.at_)) {}
-
-Download::~Download() {
-  if (fd_ >= 0) close(fd_);
-}
-
 common::Result<Download, std::string> download(const Update& update, const OnChunk& on_chunk) {
   const Config& config = *update.config;
   std::error_code ec;
   fs::path exe = config.executable.empty() ? fs::read_symlink("/proc/self/exe", ec) : config.executable;
-  auto at = package::locate(exe);
-  if (!at) return common::err(std::move(at).error());
-  auto sig = minisign::decode_signature(update.signature);
-  if (!sig) return common::err(std::move(sig).error());
-  if (auto checked = minisign::check_key_and_comment(*sig, update.key); !checked) {
-    return common::err(std::move(checked).error());
-  }
-  auto fd = anonymous_file(at->parent);
+  package::Location at = TRY(package::locate(exe));
+  const minisign::Signature sig = TRY(minisign::decode_signature(update.signature));
+  TRY(minisign::check_key_and_comment(sig, update.key));
+  auto fd = anonymous_file(at.parent);
   if (!fd) return common::err(fmt::format("cannot store the download: {}", fd.error()));
-  Download file(*fd, std::move(*at));
+  Download file(std::move(*fd), std::move(at));
   minisign::Hasher hasher;
   std::optional<uint64_t> announced;
-  auto got = http::get({update.url, update.headers, config.ca_file, user_agent(config)},
-                       [&](std::span<const char> chunk, std::optional<uint64_t> length) -> common::Status<std::string> {
-                         if (auto written = write_all(file.fd_, chunk); !written) return written;
-                         hasher.update({reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()});
-                         file.size_ += chunk.size();
-                         announced = length;
-                         if (on_chunk) on_chunk(chunk.size(), length);
-                         return common::Unit{};
-                       });
-  if (!got) return common::err(std::move(got).error());
+  TRY(http::get({update.url, update.headers, config.ca_file, user_agent(config)},
+                [&](std::span<const char> chunk, std::optional<uint64_t> length) -> common::Status<std::string> {
+                  if (auto written = common::write_all(file.fd_.get(), {chunk.data(), chunk.size()}); !written) {
+                    return common::err(std::move(written).error().message);
+                  }
+                  hasher.update({reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size()});
+                  file.size_ += chunk.size();
+                  announced = length;
+                  if (on_chunk) on_chunk(chunk.size(), length);
+                  return common::Unit{};
+                }));
   if (announced && *announced != file.size_) {
     return common::err(fmt::format("the download ended after {} of {} bytes", file.size_, *announced));
   }
-  auto verified = sig->prehashed ? minisign::verify_file(*sig, update.key, hasher.finish())
-                                 : verify_whole(file.fd_, file.size_, *sig, update.key);
-  if (!verified) return common::err(std::move(verified).error());
+  TRY(sig.prehashed ? minisign::verify_file(sig, update.key, hasher.finish())
+                    : verify_whole(file.fd_.get(), file.size_, sig, update.key));
   return file;
 }
 
 common::Result<fs::path, std::string> install(const Update& update, Download file) {
   const Config& config = *update.config;
-  auto unpacked = package::unpack(file.fd_, file.at_, {update.version, config.target, config.arch});
-  if (!unpacked) return common::err(std::move(unpacked).error());
-  if (auto swapped = package::swap_in(*unpacked, file.at_); !swapped) return common::err(std::move(swapped).error());
+  const package::Unpacked unpacked =
+      TRY(package::unpack(file.fd_.get(), file.at_, {update.version, config.target, config.arch}));
+  TRY(package::swap_in(unpacked, file.at_));
   return file.at_.folder / "bin" / "pebblecove";
 }
 

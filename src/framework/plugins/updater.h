@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file.h"
 #include "common/result.h"
 #include "framework/context.h"
 #include "framework/plugins/updater_http.h"
@@ -101,16 +102,15 @@ using OnChunk = std::function<void(uint64_t chunk, std::optional<uint64_t> conte
 // installed folder, gone when this is dropped.
 class Download {
  public:
-  Download(Download&& other) noexcept;
+  Download(Download&& other) noexcept = default;
   Download& operator=(Download&&) = delete;
-  ~Download();
   uint64_t size() const { return size_; }
 
  private:
   friend common::Result<Download, std::string> download(const Update&, const OnChunk&);
   friend common::Result<std::filesystem::path, std::string> install(const Update&, Download);
-  Download(int fd, package::Location at) : fd_(fd), at_(std::move(at)) {}
-  int fd_ = -1;
+  Download(common::Fd fd, package::Location at) : fd_(std::move(fd)), at_(std::move(at)) {}
+  common::Fd fd_;
   uint64_t size_ = 0;
   package::Location at_;
 };

@@ -62,16 +62,14 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 common::Status<std::string> parse_url(std::string_view url) {
-  auto u = parsed(url);
-  if (!u) return common::err(std::move(u).error());
+  TRY(parsed(url));
   return common::Unit{};
 }
 
 common::Status<std::string> check_https_url(std::string_view url) {
-  auto u = parsed(url);
-  if (!u) return common::err(std::move(u).error());
+  const auto u = TRY(parsed(url));
   char* scheme = nullptr;
-  if (curl_url_get(u->get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return common::err(std::string("no scheme"));
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return common::err(std::string("no scheme"));
   bool https = std::string_view(scheme) == "https";
   curl_free(scheme);
   if (!https) return common::err(std::string("the URL must use https"));

@@ -135,7 +135,7 @@ std::array<uint8_t, 64> Hasher::finish() {
 }
 
 common::Status<std::string> verify_file(const Signature& sig, const PublicKey& key, std::span<const uint8_t> message) {
-  if (auto checked = check_key_and_comment(sig, key); !checked) return checked;
+  TRY(check_key_and_comment(sig, key));
   if (!ed25519_ok(sig.signature, message, key)) {
     return common::err(std::string("the signature does not match the downloaded package"));
   }

@@ -9,11 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "common/file.h"
 #include "common/json_read.h"
 #include "common/sys_error.h"
 
@@ -140,8 +140,7 @@ common::Result<Info, std::string> read_info(const fs::path& package_json) {
   std::error_code ec;
   if (!is_regular(package_json)) return fail("not a file");
   if (fs::file_size(package_json, ec) > kMaxInfoSize || ec) return fail("too large");
-  std::ifstream in(package_json, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = common::read_file(package_json).value_or({});
   auto json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded()) return fail("not JSON");
   Info info;

@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "common/base64.h"
+#include "common/file.h"
 #include "support/https_server.h"
 #include "support/temp_tree.h"
 #include "support/update_fixtures.h"
@@ -196,10 +195,10 @@ class UpdatePackage : public test_support::TempTree {
   up::package::Info offered() const { return {"0.4.0", "linux", std::string(up::build_arch())}; }
 
   // The archive in a file, as a download leaves it.
-  int archive_fd(const std::string& bytes) {
+  common::Fd archive_fd(const std::string& bytes) {
     fs::path p = dir() / "download.tar.gz";
     write_file(p, bytes);
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    common::Fd fd = common::open_file(p, O_RDONLY).value_or(common::Fd());
     unlink(p.c_str());
     return fd;
   }
@@ -280,10 +279,9 @@ TEST_F(UpdatePackage, HostileOrWrongPackagesLeaveNothingBehind) {
       {"empty archive", test_support::tar_gz({}), "invalid update package"},
   };
   for (const auto& c : cases) {
-    int fd = archive_fd(c.archive);
-    ASSERT_GE(fd, 0);
-    auto unpacked = up::package::unpack(fd, location(), offered());
-    close(fd);
+    common::Fd fd = archive_fd(c.archive);
+    ASSERT_TRUE(fd.valid());
+    auto unpacked = up::package::unpack(fd.get(), location(), offered());
     ASSERT_FALSE(unpacked.ok()) << c.what;
     EXPECT_NE(unpacked.error().find(c.error), std::string::npos) << c.what << ": " << unpacked.error();
     EXPECT_EQ(entries(apps_), std::vector<std::string>{"pebblecove"}) << c.what << ": nothing left beside it";
@@ -298,9 +296,8 @@ TEST_F(UpdatePackage, SwapPutsTheNewFolderInPlaceAndDeletesTheOld) {
   e.push_back(TarEntry::folder("pebblecove-0.4.0/lib/"));
   e.push_back(TarEntry::file("pebblecove-0.4.0/lib/libx.so.1", "lib", 04755));
   e.push_back(TarEntry::link("pebblecove-0.4.0/lib/libx.so", "libx.so.1"));
-  int fd = archive_fd(test_support::tar_gz(e));
-  auto unpacked = up::package::unpack(fd, location(), offered());
-  close(fd);
+  common::Fd fd = archive_fd(test_support::tar_gz(e));
+  auto unpacked = up::package::unpack(fd.get(), location(), offered());
   ASSERT_TRUE(unpacked.ok()) << unpacked.error();
   ASSERT_TRUE(up::package::swap_in(*unpacked, location()).ok());
   EXPECT_EQ(entries(apps_), std::vector<std::string>{"pebblecove"});
