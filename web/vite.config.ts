@@ -4,7 +4,6 @@ import tailwindcss from "@tailwindcss/vite";
 
 // The output is embedded into the executable; one entry chunk, no inline
 // scripts (the page runs under a script-src policy with the bundle's hash).
-// The application icon's SVG is the front end's light logo, "logo-light".
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
@@ -12,15 +11,10 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,
-    rollupOptions: {
-      output: {
-        assetFileNames: (asset) =>
-          (asset.names ?? []).includes("app-icon.svg") ? "assets/logo-light-[hash][extname]" : "assets/[name]-[hash][extname]",
-      },
-    },
+    rolldownOptions: { output: { codeSplitting: false } },
   },
   test: {
     environment: "node",
-    include: ["src/**/*.test.ts"],
+    include: ["src/**/*.test.{ts,tsx}"],
   },
 });
