@@ -41,3 +41,7 @@ list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LI
 pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
   gio-2.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)
+
+# Bug reports: redaction patterns (linear-time matching) and the HTTPS client.
+pkg_check_modules(BUG_REPORT_DEPS REQUIRED IMPORTED_TARGET re2 libcurl)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::BUG_REPORT_DEPS)
