@@ -126,9 +126,8 @@ std::vector<dispatch::Row> bug_report_rows() {
           "submit_bug_report_to_browser", Runs::Async,
           [](framework::App* app, std::shared_ptr<state::AppState> state, bug_report::SubmitArgs args)
               -> common::Result<nlohmann::json, std::string> {
-            auto done = submit_bug_report_to_browser(*state, args, bug_report_host(*app));
-            if (!done) return common::err(std::move(done).error());
-            return nlohmann::json(bug_report::to_json(*done));
+            const auto done = TRY(submit_bug_report_to_browser(*state, args, bug_report_host(*app)));
+            return nlohmann::json(bug_report::to_json(done));
           },
           dispatch::app(), dispatch::state<state::AppState>(),
           dispatch::key_with("args", bug_report::read_submit_args)),

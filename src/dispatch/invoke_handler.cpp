@@ -31,12 +31,6 @@ bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   return true;
 }
 
+bool invoke_handler(framework::Invocation& invocation) { return dispatch(command_table(), invocation); }
+
 }  // namespace dispatch
-
-namespace pebblecove_lib {
-
-bool invoke_handler(framework::Invocation& invocation) {
-  return dispatch::dispatch(dispatch::command_table(), invocation);
-}
-
-}  // namespace pebblecove_lib

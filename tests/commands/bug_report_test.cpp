@@ -40,7 +40,7 @@ void pump_until(F done) {
   }
 }
 
-class BugReportCommands : public testsupport::StageServerSuite {
+class BugReportCommands : public test_support::StageServerSuite {
  protected:
   void SetUp() override {
     StageServerSuite::SetUp();
@@ -129,7 +129,7 @@ TEST_F(BugReportCommands, SubmitRowReadsItsArgumentsAndTheBuildsSettings) {
   EXPECT_EQ(bad->error(),
             "invalid args `args` for command `submit_bug_report_to_browser`: missing field `includeLogs`");
 
-  testsupport::ScopedEnv env;
+  test_support::ScopedEnv env;
   for (const char* name : {"PEBBLECOVE_BUG_REPORT_URL", "PEBBLECOVE_BUG_REPORT_KEY_FILE", "PEBBLECOVE_BUG_REPORT_CA_FILE"}) {
     env.unset(name);
   }

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ void StageServerSuite::SetUp() {
   server_->forget_requests();
 }
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -15,7 +15,7 @@
 
 #include "support/temp_tree.h"
 
-namespace testsupport {
+namespace test_support {
 
 class StageServer {
  public:
@@ -65,4 +65,4 @@ class StageServerSuite : public test_support::TempTree {
   static StageServer* server_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -1,6 +1,6 @@
 #include "modules/bug_report/context.h"
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/bug_report/log_tail.h"
 #include "modules/bug_report/redact.h"
 #include "modules/bug_report/system_info.h"
@@ -34,7 +34,7 @@ CollectedContext collect_context(const CollectInputs& inputs) {
     if (tail) {
       c.logs = redact(*tail);
     } else {
-      framework::log::debug(kTarget, "bug_report: couldn't read log tail: {}", tail.error().message);
+      common::log::debug(kTarget, "bug_report: couldn't read log tail: {}", tail.error().message);
     }
   }
   return c;

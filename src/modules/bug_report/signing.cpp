@@ -6,16 +6,14 @@
 #include <openssl/rand.h>
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 
 #include <fmt/format.h>
 
 #include "common/base64.h"
-#include "common/sys_error.h"
+#include "common/file.h"
 
 namespace bug_report {
 namespace {
@@ -34,28 +32,15 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 SigningKey::~SigningKey() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
 common::Result<SigningKey, std::string> read_signing_key(const std::filesystem::path& path) {
-  auto cannot_read = [&](int code) {
-    return common::err(fmt::format("signing key: cannot read {}: {}", path.string(), common::os_error_text(code)));
+  auto cannot_read = [&](const common::IoError& e) {
+    return common::err(fmt::format("signing key: cannot read {}: {}", path.string(), e.message));
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return cannot_read(errno);
+  auto fd = common::open_file(path, O_RDONLY);
+  if (!fd) return cannot_read(fd.error());
   // A key file is 64 digits and a line end; anything much longer is not one.
-  std::string text(256, '\0');
-  size_t used = 0;
-  while (used < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int code = errno;
-      ::close(fd);
-      OPENSSL_cleanse(text.data(), text.size());
-      return cannot_read(code);
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  text.resize(used);
+  auto read = common::read_up_to(fd->get(), 256);
+  if (!read) return cannot_read(read.error());
+  std::string text = std::move(read).value();
 
   std::string_view digits = text;
   while (!digits.empty() && is_space(digits.front())) digits.remove_prefix(1);

@@ -92,8 +92,7 @@ common::Result<SubmitResult, std::string> submit_report(const SubmissionConfig& 
     return fail<SubmitResult>(fmt::format("signing key: cannot read {}: the configuration folder is unknown",
                                           kKeyFileName));
   }
-  auto key = read_signing_key(*config.key_file);
-  if (!key) return fail<SubmitResult>(std::move(key).error());
+  const SigningKey key = TRY(read_signing_key(*config.key_file));
   const std::string endpoint = staging_endpoint_url(config.base_url);
   if (auto parts = parse_absolute_url(endpoint); !parts || parts->scheme != "https") {
     return fail<SubmitResult>(fmt::format("endpoint: {} is not https", endpoint));
@@ -114,12 +113,11 @@ common::Result<SubmitResult, std::string> submit_report(const SubmissionConfig& 
         body.size(), kMaxPayloadBytes));
   }
 
-  auto timestamp = unix_millis_now(std::chrono::system_clock::now());
-  if (!timestamp) return fail<SubmitResult>(std::move(timestamp).error());
+  const uint64_t timestamp = TRY(unix_millis_now(std::chrono::system_clock::now()));
   const std::string nonce = make_nonce();
-  const std::string message = fmt::format("{}.{}.{}", *timestamp, nonce, stable_stringify_value(payload));
+  const std::string message = fmt::format("{}.{}.{}", timestamp, nonce, stable_stringify_value(payload));
   ordered_json request = {
-      {"timestamp", *timestamp}, {"nonce", nonce}, {"hmac", hmac_sha256_hex(*key, message)}, {"payload", payload}};
+      {"timestamp", timestamp}, {"nonce", nonce}, {"hmac", hmac_sha256_hex(key, message)}, {"payload", payload}};
 
   ClientOptions client{fmt::format("PebbleCove/{} (bug-report)", config.app_version), config.ca_file};
   common::Result<std::string, std::string> answer = fail<std::string>("dispatch: no answer");
@@ -128,9 +126,9 @@ common::Result<SubmitResult, std::string> submit_report(const SubmissionConfig& 
   } catch (const std::exception& e) {
     return fail<SubmitResult>(fmt::format("dispatch: {}", e.what()));
   }
-  if (!answer) return fail<SubmitResult>(std::move(answer).error());
+  const std::string answered = TRY(std::move(answer));
 
-  auto response = read_stage_response(*answer);
+  auto response = read_stage_response(answered);
   if (!response) return fail<SubmitResult>(fmt::format("server response not JSON: {}", response.error()));
   if (!response->ok) {
     if (response->message) return fail<SubmitResult>(*response->message);
@@ -138,10 +136,8 @@ common::Result<SubmitResult, std::string> submit_report(const SubmissionConfig& 
     return fail<SubmitResult>("Unknown server error");
   }
   if (!response->url) return fail<SubmitResult>("Server response missing url");
-  if (auto checked = check_review_url(*response->url, config.web_app_host); !checked) {
-    return fail<SubmitResult>(std::move(checked).error());
-  }
-  if (auto opened = ports.open_url(*response->url); !opened) return fail<SubmitResult>(std::move(opened).error());
+  TRY(check_review_url(*response->url, config.web_app_host));
+  TRY(ports.open_url(*response->url));
   return SubmitResult{*response->url, response->expires_at.value_or("")};
 }
 

@@ -4,21 +4,12 @@
 #include <sys/utsname.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
+#include "common/file.h"
 #include "common/utf8.h"
 
 namespace bug_report {
 namespace {
-
-std::string read_small_file(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  std::string text;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return text;
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -127,8 +118,9 @@ std::string os_version_text(std::string_view os, std::string_view kernel) {
 }
 
 std::string read_os_version() {
-  std::string os = pretty_name(read_small_file("/etc/os-release"));
-  if (os.empty()) os = pretty_name(read_small_file("/usr/lib/os-release"));
+  // An os-release file that cannot be read sets nothing.
+  std::string os = pretty_name(common::read_file("/etc/os-release").value_or(""));
+  if (os.empty()) os = pretty_name(common::read_file("/usr/lib/os-release").value_or(""));
   std::string kernel;
   struct utsname names {};
   if (uname(&names) == 0) kernel = common::decode_utf8_lossy(names.release);

@@ -37,7 +37,7 @@ TEST(ReadLocale, FirstSetVariableShortened) {
       {"ja_JP_日本語_日本語_日本語", nullopt, nullopt, "ja-JP-日本語-日本語-日本"},  // characters, not bytes
   };
   for (const auto& c : cases) {
-    testsupport::ScopedEnv env;
+    test_support::ScopedEnv env;
     const std::pair<const char*, const optional<string>*> vars[] = {
         {"LANG", &c.lang}, {"LC_ALL", &c.lc_all}, {"LC_MESSAGES", &c.lc_messages}};
     for (const auto& [name, value] : vars) {

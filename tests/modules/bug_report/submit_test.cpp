@@ -56,7 +56,7 @@ bug_report::CollectedContext sample_context() {
   return c;
 }
 
-class Submission : public testsupport::StageServerSuite {
+class Submission : public test_support::StageServerSuite {
  protected:
   void SetUp() override {
     StageServerSuite::SetUp();
@@ -321,7 +321,7 @@ TEST_F(Submission, TransportFailuresAreNetworkErrors) {
 
   // Nothing listening.
   auto refused_config = config();
-  refused_config.base_url = "https://127.0.0.1:" + std::to_string(testsupport::closed_port());
+  refused_config.base_url = "https://127.0.0.1:" + std::to_string(test_support::closed_port());
   auto refused = submit_with(refused_config);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().starts_with("network: Couldn't connect to server → ")) << refused.error();
