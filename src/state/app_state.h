@@ -46,9 +46,9 @@
 //                  10 s, holding no lock) for the screen count and the browser.
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
 // WebKit's processes and threads, libcurl's name lookups) behind their
-// calls; none of them calls back into our code. Thumbnailers are child processes a pool worker waits
-// for. The dock and the activation engine add their threads here when they
-// arrive.
+// calls; none of them calls back into our code. Thumbnailers are child
+// processes a pool worker waits for. The dock and the activation engine add
+// their threads here when they arrive.
 
 #include <filesystem>
 #include <memory>

@@ -1,12 +1,9 @@
 #include "support/stage_server.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,37 +12,19 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "common/file.h"
+#include "support/https_server.h"
+
 extern char** environ;
 
 namespace test_support {
-namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a program to its end with its output discarded; its exit status.
-int run_quietly(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-}  // namespace
 
 StageServer::StageServer(fs::path folder) : folder_(std::move(folder)), cert_(folder_ / "cert.pem") {
   fs::create_directories(folder_);
   const fs::path key = folder_ / "key.pem";
-  if (run_quietly({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+  if (run_program({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                    "-keyout", key.string(), "-out", cert_.string(), "-days", "2", "-subj", "/CN=localhost",
                    "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}) != 0) {
     return;
@@ -103,7 +82,10 @@ std::string StageServer::base_url() const { return "https://localhost:" + std::t
 
 void StageServer::answer(int status, const std::string& body, const std::map<std::string, std::string>& headers) {
   nlohmann::json a{{"status", status}, {"body", body}, {"headers", headers}};
-  std::ofstream(folder_ / "answer.json", std::ios::trunc) << a.dump();
+  // Replaced whole, so the server never reads half a file.
+  if (auto written = common::write_atomically(folder_ / "answer.json", a.dump()); !written) {
+    ADD_FAILURE() << "cannot write the server's answer: " << written.error().message;
+  }
 }
 
 std::vector<nlohmann::json> StageServer::requests() const {
@@ -118,21 +100,6 @@ std::vector<nlohmann::json> StageServer::requests() const {
 void StageServer::forget_requests() {
   std::error_code ec;
   fs::remove(folder_ / "requests.jsonl", ec);
-}
-
-int closed_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-    port = ntohs(a.sin_port);
-  }
-  close(s);
-  return port;
 }
 
 fs::path* StageServerSuite::folder_ = nullptr;

@@ -2,7 +2,9 @@
 // A local HTTPS server standing in for the bug-report staging service:
 // a certificate made for localhost and 127.0.0.1 (the only CA the client is
 // told to trust), the answer a test chooses, and a record of each request.
-// No network beyond the loopback interface.
+// Unlike HttpsServer (GET routes), it takes POSTs, records their bodies and
+// answers with the headers a test sets. No network beyond the loopback
+// interface.
 
 #include <sys/types.h>
 
@@ -46,9 +48,6 @@ class StageServer {
   int stdin_ = -1;  // the server ends when this closes
   int port_ = 0;
 };
-
-// A loopback port on which nothing listens.
-int closed_port();
 
 // A TempTree fixture whose suite shares one server; each test starts with
 // no requests recorded.

@@ -18,6 +18,7 @@
 
 #include "modules/bug_report/canonical.h"
 #include "modules/bug_report/submit.h"
+#include "support/https_server.h"
 #include "support/stage_server.h"
 #include "support/temp_tree.h"
 
@@ -321,7 +322,7 @@ TEST_F(Submission, TransportFailuresAreNetworkErrors) {
 
   // Nothing listening.
   auto refused_config = config();
-  refused_config.base_url = "https://127.0.0.1:" + std::to_string(test_support::closed_port());
+  refused_config.base_url = test_support::closed_origin();
   auto refused = submit_with(refused_config);
   ASSERT_FALSE(refused.ok());
   EXPECT_TRUE(refused.error().starts_with("network: Couldn't connect to server → ")) << refused.error();
