@@ -41,3 +41,8 @@ list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LI
 pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
   gio-2.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
 list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)
+
+# The native dock: its text through FreeType with a face found by fontconfig.
+# Its panel's outline without a compositor: the X shape extension.
+pkg_check_modules(DOCK_TEXT REQUIRED IMPORTED_TARGET freetype2 fontconfig x11 xext)
+list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::DOCK_TEXT)

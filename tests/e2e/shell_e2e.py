@@ -22,28 +22,7 @@ import sys
 import time
 import uuid
 
-BUNDLE = "com.pebblecove.desktop"
-failures = []
-
-
-def check(what, ok):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def wait_for(pred, timeout, step=0.01):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        v = pred()
-        if v:
-            return v
-        time.sleep(step)
-    return pred()
-
-
-def envelope(data):
-    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+from e2e_support import BUNDLE, check, envelope, failures, wait_for  # noqa: E402
 
 
 def window_geometry(name):
