@@ -77,6 +77,8 @@ class FakePanel : public native_dock::PanelPort {
   bool system_is_dark() const override { return dark; }
   std::optional<native_dock::AccentColour> system_accent() const override { return accent; }
 
+  // Puts the window somewhere without the dock asking (a test's nudge).
+  void place(const native_dock::ScreenRect& frame) { frame_ = frame; }
   // Runs the draw handler when a redraw was asked for; true when it ran.
   bool display();
 

@@ -145,9 +145,10 @@ FrameOutput build_frame(const FrameInput& in) {
   out.bar_width = bar_w;
   const float bx = out.bar_x, by = out.bar_y;
 
+  std::vector<HitRect> painted;
   {
     Canvas c(*pm);
-    PaintContext p{c, in, items, anim, m, resolved(bx + 14.0f), out.width, out.height, bx, by, bar_w};
+    PaintContext p{c, in, items, anim, m, resolved(bx + 14.0f), out.width, out.height, bx, by, bar_w, {}};
 
     const theme::DockPalette& pal = in.palette;
     if (pal.shadow.a != 0) paint_bar_shadow(c, cache, pal.shadow, bx, by, bar_w);
@@ -178,6 +179,7 @@ FrameOutput build_frame(const FrameInput& in) {
     float x = paint_tiles(p, out.tile_rects);
     paint_bar_extras(p, x, out);
     paint_tooltip(p);
+    painted = std::move(p.painted);
   }
 
   // Reveal composite: scaled about the bar's centre and faded.
@@ -201,6 +203,19 @@ FrameOutput build_frame(const FrameInput& in) {
     float cx = bx + bar_w / 2.0f, cy = by + 40.0f;
     Canvas c(*composed);
     cairo_t* cr = c.cr();
+    // Only what was painted: the bar with its shadow, lift and badges
+    // (16 points around it), the menu and the tooltip, each with a pixel
+    // to spare for their outlines and the filter. Transparent pixels would
+    // add nothing.
+    painted.push_back({bx - 16.0f, by - 16.0f, bar_w + 32.0f, 80.0f + 37.0f});
+    for (const HitRect& r : painted) {
+      double x0 = (r.x - 2.0 - cx) * scale + cx, y0 = (r.y - 2.0 - cy) * scale + cy;
+      double x1 = (r.x + r.w + 2.0 - cx) * scale + cx, y1 = (r.y + r.h + 2.0 - cy) * scale + cy;
+      if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) continue;
+      cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0),
+                      std::ceil(y1) - std::floor(y0));
+    }
+    cairo_clip(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -cx, -cy);

@@ -21,6 +21,7 @@ void paint_menu(PaintContext& p, std::vector<HitRect>& menu_rects) {
   }
   float py = p.bar_y - 8.0f - mh + 4.0f * (1.0f - t);
   auto panel = rrect(px, py, 190.0f, mh, 14.0f);
+  p.painted.push_back({px, py, 190.0f, mh});
   fill(c, panel, with_alpha(pal.menu_fill.packed(), scale_alpha(pal.menu_fill.a, t)));
   stroke(c, panel, with_alpha(pal.menu_border.packed(), scale_alpha(pal.menu_border.a, t)), 1.0f);
   for (size_t i = 0; i < labels.size(); ++i) {
@@ -87,6 +88,7 @@ void paint_tooltip(PaintContext& p) {
   float y = std::max(p.bar_y - 8.0f - h + 8.0f * u * u * u, 28.0f);
 
   auto body = rrect(x, y, w, h, 12.0f);
+  p.painted.push_back({x, y, w, h});
   fill(c, body, with_alpha(pal.tooltip_fill.packed(), scale_alpha(pal.tooltip_fill.a, t)));
   stroke(c, body, with_alpha(pal.tooltip_border.packed(), scale_alpha(pal.tooltip_border.a, t)), 1.0f);
   fill(c, rrect(x + 12.0f, y + 1.0f, w - 24.0f, 1.2f, 0.6f),

@@ -18,6 +18,9 @@ struct PaintContext {
   uint32_t width = 0;
   uint32_t height = 0;
   float bar_x = 0, bar_y = 0, bar_width = 0;
+  // Where the menu and tooltip painted (the reveal composite copies only
+  // these and the bar's surroundings).
+  std::vector<HitRect> painted;
 };
 
 void paint_menu(PaintContext& p, std::vector<HitRect>& menu_rects);

@@ -82,9 +82,10 @@ void Path::replay(cairo_t* cr) const {
 }
 
 Canvas::Canvas(Pixmap& pixmap) : pixmap_(pixmap), cr_(cairo_create(pixmap.surface())) {
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
   cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
   cairo_set_miter_limit(cr_, 4.0);
+  cairo_set_tolerance(cr_, 0.25);
   cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ class Path {
   std::optional<Path> finish() &&;
 
   void replay(cairo_t* cr) const;
+  size_t cubics() const { return static_cast<size_t>(std::count(ops_.begin(), ops_.end(), Op::Cubic)); }
+  bool closed() const { return !ops_.empty() && ops_.back() == Op::Close; }
 
  private:
   enum class Op : uint8_t { Move, Line, Cubic, Close };
