@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform::linux {
@@ -62,25 +63,45 @@ struct GtkPanel::Impl {
   DrawHandler draw;
   native_dock::ScreenRect frame{0, 0, 400, 100};
   std::optional<std::vector<XRectangle>> shape;
+  bool wanted = true;
+  cairo_surface_t* last = nullptr;
 
+  // A draw the dock asked for paints a new frame; one the X server asked
+  // for (an area exposed by a move, a resize or a new shape) repaints the
+  // last frame, so every frame is built once.
   static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (!self->draw) return TRUE;
+    if (!self->wanted && self->last) {
+      self->blit(cr, self->last);
+      return TRUE;
+    }
+    self->wanted = false;
     self->draw([self, cr](const native_dock::PixelFrame& f) { self->paint(cr, f); });
     return TRUE;
   }
 
-  void paint(cairo_t* cr, const native_dock::PixelFrame& f) {
-    cairo_surface_t* s = cairo_image_surface_create_for_data(const_cast<uint8_t*>(f.data), CAIRO_FORMAT_ARGB32,
-                                                             static_cast<int>(f.width), static_cast<int>(f.height),
-                                                             f.stride);
+  void blit(cairo_t* cr, cairo_surface_t* s) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, s, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
-    cairo_surface_destroy(s);
+  }
+
+  void paint(cairo_t* cr, const native_dock::PixelFrame& f) {
+    int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
+    if (!last || cairo_image_surface_get_width(last) != w || cairo_image_surface_get_height(last) != h) {
+      if (last) cairo_surface_destroy(last);
+      last = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    cairo_surface_flush(last);
+    int stride = cairo_image_surface_get_stride(last);
+    uint8_t* dst = cairo_image_surface_get_data(last);
+    for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    cairo_surface_mark_dirty(last);
     update_shape(f);
+    blit(cr, last);
   }
 
   // Without a compositor the RGBA visual shows black where the frame is
@@ -106,6 +127,7 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark) : impl_(std::make_unique<Impl>
 
 GtkPanel::~GtkPanel() {
   if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (impl_->last) cairo_surface_destroy(impl_->last);
 }
 
 bool GtkPanel::create(DrawHandler draw) {
@@ -135,17 +157,26 @@ bool GtkPanel::exists() const { return impl_->window != nullptr; }
 native_dock::ScreenRect GtkPanel::frame() const { return impl_->frame; }
 
 void GtkPanel::set_frame(const native_dock::ScreenRect& f) {
+  bool resized = f.width != impl_->frame.width || f.height != impl_->frame.height;
   impl_->frame = f;
+  impl_->wanted = true;
   if (!impl_->window) return;
   GtkWindow* w = GTK_WINDOW(impl_->window);
+  gtk_window_move(w, static_cast<int>(f.x), static_cast<int>(f.y));
+  if (!resized) {
+    gtk_widget_queue_draw(impl_->window);
+    return;
+  }
+  // The new size reaches the window with its configure event, which
+  // redraws it whole: one frame, not one at each size.
   int width = std::max(1, static_cast<int>(f.width)), height = std::max(1, static_cast<int>(f.height));
   gtk_widget_set_size_request(impl_->window, width, height);
   gtk_window_resize(w, width, height);
-  gtk_window_move(w, static_cast<int>(f.x), static_cast<int>(f.y));
-  gtk_widget_queue_draw(impl_->window);
+  if (!gtk_widget_get_visible(impl_->window)) gtk_widget_queue_draw(impl_->window);
 }
 
 void GtkPanel::request_draw() {
+  impl_->wanted = true;
   if (impl_->window) gtk_widget_queue_draw(impl_->window);
 }
 
