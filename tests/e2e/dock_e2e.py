@@ -8,6 +8,7 @@ and shows the five tiles (screenshot); "Hide Dock" unmaps it.
     dock_e2e.py PROGRAM [SCREENSHOT.png]
 """
 import base64
+import ctypes
 import os
 import pathlib
 import struct
@@ -145,6 +146,28 @@ def geometry(win):
     return g
 
 
+class XRectangle(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort)]
+
+
+def shape_covers(win, points):
+    """Whether each point (window coordinates) lies in the window's bounding
+    shape, read with XShapeGetRectangles."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xext = ctypes.CDLL("libXext.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
+    xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    dpy = x11.XOpenDisplay(None)
+    count, ordering = ctypes.c_int(0), ctypes.c_int(0)
+    rects = xext.XShapeGetRectangles(dpy, int(win), 0, ctypes.byref(count), ctypes.byref(ordering))
+    boxes = [(rects[i].x, rects[i].y, rects[i].width, rects[i].height) for i in range(count.value)]
+    x11.XCloseDisplay(ctypes.c_void_p(dpy))
+    return [any(x <= px < x + w and y <= py < y + h for x, y, w, h in boxes) for px, py in points]
+
+
 def main():
     program = sys.argv[1]
     shot = sys.argv[2] if len(sys.argv) > 2 else None
@@ -165,6 +188,11 @@ def main():
         want = {"X": "430", "Y": "610", "W": "420", "H": "178", "map": "IsViewable"}
         got = wait_for(lambda: (lambda g: g if g == want else None)(geometry(dock_window())), 5)
         check(f"settled dock is 420 x 178 at (430, 610): {geometry(dock_window())}", got == want)
+        # No compositor here: the shape keeps the transparent margin and the
+        # bar's rounded corners out, the bar's middle in.
+        corner, margin, middle = shape_covers(dock_window(), [(28, 70), (5, 5), (210, 110)])
+        check(f"the shape leaves corner and margin out, the bar in ({corner}, {margin}, {middle})",
+              not corner and not margin and middle)
         if shot:
             time.sleep(0.5)
             subprocess.run(["import", "-window", "root", shot], check=True)

@@ -257,6 +257,28 @@ TEST_F(Dock, RenderMovesThePanelOnlyBeyondHalfAPoint) {
   EXPECT_EQ(fakes.panel->frame(), settled);
 }
 
+TEST_F(Dock, ResyncToleratesTwoPointsWhileAnimating) {
+  seed(2);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  run_for(2000ms);
+  auto settled = fakes.panel->frame();
+  auto off = native_dock::ScreenRect{settled.x + 1.5, settled.y, settled.width, settled.height};
+  size_t moves = fakes.panel->set_frame_calls;
+  fakes.panel->place(off);
+  on_state([](MainDockState& s) { s.view().resync_and_redraw(); });
+  EXPECT_EQ(fakes.panel->set_frame_calls, moves + 1) << "nothing animates: 0.5 points";
+  EXPECT_EQ(fakes.panel->frame(), settled);
+  fakes.panel->place(off);
+  on_state([this](MainDockState& s) {
+    s.view().state.anim.show_pulse_at = fakes.clock->now();  // the pulse animates
+    s.view().resync_and_redraw();
+    EXPECT_TRUE(s.view().last_redraw_at);
+  });
+  EXPECT_EQ(fakes.panel->set_frame_calls, moves + 1) << "while animating: 2 points";
+  EXPECT_TRUE(fakes.panel->needs_display);
+}
+
 TEST_F(Dock, AccentQueryAnswersOnTheMainThread) {
   auto dock = spawn();
   uint32_t got = 0;
