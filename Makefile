@@ -4,7 +4,7 @@
 PRESET ?= default
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan test test-asan test-web run bench clean
+.PHONY: all setup build build-asan build-tsan test test-asan test-tsan test-web run bench clean
 
 all: build
 
@@ -19,11 +19,18 @@ build-asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 
+# ThreadSanitizer builds only the unit tests of the layers below the
+# framework (pebblecove_core_tests) and what they link.
+build-tsan: setup
+	cmake --preset tsan >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+
 # The front end's tests first, so ctest's summary closes the run.
-test: build build-asan
+test: build build-asan build-tsan
 	$(MAKE) --no-print-directory test-web
 	ctest --preset $(PRESET)
 	ctest --preset asan
+	ctest --preset tsan
 
 # The front end's own tests (Vitest).
 test-web: setup
@@ -31,6 +38,9 @@ test-web: setup
 
 test-asan: build-asan
 	ctest --preset asan
+
+test-tsan: build-tsan
+	ctest --preset tsan
 
 run: build
 	@scripts/run

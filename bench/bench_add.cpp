@@ -21,7 +21,7 @@
 #include "common/paths.h"
 #include "modules/augment/staging/staging.h"
 #include "modules/stash/manager.h"
-#include "modules/stash/preview/vips_runtime.h"
+#include "media/vips.h"
 
 extern char** environ;
 
@@ -42,7 +42,7 @@ std::optional<Setup> g_setup;
 // A photo-like JPEG: smooth gradients with noise, so it neither compresses
 // to nothing nor decodes trivially.
 void write_photo(const fs::path& path) {
-  if (!stash::preview::ensure_vips()) std::abort();
+  if (!media::ensure_vips()) std::abort();
   VipsImage *xy = nullptr, *ramp = nullptr, *noise = nullptr, *joined = nullptr, *bytes = nullptr,
             *srgb = nullptr;
   double scale[] = {255.0 / kPhotoWidth, 255.0 / kPhotoHeight}, offset[] = {0, 0};
@@ -71,7 +71,7 @@ const Setup& setup() {
       made.small.push_back(made.dir / "small" / ("note-" + std::to_string(i) + ".txt"));
       std::ofstream(made.small.back()) << "note " << i << ": a few words of text to stash\n";
     }
-    staging::init_staging_root(made.dir / "root");
+    augment::staging::init_staging_root(made.dir / "root");
     return made;
   }();
   return *g_setup;

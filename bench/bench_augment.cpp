@@ -28,7 +28,7 @@
 #include "modules/augment/convert/document/pdf_text.h"
 #include "modules/augment/convert/image/convert.h"
 #include "modules/augment/staging/staging.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,7 @@ int run_images(int argc, char** argv) {
 }
 
 int run_archive(bool compress, const char* source, const char* root) {
-  staging::init_staging_root(root);
+  augment::staging::init_staging_root(root);
   auto r = compress ? augment::archive::compress_to_zip(item_for(source))
                     : augment::archive::extract_zip(item_for(source));
   if (!r) {
@@ -115,14 +115,14 @@ fs::path bench_dir() {
   static const fs::path dir = [] {
     std::string tmpl = (fs::temp_directory_path() / "pebblecove-bench-XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    staging::init_staging_root(fs::path(tmpl) / "staging");
+    augment::staging::init_staging_root(fs::path(tmpl) / "staging");
     return fs::path(tmpl);
   }();
   return dir;
 }
 
 void BM_ConvertPhotoToWebp1920(benchmark::State& state) {
-  augment::ensure_vips();
+  media::ensure_vips();
   const fs::path src = bench_dir() / "photo.jpg";
   if (!fs::exists(src)) {
     vips::VImage noise = vips::VImage::gaussnoise(4000, 3000, vips::VImage::option()->set("sigma", 30)->set("mean", 128));

@@ -23,16 +23,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace nd = native_dock;
 
-class Queue : public nd::MainQueue {
+class Queue : public platform::MainQueue {
  public:
-  void post(nd::Task task) override { framework::post(std::move(task)); }
+  void post(platform::Task task) override { framework::post(std::move(task)); }
   bool is_main_thread() const override { return framework::is_main_thread(); }
 };
 
 // GLib timeouts, counted while they are outstanding.
-class CountingScheduler : public nd::Scheduler {
+class CountingScheduler : public platform::Scheduler {
  public:
-  void after(std::chrono::nanoseconds delay, nd::Task task) override {
+  void after(std::chrono::nanoseconds delay, platform::Task task) override {
     ++pending;
     inner_.after(delay, [this, task = std::move(task)] {
       --pending;
@@ -55,7 +55,7 @@ class TimedPanel : public platform::linux::GtkPanel {
       draw(blit);
     });
   }
-  void set_frame(const nd::ScreenRect& f) override {
+  void set_frame(const platform::ScreenRect& f) override {
     ++moves;
     GtkPanel::set_frame(f);
   }
@@ -67,7 +67,7 @@ class TimedPanel : public platform::linux::GtkPanel {
   int moves = 0, redraws = 0;
 };
 
-class NoHost : public nd::Host {
+class NoHost : public platform::Host {
  public:
   void emit(const std::string&, nlohmann::ordered_json) override {}
 };
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
   auto prefs = std::make_shared<const preferences::Preferences>();
   auto scheduler = std::make_shared<CountingScheduler>();
   auto panel = std::make_shared<TimedPanel>();
-  nd::Ports ports{std::make_shared<platform::linux::SteadyClock>(), scheduler, std::make_shared<Queue>(), panel,
-                  std::make_shared<NoHost>(), std::make_shared<nd::Sentinel>()};
+  platform::Ports ports{std::make_shared<platform::linux::SteadyClock>(), scheduler, std::make_shared<Queue>(),
+                        panel, std::make_shared<NoHost>(), std::make_shared<platform::Sentinel>()};
   auto dock = nd::panel::spawn(stash, [prefs] { return prefs; }, ports);
 
   auto shown = Clock::now();

@@ -47,7 +47,7 @@ const Setup& setup() {
     }
     if (!out.good()) std::abort();
     out.close();
-    staging::init_staging_root(made.dir / "root");
+    augment::staging::init_staging_root(made.dir / "root");
     return made;
   }();
   return *g_setup;
@@ -78,7 +78,7 @@ void run_copies(benchmark::State& state, double& mean_seconds, Copy copy) {
 
 void BM_StagePath(benchmark::State& state) {
   run_copies(state, g_stage_seconds, [](const Setup& s) {
-    auto staged = staging::stage_path(s.file);
+    auto staged = augment::staging::stage_path(s.file);
     return staged ? staged->parent_path() : fs::path();
   });
 }

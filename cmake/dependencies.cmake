@@ -1,48 +1,50 @@
-# Libraries of the core, all from Debian packages (scripts/debian-packages.txt).
+# The libraries each layer links, all from Debian packages
+# (scripts/debian-packages.txt). A layer names only what its own code
+# calls; what the layers below it need comes with them.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
-# Previews of added items: image thumbnails, office packages, PDF text, Unicode.
-pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips>=8.14)
-pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET poppler-glib)
-pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 
-set(PEBBLECOVE_CORE_LIBS
-  fmt::fmt
-  spdlog::spdlog
-  nlohmann_json::nlohmann_json
-  OpenSSL::Crypto
-  Threads::Threads
-  PkgConfig::VIPS
-  PkgConfig::LIBZIP
-  PkgConfig::POPPLER_GLIB
-  PkgConfig::ICU_UC
-)
+# common: results, files, the log, JSON reading, UTF-8, UUIDs, Base64.
+set(PEBBLECOVE_COMMON_LIBS fmt::fmt spdlog::spdlog nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
 
-# Web windows: GTK 3 + WebKitGTK 4.1; the embedded front end is Brotli-compressed.
-pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
-pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
-pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+# media: libvips, BMP (stb_image, header only), PDF through poppler and
+# cairo, ZIP reading.
+pkg_check_modules(MEDIA_DEPS REQUIRED IMPORTED_TARGET vips>=8.14 poppler-glib cairo libzip)
+set(PEBBLECOVE_MEDIA_LIBS PkgConfig::MEDIA_DEPS)
+
+# desktop: appearance through the portal, GSettings and GTK.
+pkg_check_modules(DESKTOP_DEPS REQUIRED IMPORTED_TARGET gio-2.0 gtk+-3.0)
+set(PEBBLECOVE_DESKTOP_LIBS PkgConfig::DESKTOP_DEPS)
+
+# platform: the real and fake seams of the dock; the real panel is a GTK
+# pop-up whose outline without a compositor is set through the X shape
+# extension.
+pkg_check_modules(PLATFORM_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xext)
+set(PEBBLECOVE_PLATFORM_LIBS PkgConfig::PLATFORM_DEPS)
+
+# framework: web windows on GTK 3 + WebKitGTK 4.1; the embedded front end is
+# Brotli-compressed.
+pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec)
+set(PEBBLECOVE_FRAMEWORK_LIBS PkgConfig::FRAMEWORK_DEPS)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
-list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::GTK3 PkgConfig::WEBKIT PkgConfig::BROTLIDEC)
 
-# File augmentation: image codecs and resizing, Markdown, PDF text, objects and
-# page rendering, ZIP, Unicode properties, the data-parallel pool, icons.
-pkg_check_modules(PC_AUGMENT REQUIRED IMPORTED_TARGET
-  vips vips-cpp poppler-glib libqpdf libzip libcmark-gfm icu-uc icu-i18n tbb cairo librsvg-2.0 gio-2.0 zlib)
+# modules: image codecs and resizing, PDF objects, Markdown, ZIP writing,
+# Unicode properties, icons and the window icons (GTK), content types, the
+# dock's text through FreeType with a face found by fontconfig.
+pkg_check_modules(MODULES_DEPS REQUIRED IMPORTED_TARGET
+  vips-cpp libqpdf libzip libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0
+  freetype2 fontconfig)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
-list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::PC_AUGMENT ${CMARK_GFM_EXTENSIONS_LIB})
+set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS ${CMARK_GFM_EXTENSIONS_LIB})
 
-# Application shell: GTK and GIO (dark mode, windows), the tray icon, icons.
-pkg_check_modules(SHELL_DEPS REQUIRED IMPORTED_TARGET
-  gio-2.0 ayatana-appindicator3-0.1 librsvg-2.0 cairo gdk-pixbuf-2.0)
-list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::SHELL_DEPS)
+# tray: the status-area icon.
+pkg_check_modules(TRAY_DEPS REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1 gtk+-3.0)
+set(PEBBLECOVE_TRAY_LIBS PkgConfig::TRAY_DEPS)
 
-# The native dock: its text through FreeType with a face found by fontconfig.
-# Its panel's outline without a compositor: the X shape extension.
-pkg_check_modules(DOCK_TEXT REQUIRED IMPORTED_TARGET freetype2 fontconfig x11 xext)
-list(APPEND PEBBLECOVE_CORE_LIBS PkgConfig::DOCK_TEXT)
+# lib: the composition root places windows on monitors (GDK).
+pkg_check_modules(LIB_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0)
+set(PEBBLECOVE_LIB_LIBS PkgConfig::LIB_DEPS)

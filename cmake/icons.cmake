@@ -1,5 +1,5 @@
 # The icons compiled into the executable (icons/), as byte arrays in the
-# core library; declared in src/modules/theme_icon/assets.h.
+# modules layer; declared in src/modules/theme_icon/assets.h.
 set(PEBBLECOVE_ICON_FILES
   TRAY_TEMPLATE_PNG=${CMAKE_SOURCE_DIR}/icons/themed/tray-template.png
   TRAY_TEMPLATE_SVG=${CMAKE_SOURCE_DIR}/icons/themed/tray-template.svg
@@ -18,7 +18,7 @@ add_custom_command(
   DEPENDS ${icon_deps} ${CMAKE_SOURCE_DIR}/cmake/embed_files.cmake
   COMMENT "Embedding icons"
   VERBATIM)
-target_sources(pebblecove_core PRIVATE ${PEBBLECOVE_ICON_SOURCE})
+target_sources(pebblecove_modules PRIVATE ${PEBBLECOVE_ICON_SOURCE})
 
 # The application's menu entry and its icon.
 include(GNUInstallDirs)

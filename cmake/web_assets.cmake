@@ -1,5 +1,5 @@
 # The front end (web/) is built with npm and its output compressed into a
-# generated source of the core library (config::embedded_assets).
+# generated source of the config layer (config::embedded_assets).
 
 set(PEBBLECOVE_WEB_DIR ${CMAKE_SOURCE_DIR}/web)
 set(PEBBLECOVE_WEB_DIST ${CMAKE_BINARY_DIR}/web-dist)
@@ -29,4 +29,4 @@ add_custom_command(
   COMMENT "Building the front end and embedding it"
   VERBATIM)
 
-target_sources(pebblecove_core PRIVATE ${PEBBLECOVE_WEB_ASSETS_CPP})
+target_sources(pebblecove_config PRIVATE ${PEBBLECOVE_WEB_ASSETS_CPP})

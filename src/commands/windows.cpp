@@ -17,8 +17,7 @@ common::Status<std::string> open_stash_search(framework::App& app) {
   d.width = 560;
   d.height = 440;
   d.create = false;
-  auto created = app.create_window(std::move(d));
-  if (!created) return common::err(std::move(created).error());
+  TRY(app.create_window(std::move(d)));
   return common::Unit{};
 }
 

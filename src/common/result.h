@@ -1,5 +1,6 @@
 #pragma once
-// A small expected-style result: a value or a typed error, no exceptions.
+// A small expected-style result: a value or a typed error, no exceptions,
+// and TRY to pass an error up to the caller.
 
 #include <cassert>
 #include <type_traits>
@@ -36,6 +37,9 @@ class [[nodiscard]] Result {
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
+  // The value, or `fallback` when this holds an error.
+  T value_or(T fallback) && { return ok() ? std::get<0>(std::move(v_)) : std::move(fallback); }
+
   E& error() & { assert(!ok()); return std::get<1>(v_); }
   const E& error() const& { assert(!ok()); return std::get<1>(v_); }
   E&& error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
@@ -53,3 +57,14 @@ template <class E>
 using Status = Result<Unit, E>;
 
 }  // namespace common
+
+// TRY(expr): the value of the Result `expr`; when it holds an error, the
+// enclosing function returns that error at once (as common::err, so it
+// becomes the caller's own Result type). A statement expression, which GCC
+// and Clang both accept.
+#define TRY(...)                                                                   \
+  ({                                                                               \
+    auto&& try_result_ = (__VA_ARGS__);                                            \
+    if (!try_result_.ok()) return ::common::err(std::move(try_result_).error());   \
+    std::move(try_result_).value();                                                \
+  })

@@ -42,6 +42,8 @@ size_t scan(std::string_view s, size_t i, size_t& bad) {
   return 0;
 }
 
+bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 size_t valid_utf8_prefix(std::string_view s) {
@@ -72,6 +74,16 @@ std::string decode_utf8_lossy(std::string_view s) {
     }
   }
   return out;
+}
+
+std::string_view first_chars(std::string_view text, size_t count) {
+  size_t i = 0;
+  for (size_t n = 0; i < text.size(); ++i) {
+    if (is_continuation(text[i])) continue;
+    if (n == count) break;
+    ++n;
+  }
+  return text.substr(0, i);
 }
 
 }  // namespace common

@@ -8,8 +8,8 @@ namespace config {
 inline constexpr const char* kGrantedWindows[] = {"dropzone", "main", "notifications", "quick-preview",
                                                   "stash-search"};
 
-// The framework and plug-in commands the windows may call (123), for pages
-// of the embedded front end only.
+// The framework and plug-in commands the windows may call, for pages of the
+// embedded front end only.
 framework::PermissionTable permission_table();
 
 }  // namespace config

@@ -11,12 +11,6 @@ std::string state_not_managed(std::string_view command) {
                      command);
 }
 
-std::span<const Row> command_table() {
-  // Each command gains its row here when it is built.
-  static const std::vector<Row> rows{};
-  return rows;
-}
-
 bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   const Row* found = nullptr;
   for (const Row& r : table) {
@@ -37,12 +31,6 @@ bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   return true;
 }
 
+bool invoke_handler(framework::Invocation& invocation) { return dispatch(command_table(), invocation); }
+
 }  // namespace dispatch
-
-namespace pebblecove_lib {
-
-bool invoke_handler(framework::Invocation& invocation) {
-  return dispatch::dispatch(dispatch::command_table(), invocation);
-}
-
-}  // namespace pebblecove_lib

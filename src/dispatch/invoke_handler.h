@@ -10,17 +10,14 @@
 
 namespace dispatch {
 
-// The commands that exist, one row each.
+// The commands that exist, one row each (command_table.cpp).
 std::span<const Row> command_table();
 
 // Answers whether the name is a command of the table.
 bool dispatch(std::span<const Row> table, framework::Invocation& invocation);
 
-}  // namespace dispatch
-
-namespace pebblecove_lib {
-
-// The handler start-up installs on the application.
+// The handler start-up installs on the application: dispatch over
+// command_table().
 bool invoke_handler(framework::Invocation& invocation);
 
-}  // namespace pebblecove_lib
+}  // namespace dispatch

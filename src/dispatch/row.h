@@ -130,10 +130,8 @@ framework::Answer read_in_order(const Call&, Fn& fn, Tuple&& done) {
 
 template <class Fn, class Tuple, class P, class... Rest>
 framework::Answer read_in_order(const Call& c, Fn& fn, Tuple&& done, const P& param, const Rest&... rest) {
-  auto value = param.read(c);
-  if (!value) return common::err(std::move(value).error());
-  return read_in_order(c, fn, std::tuple_cat(std::forward<Tuple>(done), std::make_tuple(std::move(value).value())),
-                       rest...);
+  auto value = TRY(param.read(c));
+  return read_in_order(c, fn, std::tuple_cat(std::forward<Tuple>(done), std::make_tuple(std::move(value))), rest...);
 }
 
 }  // namespace detail

@@ -96,8 +96,7 @@ common::Status<std::string> App::start() {
   }
   for (const auto& definition : context_.config.windows) {
     if (!definition.create || window(definition.label)) continue;
-    auto created = create_window(definition);
-    if (!created) return common::err(std::move(created).error());
+    TRY(create_window(definition));
   }
   return common::Unit{};
 }
@@ -181,11 +180,7 @@ void App::deliver(const std::string* label, const std::string& event, const nloh
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) w->deliver_event(event, text);
   }
   if (!label) {
-    auto callbacks = events_.callbacks_for(event);
-    if (!callbacks.empty()) {
-      const json plain = json::parse(text);
-      for (const auto& callback : callbacks) callback(plain);
-    }
+    for (const auto& callback : events_.callbacks_for(event)) callback(payload);
   }
 }
 

@@ -13,9 +13,7 @@ common::Result<AssetResponse, std::string> serve_asset(const AssetSet& assets, s
   if (path.empty() || path == "/") path = "/index.html";
   const EmbeddedFile* file = assets.find(path);
   if (!file) return common::err(fmt::format("{} not found", path));
-  auto body = decompress(*file);
-  if (!body) return common::err(std::move(body).error());
-  AssetResponse response{std::string(mime_type_for(path)), std::move(body).value(), std::nullopt};
+  AssetResponse response{std::string(mime_type_for(path)), TRY(decompress(*file)), std::nullopt};
   if (path.size() >= 5 && path.substr(path.size() - 5) == ".html") {
     std::vector<std::string_view> scripts(assets.global_script_hashes.begin(), assets.global_script_hashes.end());
     std::vector<std::string_view> styles;

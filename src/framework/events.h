@@ -15,7 +15,7 @@ namespace framework {
 
 using PageId = std::uint64_t;
 using ListenerId = std::uint64_t;
-using EventCallback = std::function<void(const nlohmann::json& payload)>;
+using EventCallback = std::function<void(const nlohmann::ordered_json& payload)>;
 
 class EventHub {
  public:

@@ -15,9 +15,6 @@ namespace {
 using nlohmann::json;
 using Run = std::function<Answer(App&, Window&, const json&)>;
 
-// A page's event payload, passed on as a back-end payload.
-nlohmann::ordered_json as_ordered(const json& payload) { return nlohmann::ordered_json::parse(payload.dump()); }
-
 auto text_arg(const json& a, const char* key, std::string_view command) {
   return args::read(a, key, command, args::as_string);
 }
@@ -31,20 +28,17 @@ auto int_arg(const json& a, const char* key, std::string_view command) {
 Answer done() { return json(nullptr); }
 
 Answer event_listen(App& app, Window& w, const json& args, bool add) {
-  auto event = text_arg(args, "event", add ? "listen" : "unlisten");
-  if (!event) return common::err(std::move(event).error());
+  const std::string event = TRY(text_arg(args, "event", add ? "listen" : "unlisten"));
   if (add) {
-    app.events().add_page_listener(w.page_id(), *event);
+    app.events().add_page_listener(w.page_id(), event);
   } else {
-    app.events().remove_page_listener(w.page_id(), *event);
+    app.events().remove_page_listener(w.page_id(), event);
   }
   return done();
 }
 
 Answer window_flag(Window& w, const json& args, const char* command, void (Window::*set)(bool)) {
-  auto value = bool_arg(args, "value", command);
-  if (!value) return common::err(std::move(value).error());
-  (w.*set)(*value);
+  (w.*set)(TRY(bool_arg(args, "value", command)));
   return done();
 }
 
@@ -54,18 +48,15 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
       {"event|unlisten", [](App& a, Window& w, const json& args) { return event_listen(a, w, args, false); }},
       {"event|emit",
        [](App& a, Window&, const json& args) -> Answer {
-         auto event = text_arg(args, "event", "emit");
-         if (!event) return common::err(std::move(event).error());
-         a.emit(*event, as_ordered(args.value("payload", json(nullptr))));
+         std::string event = TRY(text_arg(args, "event", "emit"));
+         a.emit(std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
          return done();
        }},
       {"event|emit_to",
        [](App& a, Window&, const json& args) -> Answer {
-         auto target = text_arg(args, "target", "emit_to");
-         if (!target) return common::err(std::move(target).error());
-         auto event = text_arg(args, "event", "emit_to");
-         if (!event) return common::err(std::move(event).error());
-         a.emit_to(*target, *event, as_ordered(args.value("payload", json(nullptr))));
+         std::string target = TRY(text_arg(args, "target", "emit_to"));
+         std::string event = TRY(text_arg(args, "event", "emit_to"));
+         a.emit_to(std::move(target), std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
          return done();
        }},
       {"app|name", [](App& a, Window&, const json&) -> Answer { return json(a.context().package.name); }},
@@ -75,10 +66,7 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
        [](App& a, Window&, const json&) -> Answer { return json(a.context().config.identity.identifier); }},
       {"drag|start_drag",
        [](App&, Window& w, const json& args) -> Answer {
-         auto request = drag::read_request(args);
-         if (!request) return common::err(std::move(request).error());
-         auto started = drag::start(GTK_WIDGET(w.gtk_window()), std::move(*request));
-         if (!started) return common::err(std::move(started).error());
+         TRY(drag::start(GTK_WIDGET(w.gtk_window()), TRY(drag::read_request(args))));
          return done();
        }},
       {"window|show", [](App&, Window& w, const json&) { w.show(); return done(); }},
@@ -102,20 +90,16 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
        }},
       {"window|set_position",
        [](App&, Window& w, const json& args) -> Answer {
-         auto x = int_arg(args, "x", "set_position");
-         if (!x) return common::err(std::move(x).error());
-         auto y = int_arg(args, "y", "set_position");
-         if (!y) return common::err(std::move(y).error());
-         w.set_position(*x, *y);
+         const int x = TRY(int_arg(args, "x", "set_position"));
+         const int y = TRY(int_arg(args, "y", "set_position"));
+         w.set_position(x, y);
          return done();
        }},
       {"window|set_size",
        [](App&, Window& w, const json& args) -> Answer {
-         auto width = int_arg(args, "width", "set_size");
-         if (!width) return common::err(std::move(width).error());
-         auto height = int_arg(args, "height", "set_size");
-         if (!height) return common::err(std::move(height).error());
-         w.set_size(*width, *height);
+         const int width = TRY(int_arg(args, "width", "set_size"));
+         const int height = TRY(int_arg(args, "height", "set_size"));
+         w.set_size(width, height);
          return done();
        }},
       {"window|is_visible", [](App&, Window& w, const json&) -> Answer { return json(w.is_visible()); }},

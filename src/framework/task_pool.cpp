@@ -3,8 +3,15 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace framework {
+namespace {
+
+std::mutex g_shared_mu;
+std::atomic<TaskPool*> g_shared{nullptr};
+
+}  // namespace
 
 TaskPool::TaskPool(unsigned threads) {
   for (unsigned i = 0; i < std::max(1u, threads); ++i) {
@@ -15,18 +22,23 @@ TaskPool::TaskPool(unsigned threads) {
   }
 }
 
-TaskPool::~TaskPool() {
+TaskPool::~TaskPool() { stop(); }
+
+void TaskPool::stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads_) {
+    if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+  }
 }
 
 void TaskPool::spawn(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     queue_.push_back(std::move(task));
   }
   wake_.notify_one();
@@ -47,8 +59,16 @@ void TaskPool::work() {
 }
 
 TaskPool& TaskPool::shared() {
-  static TaskPool pool(std::max(2u, std::thread::hardware_concurrency()));
-  return pool;
+  if (TaskPool* pool = g_shared.load(std::memory_order_acquire)) return *pool;
+  std::lock_guard lock(g_shared_mu);
+  if (!g_shared.load(std::memory_order_relaxed)) {
+    g_shared.store(new TaskPool(std::max(2u, std::thread::hardware_concurrency())), std::memory_order_release);
+  }
+  return *g_shared.load(std::memory_order_relaxed);
+}
+
+void TaskPool::stop_shared() {
+  if (TaskPool* pool = g_shared.load(std::memory_order_acquire)) pool->stop();
 }
 
 }  // namespace framework

@@ -13,14 +13,22 @@ namespace framework {
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);
-  ~TaskPool();  // runs what is queued, then joins
+  ~TaskPool();  // stop()
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // Queues a task; once the pool has stopped the task is dropped.
   void spawn(std::function<void()> task);
 
-  // The process-wide pool of the asynchronous runtime.
+  // Runs what is queued, then joins the threads. Idempotent.
+  void stop();
+
+  // The process-wide pool of the asynchronous runtime. It is never
+  // destroyed: a forked child that calls exit() would otherwise wait for
+  // threads it does not have. The program stops it on its way out.
   static TaskPool& shared();
+  // stop() on the shared pool, when it was ever made.
+  static void stop_shared();
 
  private:
   void work();

@@ -3,10 +3,10 @@
 // framework, the clock, timers and the panel from platform/linux.
 
 #include "framework/app.h"
-#include "modules/native_dock/ports.h"
+#include "platform/dock_ports.h"
 
 namespace pebblecove_lib {
 
-native_dock::Ports real_dock_ports(framework::App& app);
+platform::Ports real_dock_ports(framework::App& app);
 
 }  // namespace pebblecove_lib

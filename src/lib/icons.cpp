@@ -1,7 +1,10 @@
 #include "lib/icons.h"
 
-#include "modules/native_dock/theme/system_dark.h"
+#include "desktop/system_dark.h"
+#include "common/log.h"
 #include "modules/theme_icon/apply.h"
+#include "modules/theme_icon/images.h"
+#include "modules/tray/indicator.h"
 #include "state/app_state.h"
 
 namespace pebblecove_lib {
@@ -15,10 +18,24 @@ bool use_light_icon(preferences::ThemeMode theme, bool system_dark) {
   return true;
 }
 
+void apply_icons(GtkWindow* main_window, bool light) {
+  theme_icon::apply(main_window, light);
+  if (!tray::tray_exists()) return;
+  if (auto glyph = theme_icon::tray_template_image()) {
+    if (auto r = tray::set_icon(*glyph); !r) {
+      common::log::warn(theme_icon::kLogTarget, "theme_icon: macOS tray.set_icon failed: {}", r.error());
+    }
+    if (auto r = tray::set_icon_as_template(); !r) {
+      common::log::warn(theme_icon::kLogTarget, "theme_icon: macOS tray.set_icon_as_template failed: {}",
+                        r.error());
+    }
+  }
+}
+
 void apply_theme_icons(const state::AppState& state, GtkWindow* main_window) {
   auto theme = state.prefs->snapshot()->general.theme;
-  bool dark = native_dock::theme::detect_system_is_dark();
-  theme_icon::apply(main_window, use_light_icon(theme, dark));
+  bool dark = desktop::detect_system_is_dark();
+  apply_icons(main_window, use_light_icon(theme, dark));
 }
 
 }  // namespace pebblecove_lib

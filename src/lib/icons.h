@@ -1,8 +1,6 @@
 #pragma once
 // Which icon variant the theme preference asks for, and applying the icons.
 
-#include <cstddef>  // enums.h uses size_t without it
-
 #include "modules/preferences/enums.h"
 
 typedef struct _GtkWindow GtkWindow;
@@ -16,8 +14,12 @@ namespace pebblecove_lib {
 // "light": true; "dark": false; "system": true unless the desktop is dark.
 bool use_light_icon(preferences::ThemeMode theme, bool system_dark);
 
-// Reads the theme, asks the desktop whether it is dark (always), and applies
-// the window, menu-bar and default icons. Main thread.
+// The window and default icons, then the menu-bar image handed to the tray
+// when it exists. Main thread.
+void apply_icons(GtkWindow* main_window, bool use_light_icon);
+
+// Reads the theme, asks the desktop whether it is dark (always), and
+// applies the icons. Main thread.
 void apply_theme_icons(const state::AppState& state, GtkWindow* main_window);
 
 }  // namespace pebblecove_lib

@@ -8,15 +8,16 @@
 #include <fmt/format.h>
 
 #include "common/paths.h"
-#include "config/build_context.h"
+#include "lib/build_context.h"
 #include "config/embedded_assets.h"
 #include "dispatch/invoke_handler.h"
 #include "framework/app.h"
 #include "framework/main_thread.h"
 #include "framework/plugins/autostart.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "framework/plugins/process.h"
 #include "framework/plugins/single_instance.h"
+#include "framework/task_pool.h"
 #include "lib/context_thread.h"
 #include "lib/exit_signals.h"
 #include "lib/run_events.h"
@@ -33,11 +34,9 @@ namespace {
   std::_Exit(101);
 }
 
-// Kept for the life of the process; dropped (socket removed) at exit.
-std::unique_ptr<framework::single_instance::Listener> g_instance;
-
-// Plug-in 1: a second copy hands over and exits 0 here, before the log.
-void init_single_instance(framework::App& app) {
+// Single instance: a second copy hands over and exits 0 here, before the log.
+// The listener lives until run() drops it (socket removed) on the way out.
+std::unique_ptr<framework::single_instance::Listener> init_single_instance(framework::App& app) {
   namespace si = framework::single_instance;
   auto path = si::default_socket_path();
   if (!path) build_failed(path.error().message);
@@ -51,19 +50,19 @@ void init_single_instance(framework::App& app) {
   auto instance = si::init(std::move(c));
   if (!instance) build_failed(instance.error().message);
   if (instance->role == si::Role::HandedOver) std::_Exit(0);
-  g_instance = std::move(instance->listener);
+  return std::move(instance->listener);
 }
 
-// Plug-in 2: the log file in the per-user log folder, then standard output.
+// The log: its file in the per-user log folder, then standard output.
 void init_log() {
   auto folder = common::log_dir();
   if (!folder) build_failed("the log folder cannot be determined: no home folder");
-  framework::log::Config c;
+  common::log::Config c;
   c.folder = *folder;
-  if (auto opened = framework::log::init(std::move(c)); !opened) build_failed(opened.error().message);
+  if (auto opened = common::log::init(std::move(c)); !opened) build_failed(opened.error().message);
 }
 
-// Plug-in 6: launch at login through the user's autostart entry.
+// Launch at login through the user's autostart entry.
 void init_autostart(framework::App& app) {
   auto plugin = framework::autostart::for_current_user();
   if (!plugin) build_failed(plugin.error().message);
@@ -81,12 +80,12 @@ void run() {
   });
 
   framework::App app(std::move(*context));
-  app.set_invoke_handler(invoke_handler);
+  app.set_invoke_handler(dispatch::invoke_handler);
 
   // The plug-ins in order: single instance, log, store (the persister's
   // files), process (restart), updater (its settings are in the context),
   // launch at login, drag (the framework's own drag command).
-  init_single_instance(app);
+  auto instance = init_single_instance(app);
   init_log();
   init_autostart(app);
 
@@ -100,9 +99,12 @@ void run() {
     return common::Unit{};
   });
   if (!ready) std::_Exit(101);
+  // Asynchronous commands still running finish first, so what they change
+  // is in the records written at exit.
+  framework::TaskPool::stop_shared();
   on_run_event(app, RunEvent{RunEventKind::Exit});
-  g_instance.reset();
-  framework::log::shutdown();
+  instance.reset();
+  common::log::shutdown();
   std::exit(code);
 }
 

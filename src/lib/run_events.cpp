@@ -1,6 +1,6 @@
 #include "lib/run_events.h"
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "lib/icons.h"
 #include "modules/tray/bring_forward.h"
 #include "state/app_state.h"
@@ -11,7 +11,7 @@ void on_run_event(framework::App& app, const RunEvent& event) {
   switch (event.kind) {
     case RunEventKind::Exit: {
       if (auto state = app.state<state::AppState>(); state && state->persister) state->persister->flush_now();
-      framework::log::info("pebblecove_lib", "persister: drained pending writes on exit");
+      common::log::info("pebblecove_lib", "persister: drained pending writes on exit");
       return;
     }
     case RunEventKind::Reopen: {

@@ -5,7 +5,7 @@
 #include "commands/autostart.h"
 #include "commands/dock_notify.h"
 #include "commands/windows.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "lib/dock_ports.h"
 #include "lib/icons.h"
 #include "lib/main_window.h"
@@ -13,6 +13,7 @@
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/panel/spawn.h"
 #include "modules/tray/bring_forward.h"
+#include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
 #include "state/app_state.h"
 #include "state/sweeper.h"
@@ -61,9 +62,7 @@ std::optional<theme_icon::IconBitmap> default_window_icon(const framework::App& 
 // A copy of the dock handle, taken under the slot's lock.
 std::shared_ptr<native_dock::DockController> dock_of(framework::App& app) {
   auto state = app.state<state::AppState>();
-  if (!state) return nullptr;
-  std::lock_guard lock(state->dock.mu);
-  return state->dock.value;
+  return state ? state->dock.load() : nullptr;
 }
 
 tray::Actions tray_actions(framework::App& app) {
@@ -119,40 +118,37 @@ void create_notification_overlay(framework::App& app) {
 }
 
 common::Status<std::string> setup_app(framework::App& app) {
-  // 1. The shared state, registered, then used as registered.
+  // The shared state, registered, then used as registered.
   app.manage(state::AppState::load());
   auto state = app.state<state::AppState>();
 
-  // 2. The native dock: its panel exists when spawn returns.
-  {
-    auto dock = native_dock::panel::spawn(
-        state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app));
-    std::lock_guard lock(state->dock.mu);
-    state->dock.value = std::make_shared<native_dock::DockController>(std::move(dock));
-  }
+  // The native dock: its panel exists when spawn returns.
+  state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
+      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app))));
 
-  // 3. Closing "main" only hides it.
+  // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
 
-  // 4. The dock's search request.
-  app.listen("dock-open-search", [&app](const nlohmann::json&) { (void)commands::open_stash_search(app); });
+  // The dock's search request.
+  app.listen("dock-open-search", [&app](const nlohmann::ordered_json&) { (void)commands::open_stash_search(app); });
 
-  // 5. The notification overlay.
+  // The notification overlay.
   create_notification_overlay(app);
 
-  // 6. The menu-bar icon: the one step whose failure ends start-up.
-  if (auto tray = tray::setup_tray(tray_actions(app), default_window_icon(app)); !tray) {
-    return common::err(tray.error().message);
+  // The menu-bar icon: the one step whose failure ends start-up.
+  if (auto tray = tray::setup_tray(tray_actions(app), theme_icon::tray_template_image(), default_window_icon(app));
+      !tray) {
+    return common::err(std::move(tray).error());
   }
 
-  // 7. Icons for the current theme.
+  // Icons for the current theme.
   framework::Window* main = app.window("main");
   apply_theme_icons(*state, main ? main->gtk_window() : nullptr);
 
-  // 8. Launch at login as the preferences say.
+  // Launch at login as the preferences say.
   commands::sync_autostart(app, state->prefs->snapshot()->general.launch_on_startup);
 
-  // 9. The stash sweeper, last, so it always finds the state.
+  // The stash sweeper, last, so it always finds the state.
   state::spawn_stash_sweeper(state, sweeper_hooks(app));
   return common::Unit{};
 }

@@ -2,7 +2,7 @@
 
 #include "common/json_read.h"
 #include "common/paths.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/augment/staging/staging.h"
 
 namespace state {
@@ -29,9 +29,9 @@ const Reader<std::vector<stash::StashItem>> kReadStash =
 
 const Reader<std::vector<NotificationEntry>> kReadHistory = [](const json& v) { return history_from_value(v); };
 
-json stash_value(const std::vector<stash::StashItem>& items) {
-  json out = json::array();
-  for (const auto& item : items) out.push_back(json(item.serialize()));
+nlohmann::ordered_json stash_value(const std::vector<stash::StashItem>& items) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& item : items) out.push_back(item.serialize());
   return out;
 }
 
@@ -52,61 +52,61 @@ std::shared_ptr<AppState> AppState::load() { return load(common::app_data_dir())
 std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> data_dir) {
   auto state = std::make_shared<AppState>();
 
-  // 1-3: staging root and the copies of earlier versions.
-  std::filesystem::path root = data_dir ? *data_dir / "pebblecove" : staging::default_staging_root();
-  staging::init_staging_root(root);
-  if (auto migrated = staging::migrate_from_legacy_root(root); !migrated) {
-    framework::log::warn(kTarget, "staging: migration failed: {}", migrated.error().message);
+  // The staging root and the copies of earlier versions.
+  std::filesystem::path root = data_dir ? *data_dir / "pebblecove" : augment::staging::default_staging_root();
+  augment::staging::init_staging_root(root);
+  if (auto migrated = augment::staging::migrate_from_legacy_root(root); !migrated) {
+    common::log::warn(kTarget, "staging: migration failed: {}", migrated.error().message);
   } else if (*migrated > 0) {
-    framework::log::info(kTarget, "staging: migrated {} item(s) from legacy temp root", *migrated);
+    common::log::info(kTarget, "staging: migrated {} item(s) from legacy temp root", *migrated);
   }
 
   auto store = std::make_shared<persistence::Store>(data_dir);
 
-  // 4: preferences.
+  // The preferences.
   auto prefs = persistence::Persister::load(*store, kPreferencesFile, kReadPreferences);
-  if (!prefs.record) framework::log::debug(kTarget, "preferences: no saved payload, using defaults");
+  if (!prefs.record) common::log::debug(kTarget, "preferences: no saved payload, using defaults");
   state->prefs = std::make_shared<SharedPreferences>();
   state->prefs->current = std::make_shared<const preferences::Preferences>(
       prefs.record ? std::move(*prefs.record) : preferences::Preferences::defaults());
 
-  // 5-6: the stash, from its manifest.
+  // The stash, from its manifest.
   state->stash = std::make_shared<stash::StashManager>();
   auto manifest = persistence::Persister::load(*store, kStashFile, kReadStash);
   if (manifest.record) {
-    framework::log::info(kTarget, "stash: hydrating {} item(s) from manifest", manifest.record->size());
+    common::log::info(kTarget, "stash: hydrating {} item(s) from manifest", manifest.record->size());
     state->stash->hydrate_from_manifest(std::move(*manifest.record), false);
   }
 
-  // 7: orphan sweep, only when the manifest was readable: with an unreadable
+  // The orphan sweep, only when the manifest was readable: with an unreadable
   // one every staged copy would look orphaned.
   if (manifest.unreadable) {
-    framework::log::warn(kTarget, "staging: orphan sweep skipped: {} could not be read", kStashFile);
-  } else if (auto swept = staging::sweep_orphans(state->stash->live_staged_uuids()); !swept) {
-    framework::log::warn(kTarget, "staging: orphan sweep failed: {}", swept.error().message);
+    common::log::warn(kTarget, "staging: orphan sweep skipped: {} could not be read", kStashFile);
+  } else if (auto swept = augment::staging::sweep_orphans(state->stash->live_staged_uuids()); !swept) {
+    common::log::warn(kTarget, "staging: orphan sweep failed: {}", swept.error().message);
   } else if (*swept > 0) {
-    framework::log::info(kTarget, "staging: swept {} orphan directory(ies)", *swept);
+    common::log::info(kTarget, "staging: swept {} orphan directory(ies)", *swept);
   }
 
-  // 8-9: the persister, then the stash's save hook.
+  // The persister, then the stash's save hook.
   state->persister = persistence::Persister::create(store);
   state->stash->set_on_change([persister = state->persister](const std::vector<stash::StashItem>& items) {
     save_stash_manifest(*persister, items);
   });
 
-  // 10: the history, whole, even beyond the limit.
+  // The history, whole, even beyond the limit.
   auto history = persistence::Persister::load(*store, kNotificationsFile, kReadHistory);
   state->notifications = std::make_shared<NotificationHistory>();
   if (history.record) state->notifications->entries = std::move(*history.record);
 
-  // 11: the empty slots.
+  // The empty slots.
   state->pending_update = std::make_shared<Slot<framework::updater::Update>>();
   return state;
 }
 
 void save_stash_manifest(persistence::Persister& persister, const std::vector<stash::StashItem>& items) {
   auto queued = persister.queue_save(kStashFile, [&items] { return stash_value(items); });
-  if (!queued) framework::log::error(kTarget, "stash: failed to queue manifest save: {}", queued.error());
+  if (!queued) common::log::error(kTarget, "stash: failed to queue manifest save: {}", queued.error());
 }
 
 void AppState::push_notification(NotificationEntry entry) {
@@ -116,7 +116,7 @@ void AppState::push_notification(NotificationEntry entry) {
   if (list.size() > kHistoryLimit) list.resize(kHistoryLimit);
   auto queued = persister->queue_save(kNotificationsFile, [&list] { return history_to_value(list); });
   lock.unlock();
-  if (!queued) framework::log::error(kTarget, "notifications: failed to queue save: {}", queued.error());
+  if (!queued) common::log::error(kTarget, "notifications: failed to queue save: {}", queued.error());
 }
 
 void AppState::clear_notifications() {
@@ -124,7 +124,7 @@ void AppState::clear_notifications() {
   notifications->entries.clear();
   auto queued = persister->queue_save(kNotificationsFile, json::array());
   lock.unlock();
-  if (!queued) framework::log::error(kTarget, "notifications: failed to queue clear: {}", queued.error());
+  if (!queued) common::log::error(kTarget, "notifications: failed to queue clear: {}", queued.error());
 }
 
 std::vector<NotificationEntry> AppState::notification_history() const {

@@ -3,6 +3,50 @@
 // stash, the persister, the notification history and the slots for the
 // dock, the activation engine and a found update. Built once at start-up
 // and shared until exit.
+//
+// Every thread the program runs, who starts it, what it may lock and how
+// it ends. A lock is held only to copy or swap, or to keep saves in the
+// order of the changes (the stash's emit lock and the history's lock, each
+// around one queued save); nobody posts and waits or redraws under a lock.
+// Where locks nest the line names the outer one first; the persister's
+// pending lock is always the innermost.
+//
+//   main           The process; runs GTK, every window, the tray, the
+//                  setup hook and the run events. Owns GTK and the dock.
+//                  Takes the locks of the state and the stash as it reads
+//                  and changes them. Ends when the main loop quits; run()
+//                  then stops the task pool, flushes the persister and exits.
+//   context        lib/context_thread: builds the application context on
+//                  an 8 MiB stack before anything else runs; locks nothing;
+//                  joined by run().
+//   single         framework/plugins/single_instance ("pebblecove-si"),
+//   instance       started by run(): accepts a second launch and posts its
+//                  callback to the main thread; locks nothing of ours.
+//                  Stopped and joined when run() drops the listener at exit.
+//   persister      persistence::Persister::create: writes the due saves. Holds
+//   flusher        the persister's pass lock for a pass and, under it, the
+//                  pending lock (to take the due saves), the store's lock and
+//                  a store file's lock (to copy its keys). Ends once the
+//                  Persister is gone.
+//   stash          state/sweeper (spawn_stash_sweeper, the last step of
+//   sweeper        setup): reads the preferences snapshot, sweeps the stash
+//                  (the stash's own locks; its change hook runs under the
+//                  stash's emit lock and queues the manifest), copies the dock
+//                  pointer out of its slot, then emits and notifies through
+//                  the hooks (which post to the main thread) and records the
+//                  notice (the history's lock, and under it the pending lock,
+//                  so saves keep the order of the changes). Detached; ends
+//                  with the process.
+//   task pool      framework::TaskPool::shared ("pebblecove-task"), made by
+//                  the first asynchronous command: runs those commands, which
+//                  take the locks their modules take and answer through the
+//                  main thread. Never destroyed (a forked child must not wait
+//                  for it); run() stops it before the exit flush.
+// Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
+// WebKit's processes and threads) behind their calls; none of them calls
+// back into our code. Thumbnailers are child processes a pool worker waits
+// for. The dock and the activation engine add their threads here when they
+// arrive.
 
 #include <filesystem>
 #include <memory>
@@ -43,11 +87,22 @@ struct SharedPreferences {
   void replace(std::shared_ptr<const preferences::Preferences> next);
 };
 
-// A value behind a mutex; an empty pointer is an empty slot.
+// A value behind a mutex; an empty pointer is an empty slot. The lock is
+// held only to copy or swap the pointer: whoever uses the value copies it
+// out first and calls it with the lock let go.
 template <class T>
 struct Slot {
   mutable std::mutex mu;
   std::shared_ptr<T> value;
+
+  std::shared_ptr<T> load() const {
+    std::lock_guard lock(mu);
+    return value;
+  }
+  void store(std::shared_ptr<T> next) {
+    std::lock_guard lock(mu);
+    value = std::move(next);
+  }
 };
 
 struct NotificationHistory {

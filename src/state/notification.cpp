@@ -7,22 +7,17 @@ namespace {
 
 namespace jr = common::json_read;
 
-template <class J>
-J write(const NotificationEntry& e) {
-  J j = J::object();
-  j["id"] = e.id;
-  j["kind"] = kNotificationKindNames[static_cast<size_t>(e.kind)];
-  j["title"] = e.title;
-  j["message"] = e.message ? J(*e.message) : J(nullptr);
-  j["at"] = e.at;
-  return j;
-}
-
 }  // namespace
 
-nlohmann::ordered_json NotificationEntry::serialize() const { return write<nlohmann::ordered_json>(*this); }
-
-nlohmann::json NotificationEntry::to_value() const { return write<nlohmann::json>(*this); }
+nlohmann::ordered_json NotificationEntry::serialize() const {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["id"] = id;
+  j["kind"] = kNotificationKindNames[static_cast<size_t>(kind)];
+  j["title"] = title;
+  j["message"] = message ? nlohmann::ordered_json(*message) : nlohmann::ordered_json(nullptr);
+  j["at"] = at;
+  return j;
+}
 
 common::Result<NotificationEntry, std::string> NotificationEntry::deserialize(const nlohmann::json& value) {
   NotificationEntry e;
@@ -36,9 +31,9 @@ common::Result<NotificationEntry, std::string> NotificationEntry::deserialize(co
   return e;
 }
 
-nlohmann::json history_to_value(const std::vector<NotificationEntry>& entries) {
-  nlohmann::json out = nlohmann::json::array();
-  for (const auto& e : entries) out.push_back(e.to_value());
+nlohmann::ordered_json history_to_value(const std::vector<NotificationEntry>& entries) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& e : entries) out.push_back(e.serialize());
   return out;
 }
 

@@ -23,16 +23,16 @@ struct NotificationEntry {
   std::optional<std::string> message;
   uint64_t at = 0;  // milliseconds since the Unix epoch
 
-  // "id", "kind", "title", "message" (null when none), "at".
+  // "id", "kind", "title", "message" (null when none), "at"; the stored
+  // copy is sorted by the store.
   nlohmann::ordered_json serialize() const;
-  nlohmann::json to_value() const;
   static common::Result<NotificationEntry, std::string> deserialize(const nlohmann::json& value);
 
   friend bool operator==(const NotificationEntry&, const NotificationEntry&) = default;
 };
 
-// The history as stored: a JSON array, newest first.
-nlohmann::json history_to_value(const std::vector<NotificationEntry>& entries);
+// The history as a JSON array, newest first.
+nlohmann::ordered_json history_to_value(const std::vector<NotificationEntry>& entries);
 // One bad entry fails the whole history.
 common::Result<std::vector<NotificationEntry>, std::string> history_from_value(const nlohmann::json& value);
 

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace state {
 namespace {
@@ -40,11 +40,10 @@ SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks) {
   SweepPass pass = describe_sweep(state.stash->sweep_expired(hours * 3600));
   if (pass.report.expired == 0) return pass;
   if (hooks.stash_changed) hooks.stash_changed(state.stash->items());
-  {
-    std::lock_guard lock(state.dock.mu);
-    if (state.dock.value && hooks.redraw_dock) hooks.redraw_dock(*state.dock.value);
-  }
-  framework::log::info(kTarget, "{}", *pass.log_line);
+  // A redraw may wait for the main thread, which takes the dock lock for its
+  // own work: the controller is copied out and the lock let go first.
+  if (auto dock = state.dock.load(); dock && hooks.redraw_dock) hooks.redraw_dock(*dock);
+  common::log::info(kTarget, "{}", *pass.log_line);
   if (pass.notice && hooks.notify) hooks.notify(*pass.notice);
   return pass;
 }

@@ -36,7 +36,8 @@ struct SweepPass {
 // How a pass reaches the windows and the dock; each may be left empty.
 struct SweeperHooks {
   std::function<void(const stash::StashManager::Snapshot&)> stash_changed;  // "stash-changed"
-  // Called with the dock slot locked, only while it holds a controller.
+  // Called while the dock slot holds a controller, with the slot's lock
+  // already let go.
   std::function<void(native_dock::DockController&)> redraw_dock;
   std::function<void(const SweepNotice&)> notify;  // through the notice path
 };

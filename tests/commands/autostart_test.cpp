@@ -12,10 +12,10 @@ namespace {
 
 class SyncAutostartTest : public ::testing::Test {
  protected:
-  testsupport::TempDir dir_{"pebblecove-sync-autostart"};
+  test_support::TempDir dir_{"pebblecove-sync-autostart"};
   framework::autostart::Autostart plugin_{dir_.path() / "autostart" / "com.pebblecove.desktop.desktop",
                                           "/usr/bin/pebblecove"};
-  testsupport::LogCapture log_;
+  test_support::LogCapture log_;
 };
 
 TEST_F(SyncAutostartTest, ChangesOnlyWhenStateDiffersAndLogsIt) {

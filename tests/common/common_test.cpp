@@ -1,15 +1,65 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "common/base64.h"
 #include "common/quoted.h"
+#include "common/result.h"
 #include "common/sys_error.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
 
 namespace {
+
+int g_halvings = 0;
+
+common::Result<int, std::string> half(int n) {
+  ++g_halvings;
+  if (n % 2 != 0) return common::err("odd: " + std::to_string(n));
+  return n / 2;
+}
+
+common::Result<int, std::string> quarter(int n) {
+  const int h = TRY(half(n));
+  return TRY(half(h));
+}
+
+// A caller's own error type, made from the one passed up.
+struct Wrapped {
+  explicit Wrapped(std::string t) : text("wrapped " + std::move(t)) {}
+  std::string text;
+};
+
+common::Status<Wrapped> quarter_or_wrapped(int n) {
+  TRY(quarter(n));
+  return common::Unit{};
+}
+
+TEST(Result, TryPassesTheValueOnAndTheFirstErrorUp) {
+  struct Case {
+    int n;
+    std::optional<int> value;
+    const char* error;
+    int halvings;
+  };
+  for (const Case& c : {Case{8, 2, nullptr, 2}, Case{6, std::nullopt, "odd: 3", 2}, Case{5, std::nullopt, "odd: 5", 1}}) {
+    g_halvings = 0;
+    auto r = quarter(c.n);
+    EXPECT_EQ(g_halvings, c.halvings) << c.n;
+    if (c.value) {
+      ASSERT_TRUE(r.ok()) << c.n;
+      EXPECT_EQ(*r, *c.value);
+    } else {
+      ASSERT_FALSE(r.ok()) << c.n;
+      EXPECT_EQ(r.error(), c.error);
+      EXPECT_EQ(quarter_or_wrapped(c.n).error().text, std::string("wrapped ") + c.error);
+    }
+  }
+  EXPECT_TRUE(quarter_or_wrapped(4).ok());
+}
 
 TEST(Uuid, IsLowerCaseVersion4AndUnique) {
   std::set<std::string> seen;

@@ -80,7 +80,7 @@ TEST_F(DispatchTest, NamesMatchExactly) {
   EXPECT_TRUE(dispatch::command_table().empty() ||
               dispatch::command_table().front().name != "nope");
   framework::Invocation inv{nullptr, "nope", json::object(), "main", framework::Responder([](framework::Answer) {})};
-  EXPECT_FALSE(pebblecove_lib::invoke_handler(inv));
+  EXPECT_FALSE(dispatch::invoke_handler(inv));
   EXPECT_EQ(framework::command_not_found("nope"), "Command nope not found");
 }
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "config/build_context.h"
+#include "lib/build_context.h"
 #include "config/embedded_assets.h"
 #include "dispatch/invoke_handler.h"
 
@@ -18,7 +18,7 @@ void WebWindowTest::start(const std::function<void(framework::Context&)>& edit) 
   auto context = pebblecove_lib::build_context(config::embedded_assets());
   if (edit) edit(context);
   app = std::make_unique<framework::App>(std::move(context));
-  app->set_invoke_handler(pebblecove_lib::invoke_handler);
+  app->set_invoke_handler(dispatch::invoke_handler);
   auto started = app->start();
   ASSERT_TRUE(started.ok()) << started.error();
 }

@@ -11,7 +11,8 @@
 #include "framework/app.h"
 #include "lib/main_window.h"
 #include "modules/tray/bring_forward.h"
-#include "modules/theme_icon/apply.h"
+#include "lib/icons.h"
+#include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
 #include "support/log_capture.h"
 
@@ -27,19 +28,19 @@ class Display : public ::testing::Test {
     g_main_context_acquire(g_main_context_default());
   }
   void TearDown() override { g_main_context_release(g_main_context_default()); }
-  testsupport::TempDir dir_{"pebblecove-display"};
-  testsupport::ScopedEnv env_;
+  test_support::TempDir dir_{"pebblecove-display"};
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   std::vector<std::string> clicked;
   tray::Actions actions{[&] { clicked.push_back("open_settings"); }, [&] { clicked.push_back("show_dock"); },
                         [&] { clicked.push_back("hide_dock"); }, [&] { clicked.push_back("toggle_pause"); },
                         [&] { clicked.push_back("quit"); }};
-  ASSERT_TRUE(tray::setup_tray(actions, std::nullopt).ok());
+  ASSERT_TRUE(tray::setup_tray(actions, theme_icon::tray_template_image(), std::nullopt).ok());
   EXPECT_TRUE(tray::tray_exists());
-  EXPECT_FALSE(tray::setup_tray(actions, std::nullopt).ok()) << "built once";
+  EXPECT_FALSE(tray::setup_tray(actions, std::nullopt, std::nullopt).ok()) << "built once";
 
   GList* children = gtk_container_get_children(GTK_CONTAINER(tray::tray_menu()));
   std::vector<std::string> labels;
@@ -67,8 +68,8 @@ TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
   // Applying the icons again (as on reopen) keeps one file, and sets the
   // window and default icons.
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  theme_icon::apply(GTK_WINDOW(win), true);
-  theme_icon::apply(GTK_WINDOW(win), false);
+  pebblecove_lib::apply_icons(GTK_WINDOW(win), true);
+  pebblecove_lib::apply_icons(GTK_WINDOW(win), false);
   files = 0;
   for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
   EXPECT_EQ(files, 1u);
@@ -114,7 +115,7 @@ TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
 
 TEST_F(MainWindow, BringForwardWithoutMainWarns) {
   start([](framework::Context& c) { c.config.windows.clear(); });
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   tray::bring_main_window_forward(*app);
   pump(50);
   EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found")) << log.all();

@@ -24,7 +24,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from e2e_support import BUNDLE, check, envelope, failures, wait_for  # noqa: E402
+from e2e_support import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for  # noqa: E402
 
 WATCHER_XML = """
 <node>
@@ -206,9 +206,7 @@ def main():
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
-        err = proc.stderr.read() if proc.stderr else ""
-        if failures and err:
-            print("--- program stderr\n" + err[-4000:])
+        print_stderr_if_failed(proc)
     return 1 if failures else 0
 
 

@@ -1,5 +1,6 @@
 """What the end-to-end scripts share: checks that print and collect their
-failures, polling with a deadline, and the stored files' envelope."""
+failures, polling with a deadline, the stored files' envelope, and the
+program's error output after a failed run."""
 import json
 import time
 
@@ -25,3 +26,9 @@ def wait_for(pred, timeout, step=0.01):
 
 def envelope(data):
     return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+
+
+def print_stderr_if_failed(proc):
+    err = proc.stderr.read() if proc.stderr else ""
+    if failures and err:
+        print("--- program stderr\n" + err[-4000:])

@@ -22,7 +22,7 @@ import sys
 import time
 import uuid
 
-from e2e_support import BUNDLE, check, envelope, failures, wait_for  # noqa: E402
+from e2e_support import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for  # noqa: E402
 
 
 def window_geometry(name):
@@ -146,9 +146,7 @@ def main():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-        err = proc.stderr.read() if proc.stderr else ""
-        if failures and err:
-            print("--- program stderr\n" + err[-4000:])
+        print_stderr_if_failed(proc)
     return 1 if failures else 0
 
 

@@ -74,10 +74,10 @@ class AppStateTest : public test_support::TempHome {
 class AppStateChild : public ::testing::Test {
  protected:
   void SetUp() override {
-    framework::log::Config c;
+    common::log::Config c;
     c.folder = fs::path(getenv("XDG_STATE_HOME")) / "child-logs";
     c.to_stdout = false;
-    ASSERT_TRUE(framework::log::init(c).ok());
+    ASSERT_TRUE(common::log::init(c).ok());
   }
   // Ends the process at once: what is on disk is what flush_now wrote.
   void exit_now() { std::_Exit(HasFailure() ? 1 : 0); }
@@ -89,7 +89,7 @@ TEST_F(AppStateChild, DISABLED_SaveAll) {
   auto prefs = std::make_shared<const Preferences>(sample_prefs());
   s->prefs->replace(prefs);
   ASSERT_TRUE(s->persister->queue_save(state::kPreferencesFile, prefs->to_value()).ok());
-  auto copy = staging::stage_text("a snippet");
+  auto copy = augment::staging::stage_text("a snippet");
   ASSERT_TRUE(copy.ok());
   stash::StashItem item;
   item.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";

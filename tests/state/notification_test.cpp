@@ -13,7 +13,7 @@ TEST(NotificationEntry, WritesAllKeysInOrderAndSortedWhenStored) {
   EXPECT_EQ(e.serialize().dump(),
             R"({"id":"0f6b2c4a-1d2e-4f00-8a9b-112233445566","kind":"conversion","title":"Converted",)"
             R"("message":null,"at":1740816942123})");
-  EXPECT_EQ(e.to_value().dump(),
+  EXPECT_EQ(json(e.serialize()).dump(),  // as the store keeps it
             R"({"at":1740816942123,"id":"0f6b2c4a-1d2e-4f00-8a9b-112233445566","kind":"conversion",)"
             R"("message":null,"title":"Converted"})");
 }
@@ -44,7 +44,7 @@ TEST(NotificationEntry, ReaderCases) {
   auto no_message = NotificationEntry::deserialize(json::parse(R"({"id":"a","kind":"warn","title":"t","at":5})"));
   ASSERT_TRUE(no_message.ok());
   EXPECT_FALSE(no_message->message.has_value());
-  EXPECT_TRUE(no_message->to_value()["message"].is_null());
+  EXPECT_TRUE(no_message->serialize()["message"].is_null());
 }
 
 TEST(NotificationHistory, OneBadEntryFailsTheWhole) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "modules/augment/staging/staging.h"
@@ -74,7 +77,7 @@ class SweeperTest : public test_support::TempHome {
   stash::StashItem staged(const std::string& name, uint64_t age_secs) {
     fs::path source = root() / "home" / name;
     write_file(source, "contents of " + name);
-    auto copy = staging::stage_path(source);
+    auto copy = augment::staging::stage_path(source);
     EXPECT_TRUE(copy.ok());
     stash::StashItem item;
     item.id = common::uuid_v4();
@@ -144,6 +147,43 @@ TEST_F(SweeperTest, NothingExpiresWithTtlZeroOrNothingOld) {
   EXPECT_EQ(pass.report, (stash::SweepReport{1, 0, 0}));
   EXPECT_FALSE(pass.notice);
   EXPECT_EQ(events_, std::vector<std::string>{"stash-changed:0"});
+}
+
+// A redraw of the dock may hand work to the main thread and wait for it (a
+// redraw posted to GTK), and the main thread takes the dock slot's lock for
+// work of its own. The pass must have let the lock go before it redraws,
+// or the two wait for each other for ever.
+TEST_F(SweeperTest, RedrawsTheDockWithItsSlotUnlocked) {
+  auto old = staged("old.txt", 7200);
+  state_.stash->hydrate_from_manifest({old}, false);
+  // A stand-in for the controller the slot holds: the sweeper only hands it
+  // on, and the hook below only compares its address.
+  int stand_in = 0;
+  auto* dock = reinterpret_cast<native_dock::DockController*>(&stand_in);
+  state_.dock.store(std::shared_ptr<native_dock::DockController>(std::shared_ptr<void>(), dock));
+
+  std::promise<void> redrawing;
+  std::promise<void> main_done;
+  auto main_done_future = main_done.get_future();
+  state::SweeperHooks hooks = recording_hooks();
+  hooks.redraw_dock = [&](native_dock::DockController& d) {
+    EXPECT_EQ(&d, dock);
+    redrawing.set_value();
+    EXPECT_EQ(main_done_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  };
+  std::thread sweeper([&] { state::run_sweep_pass(state_, hooks); });
+
+  ASSERT_EQ(redrawing.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  bool locked = false;
+  for (int i = 0; i < 500 && !locked; ++i) {
+    locked = state_.dock.mu.try_lock();
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (locked) state_.dock.mu.unlock();
+  main_done.set_value();
+  sweeper.join();
+  EXPECT_TRUE(locked) << "the dock lock was still held while the dock was redrawn";
+  EXPECT_EQ(state_.stash->items()->size(), 0u);
 }
 
 }  // namespace

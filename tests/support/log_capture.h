@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "support/scoped_env.h"
 
-namespace testsupport {
+namespace test_support {
 
 class LogCapture {
  public:
   LogCapture() {
-    framework::log::Config c;
+    common::log::Config c;
     c.folder = dir_.path();
     c.to_stdout = false;
-    EXPECT_TRUE(framework::log::init(c).ok());
+    EXPECT_TRUE(common::log::init(c).ok());
   }
-  ~LogCapture() { framework::log::shutdown(); }
+  ~LogCapture() { common::log::shutdown(); }
 
   // The messages logged so far (the text after "] ").
   std::vector<std::string> messages() const {
@@ -49,4 +49,4 @@ class LogCapture {
   TempDir dir_{"pebblecove-logcap"};
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -10,7 +10,7 @@
 
 #include "common/uuid.h"
 
-namespace testsupport {
+namespace test_support {
 
 class TempDir {
  public:
@@ -57,4 +57,4 @@ class ScopedEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-}  // namespace testsupport
+}  // namespace test_support

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "support/temp_tree.h"
 
 namespace test_support {
@@ -15,13 +15,13 @@ class TempHome : public TempTree {
  protected:
   void SetUp() override {
     TempTree::SetUp();
-    framework::log::Config c;
+    common::log::Config c;
     c.folder = dir() / "logs";
     c.to_stdout = false;
-    ASSERT_TRUE(framework::log::init(c).ok());
+    ASSERT_TRUE(common::log::init(c).ok());
   }
   void TearDown() override {
-    framework::log::shutdown();
+    common::log::shutdown();
     TempTree::TearDown();
   }
 

@@ -40,7 +40,7 @@ class StagingRootEnvironment : public ::testing::Environment {
 const fs::path& staging_root() {
   static const fs::path root = [] {
     fs::path r = make_temp_dir("pebblecove-tests-XXXXXX") / "pebblecove";
-    staging::init_staging_root(r);
+    augment::staging::init_staging_root(r);
     return r;
   }();
   return root;

@@ -1,56 +1,18 @@
 #include "framework/plugins/autostart.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/paths.h"
 
 namespace framework::autostart {
 namespace fs = std::filesystem;
 using common::IoError;
-
-namespace {
-
-common::Status<IoError> write_file_atomically(const fs::path& path, const std::string& text) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  if (ec) return common::err(IoError::from(ec));
-  fs::path tmp = path;
-  tmp += ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return common::err(IoError::last());
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      auto e = IoError::last();
-      close(fd);
-      unlink(tmp.c_str());
-      return common::err(std::move(e));
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    auto e = IoError::last();
-    unlink(tmp.c_str());
-    return common::err(std::move(e));
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    auto e = IoError::last();
-    unlink(tmp.c_str());
-    return common::err(std::move(e));
-  }
-  return common::Unit{};
-}
-
-}  // namespace
 
 std::string entry_file_name() { return std::string(common::kBundleIdentifier) + ".desktop"; }
 
@@ -98,11 +60,12 @@ common::Result<bool, IoError> Autostart::is_enabled() const {
     if (ec) return common::err(IoError::from(ec));
     return false;
   }
-  std::ifstream in(entry);
-  if (!in) return common::err(IoError::last());
-  std::string line;
+  const std::string text = TRY(common::read_file(entry));
   bool in_main = false;
-  while (std::getline(in, line)) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     if (!line.empty() && line[0] == '[') {
       in_main = line == "[Desktop Entry]";
       continue;
@@ -112,7 +75,12 @@ common::Result<bool, IoError> Autostart::is_enabled() const {
   return true;
 }
 
-common::Status<IoError> Autostart::enable() const { return write_file_atomically(entry, entry_text(exe)); }
+common::Status<IoError> Autostart::enable() const {
+  std::error_code ec;
+  fs::create_directories(entry.parent_path(), ec);
+  if (ec) return common::err(IoError::from(ec));
+  return common::write_atomically(entry, entry_text(exe), 0644);
+}
 
 common::Status<IoError> Autostart::disable() const {
   if (unlink(entry.c_str()) != 0 && errno != ENOENT) return common::err(IoError::last());

@@ -2,14 +2,12 @@
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include "common/file.h"
 
 namespace framework::process {
 
 std::vector<std::string> own_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = common::read_file("/proc/self/cmdline").value_or({});
   std::vector<std::string> args;
   size_t start = 0;
   while (start < all.size()) {

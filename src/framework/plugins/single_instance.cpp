@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/file.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
 
@@ -42,50 +43,31 @@ void set_timeouts(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Reads until end of stream; false on error, timeout or an oversized message.
-bool read_all(int fd, std::string& out, size_t limit) {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > limit) return false;
-  }
-}
-
-// Connects to a listener on `path`: the connected socket, -1 when nobody
-// listens there (no file, or a stale socket), or an error.
-common::Result<int, IoError> connect_to(const sockaddr_un& addr) {
+common::Result<common::Fd, IoError> new_socket() {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return common::err(IoError::last());
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
-  int e = errno;
-  close(fd);
-  if (e == ECONNREFUSED || e == ENOENT) return -1;
-  return common::err(IoError::from_errno(e));
+  return common::Fd(fd);
 }
 
-void hand_over(int fd, const Launch& launch) {
-  set_timeouts(fd);
-  if (write_all(fd, encode_launch(launch))) {
-    shutdown(fd, SHUT_WR);
+// Connects to a listener on `path`: the connected socket, none when nobody
+// listens there (no file, or a stale socket), or an error.
+common::Result<std::optional<common::Fd>, IoError> connect_to(const sockaddr_un& addr) {
+  common::Fd fd = TRY(new_socket());
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+    return std::optional<common::Fd>(std::move(fd));
+  }
+  if (errno == ECONNREFUSED || errno == ENOENT) return std::optional<common::Fd>();
+  return common::err(IoError::last());
+}
+
+void hand_over(const common::Fd& fd, const Launch& launch) {
+  set_timeouts(fd.get());
+  if (common::send_all(fd.get(), encode_launch(launch))) {
+    shutdown(fd.get(), SHUT_WR);
     char ack;
-    while (recv(fd, &ack, 1, 0) < 0 && errno == EINTR) {
+    while (recv(fd.get(), &ack, 1, 0) < 0 && errno == EINTR) {
     }
   }
-  close(fd);
 }
 
 }  // namespace
@@ -103,9 +85,7 @@ common::Result<fs::path, IoError> default_socket_path() {
     std::error_code ec;
     if (fs::is_directory(rt, ec)) return fs::path(rt) / socket_name();
   }
-  auto dir = common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier);
-  if (!dir) return common::err(std::move(dir).error());
-  return *dir / socket_name();
+  return TRY(common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier)) / socket_name();
 }
 
 Launch current_launch(int argc, char** argv) {
@@ -134,14 +114,11 @@ std::optional<Launch> decode_launch(std::string_view text) {
 }
 
 common::Result<Instance, IoError> init(Config config) {
-  auto addr = address_of(config.socket);
-  if (!addr) return common::err(std::move(addr).error());
+  const sockaddr_un addr = TRY(address_of(config.socket));
   // Two tries: a copy starting at the same moment may bind between our
   // connect and our bind.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    auto peer = connect_to(*addr);
-    if (!peer) return common::err(std::move(peer).error());
-    if (*peer >= 0) {
+    if (auto peer = TRY(connect_to(addr))) {
       hand_over(*peer, config.launch);
       return Instance{Role::HandedOver, nullptr};
     }
@@ -149,80 +126,71 @@ common::Result<Instance, IoError> init(Config config) {
     struct stat st{};
     if (lstat(config.socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(config.socket.c_str());
 
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return common::err(IoError::last());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0) {
-      if (listen(fd, 8) != 0) {
+    common::Fd fd = TRY(new_socket());
+    if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+      if (listen(fd.get(), 8) != 0) {
         auto e = IoError::last();
-        close(fd);
         unlink(config.socket.c_str());
         return common::err(std::move(e));
       }
       chmod(config.socket.c_str(), 0600);
-      return Instance{Role::Primary, std::make_unique<Listener>(fd, config.socket,
+      return Instance{Role::Primary, std::make_unique<Listener>(std::move(fd), config.socket,
                                                                 std::move(config.on_second_instance),
                                                                 std::move(config.post))};
     }
-    int e = errno;
-    close(fd);
-    if (e != EADDRINUSE) return common::err(IoError::from_errno(e));
+    if (errno != EADDRINUSE) return common::err(IoError::last());
   }
   return common::err(IoError::other("single instance: socket in use but not answering: " +
                                     config.socket.string()));
 }
 
-Listener::Listener(int fd, fs::path path, Callback callback, PostToMain post)
-    : fd_(fd), path_(std::move(path)), callback_(std::move(callback)), post_(std::move(post)) {
+Listener::Listener(common::Fd fd, fs::path path, Callback callback, PostToMain post)
+    : fd_(std::move(fd)), path_(std::move(path)), callback_(std::move(callback)), post_(std::move(post)) {
   struct stat st{};
   if (stat(path_.c_str(), &st) == 0) inode_ = st.st_ino;
-  if (pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC) == 0) {
+    wake_read_ = common::Fd(wake[0]);
+    wake_write_ = common::Fd(wake[1]);
+  }
   thread_ = std::thread([this] { serve(); });
 }
 
 Listener::~Listener() {
-  if (wake_[1] >= 0) {
-    char c = 0;
-    while (write(wake_[1], &c, 1) < 0 && errno == EINTR) {
-    }
-  }
+  if (wake_write_.valid()) (void)common::write_all(wake_write_.get(), std::string_view("\0", 1));
   if (thread_.joinable()) thread_.join();
-  close(fd_);
   // Remove the socket only while it is still ours (a successor may own it).
   struct stat st{};
   if (stat(path_.c_str(), &st) == 0 && st.st_ino == inode_) unlink(path_.c_str());
-  for (int p : wake_) {
-    if (p >= 0) close(p);
-  }
 }
 
 void Listener::serve() {
   pthread_setname_np(pthread_self(), "pebblecove-si");
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    int n = poll(fds, wake_[0] >= 0 ? 2 : 1, -1);
+    pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
+    int n = poll(fds, wake_read_.valid() ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (wake_[0] >= 0 && fds[1].revents) return;
+    if (wake_read_.valid() && fds[1].revents) return;
     if (!(fds[0].revents & POLLIN)) continue;
-    int conn = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int conn = accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (conn < 0) continue;
-    handle(conn);
-    close(conn);
+    handle(common::Fd(conn));
   }
 }
 
-void Listener::handle(int conn) {
+void Listener::handle(common::Fd conn) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return;
-  set_timeouts(conn);
-  std::string message;
-  if (!read_all(conn, message, kMaxMessage)) return;
-  auto launch = decode_launch(message);
+  if (getsockopt(conn.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return;
+  set_timeouts(conn.get());
+  auto message = common::read_all(conn.get(), kMaxMessage);
+  if (!message) return;
+  auto launch = decode_launch(*message);
   if (!launch) return;
-  write_all(conn, "\n");
+  (void)common::send_all(conn.get(), "\n");
   if (!callback_) return;
   auto run = [cb = callback_, l = std::move(*launch)]() mutable { cb(std::move(l)); };
   if (post_) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file.h"
 #include "common/result.h"
 #include "common/sys_error.h"
 
@@ -42,7 +43,7 @@ Launch current_launch(int argc, char** argv);
 // user id and refuses all others. Stops and removes its socket when dropped.
 class Listener {
  public:
-  Listener(int fd, std::filesystem::path path, Callback callback, PostToMain post);
+  Listener(common::Fd fd, std::filesystem::path path, Callback callback, PostToMain post);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -51,10 +52,10 @@ class Listener {
 
  private:
   void serve();
-  void handle(int conn);
+  void handle(common::Fd conn);
 
-  int fd_;
-  int wake_[2] = {-1, -1};
+  common::Fd fd_;
+  common::Fd wake_read_, wake_write_;  // a byte on the pipe stops the thread
   std::filesystem::path path_;
   ino_t inode_ = 0;
   Callback callback_;

@@ -9,14 +9,15 @@ namespace jr = common::json_read;
 
 constexpr std::array<const char*, 2> kKindTags = {"image", "document"};
 
-template <class J>
-J write_kind(const ConversionKind& kind) {
-  J j = J::object();
+using nlohmann::ordered_json;
+
+ordered_json write_kind(const ConversionKind& kind) {
+  ordered_json j = ordered_json::object();
   if (const ImageTarget* image = kind.as_image()) {
     j["type"] = "image";
     j["format"] = name_of(image->format);
     j["quality"] = image->quality;
-    j["maxDimension"] = image->max_dimension ? J(*image->max_dimension) : J(nullptr);
+    j["maxDimension"] = image->max_dimension ? ordered_json(*image->max_dimension) : ordered_json(nullptr);
   } else {
     j["type"] = "document";
     j["format"] = name_of(kind.as_document()->format);
@@ -24,23 +25,21 @@ J write_kind(const ConversionKind& kind) {
   return j;
 }
 
-template <class J>
-J write_preset(const QuickConvertPreset& p) {
-  J j = J::object();
+ordered_json write_preset(const QuickConvertPreset& p) {
+  ordered_json j = ordered_json::object();
   j["id"] = p.id;
   j["label"] = p.label;
-  j["kind"] = write_kind<J>(p.kind);
+  j["kind"] = write_kind(p.kind);
   j["sourceExtensions"] = p.source_extensions;
   return j;
 }
 
-template <class J>
-J write_settings(const ConversionSettings& s) {
-  J j = J::object();
-  j["defaultImage"] = write_kind<J>(s.default_image);
-  j["defaultDocument"] = write_kind<J>(s.default_document);
-  J presets = J::array();
-  for (const auto& p : s.quick_presets) presets.push_back(write_preset<J>(p));
+ordered_json write_settings(const ConversionSettings& s) {
+  ordered_json j = ordered_json::object();
+  j["defaultImage"] = write_kind(s.default_image);
+  j["defaultDocument"] = write_kind(s.default_document);
+  ordered_json presets = ordered_json::array();
+  for (const auto& p : s.quick_presets) presets.push_back(write_preset(p));
   j["quickPresets"] = std::move(presets);
   return j;
 }
@@ -51,10 +50,9 @@ common::Result<ConversionKind, std::string> read_kind(const J& v) {
   if (!v.is_object()) return common::err(jr::invalid_type(jr::describe(v), kExpected));
   auto tag_it = v.find("type");
   if (tag_it == v.end()) return common::err(jr::missing_field("type"));
-  auto tag = jr::enumeration<size_t>(*tag_it, kKindTags);
-  if (!tag) return common::err(std::move(tag).error());
+  const size_t tag = TRY(jr::enumeration<size_t>(*tag_it, kKindTags));
   auto skip = [](const auto&) -> jr::Failure { return std::nullopt; };
-  if (*tag == 0) {
+  if (tag == 0) {
     ImageTarget image;
     auto read_max = [&image](const auto& m) -> jr::Failure {
       if (m.is_null()) {
@@ -131,8 +129,7 @@ ConversionKind ConversionKind::image(ImageFormat format, uint8_t quality, std::o
 
 ConversionKind ConversionKind::document(DocumentFormat format) { return ConversionKind{DocumentTarget{format}}; }
 
-nlohmann::ordered_json ConversionKind::serialize() const { return write_kind<nlohmann::ordered_json>(*this); }
-nlohmann::json ConversionKind::to_value() const { return write_kind<nlohmann::json>(*this); }
+nlohmann::ordered_json ConversionKind::serialize() const { return write_kind(*this); }
 common::Result<ConversionKind, std::string> ConversionKind::deserialize(const nlohmann::json& value) {
   return read_kind(value);
 }
@@ -140,8 +137,7 @@ common::Result<ConversionKind, std::string> ConversionKind::deserialize(const nl
   return read_kind(value);
 }
 
-nlohmann::ordered_json QuickConvertPreset::serialize() const { return write_preset<nlohmann::ordered_json>(*this); }
-nlohmann::json QuickConvertPreset::to_value() const { return write_preset<nlohmann::json>(*this); }
+nlohmann::ordered_json QuickConvertPreset::serialize() const { return write_preset(*this); }
 common::Result<QuickConvertPreset, std::string> QuickConvertPreset::deserialize(const nlohmann::json& value) {
   return read_preset(value);
 }
@@ -150,10 +146,7 @@ common::Result<QuickConvertPreset, std::string> QuickConvertPreset::deserialize(
   return read_preset(value);
 }
 
-nlohmann::ordered_json ConversionSettings::serialize() const {
-  return write_settings<nlohmann::ordered_json>(*this);
-}
-nlohmann::json ConversionSettings::to_value() const { return write_settings<nlohmann::json>(*this); }
+nlohmann::ordered_json ConversionSettings::serialize() const { return write_settings(*this); }
 common::Result<ConversionSettings, std::string> ConversionSettings::deserialize(const nlohmann::json& value) {
   return read_settings(value);
 }

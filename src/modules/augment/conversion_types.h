@@ -1,6 +1,8 @@
 #pragma once
 // Conversion targets, saved quick presets and the "conversion" section of
-// the preferences, with their JSON readers and writers.
+// the preferences, with their JSON readers and writers. Each writes one
+// form, its members in the order of the record; a stored copy is sorted
+// by the store.
 
 #include <array>
 #include <cstdint>
@@ -50,8 +52,6 @@ struct ConversionKind {
 
   // "type", "format", then for images "quality" and "maxDimension" (null when unset).
   nlohmann::ordered_json serialize() const;
-  // The same members in a sorted object.
-  nlohmann::json to_value() const;
 
   static common::Result<ConversionKind, std::string> deserialize(const nlohmann::json& value);
   static common::Result<ConversionKind, std::string> deserialize(const nlohmann::ordered_json& value);
@@ -66,7 +66,6 @@ struct QuickConvertPreset {
   std::vector<std::string> source_extensions;  // empty: every item of the kind's class
 
   nlohmann::ordered_json serialize() const;
-  nlohmann::json to_value() const;
   static common::Result<QuickConvertPreset, std::string> deserialize(const nlohmann::json& value);
   static common::Result<QuickConvertPreset, std::string> deserialize(const nlohmann::ordered_json& value);
 
@@ -80,7 +79,6 @@ struct ConversionSettings {
   std::vector<QuickConvertPreset> quick_presets;
 
   nlohmann::ordered_json serialize() const;
-  nlohmann::json to_value() const;
   static common::Result<ConversionSettings, std::string> deserialize(const nlohmann::json& value);
   static common::Result<ConversionSettings, std::string> deserialize(const nlohmann::ordered_json& value);
 

@@ -4,12 +4,7 @@
 
 namespace augment {
 
-AugmentError AugmentError::from_io(common::IoError error) {
-  AugmentError e;
-  e.kind = Kind::Io;
-  e.io = std::move(error);
-  return e;
-}
+AugmentError AugmentError::from_io(common::IoError error) { return AugmentError(std::move(error)); }
 
 AugmentError AugmentError::last_io() { return from_io(common::IoError::last()); }
 

@@ -10,6 +10,10 @@ namespace augment {
 struct AugmentError {
   enum class Kind { Io, ImageProcessing, Zip, UnsupportedItem };
 
+  AugmentError() = default;
+  // The Io kind, so TRY passes a system call's error up as this one.
+  explicit AugmentError(common::IoError error) : kind(Kind::Io), io(std::move(error)) {}
+
   Kind kind = Kind::UnsupportedItem;
   common::IoError io;   // Io only
   std::string message;  // ImageProcessing and Zip

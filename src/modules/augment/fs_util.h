@@ -27,25 +27,6 @@ std::string file_name_or(const stdfs::path& path, std::string_view fallback);
 // `root`/{fresh uuid}, created with any missing parents.
 common::Result<stdfs::path, AugmentError> make_output_dir(const stdfs::path& root);
 
-// Create or truncate `path` (0666 before the umask) and write all of `bytes`.
-common::Status<AugmentError> write_file(const stdfs::path& path, std::string_view bytes);
-
-// Write all of `bytes` to an open descriptor.
-common::Status<AugmentError> write_fd(int fd, std::string_view bytes);
-
-// The whole file.
-common::Result<std::string, common::IoError> read_file(const stdfs::path& path);
-
-// Size of a file as read back; 0 when it cannot be read.
-uint64_t size_or_zero(const stdfs::path& path);
-
-// Total length of the regular files below `dir`, links not followed,
-// saturating; 0 for a path that is not a folder.
-uint64_t dir_size_bytes(const stdfs::path& dir);
-
-// The first `max_chars` Unicode scalar values of UTF-8 text.
-std::string first_chars(std::string_view text, size_t max_chars);
-
 // The item a conversion answers in place of `from`: same id, selection and
 // staging time, no source path, the given kind, name and staged path.
 stash::StashItem replacement_item(const stash::StashItem& from, stash::StashItemKind kind, std::string name,

@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace persistence {
 namespace {
@@ -36,7 +36,7 @@ bool read_payload(const std::string& file, const nlohmann::json& payload,
   auto env = as_envelope(payload);
   if (!env) return read(payload);
   if (env->first != kSchemaVersion) {
-    framework::log::warn(kTarget, "persistence: {} schemaVersion={} (current={}); using defaults", file, env->first,
+    common::log::warn(kTarget, "persistence: {} schemaVersion={} (current={}); using defaults", file, env->first,
                          kSchemaVersion);
     return false;
   }
@@ -125,12 +125,12 @@ void Persister::flush_now() {
 void Persister::write_one(const PendingKey& key) {
   auto opened = store_->open(key.file);
   if (!opened) {
-    framework::log::error(kTarget, "persistence: failed to open {}: {}", key.file, opened.error());
+    common::log::error(kTarget, "persistence: failed to open {}: {}", key.file, opened.error());
     return;
   }
   (*opened)->set("payload", key.value);
   if (auto saved = (*opened)->save(); !saved) {
-    framework::log::error(kTarget, "persistence: failed to save {}: {}", key.file, saved.error());
+    common::log::error(kTarget, "persistence: failed to save {}: {}", key.file, saved.error());
   }
 }
 
@@ -147,9 +147,9 @@ bool Persister::load_with(Store& store, const std::string& file,
   // next save.
   auto moved = f.move_aside(std::chrono::system_clock::now());
   if (moved) {
-    framework::log::warn(kTarget, "persistence: {} could not be read; moved aside as {}", file, *moved);
+    common::log::warn(kTarget, "persistence: {} could not be read; moved aside as {}", file, *moved);
   } else {
-    framework::log::error(kTarget, "persistence: {} could not be read and could not be moved aside: {}", file,
+    common::log::error(kTarget, "persistence: {} could not be read and could not be moved aside: {}", file,
                           moved.error().message);
   }
   return true;

@@ -1,16 +1,11 @@
 #include "modules/persistence/store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
-#include "common/uuid.h"
+#include "common/file.h"
 
 namespace persistence {
 namespace fs = std::filesystem;
@@ -20,57 +15,11 @@ namespace {
 std::pair<nlohmann::json, FileState> read_keys(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return {nlohmann::json::object(), FileState::Missing};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {nlohmann::json::object(), FileState::Unreadable};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  nlohmann::json value = nlohmann::json::parse(ss.str(), nullptr, false);
+  auto text = common::read_file(path);
+  if (!text) return {nlohmann::json::object(), FileState::Unreadable};
+  nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return {nlohmann::json::object(), FileState::Unreadable};
   return {std::move(value), FileState::Read};
-}
-
-common::Status<common::IoError> write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return common::err(common::IoError::last());
-    }
-    done += static_cast<size_t>(n);
-  }
-  return common::Unit{};
-}
-
-// Temporary file in the target's folder, synced, renamed over the target,
-// then the folder synced so the rename itself survives a crash.
-common::Status<common::IoError> write_atomically(const fs::path& target, const std::string& bytes) {
-  fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + common::uuid_v4());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return common::err(common::IoError::last());
-  auto fail = [&](common::IoError e) -> common::Status<common::IoError> {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return common::err(std::move(e));
-  };
-  if (auto w = write_all(fd, bytes); !w) return fail(w.error());
-  if (::fsync(fd) != 0) return fail(common::IoError::last());
-  if (::close(fd) != 0) {
-    auto e = common::IoError::last();
-    ::unlink(tmp.c_str());
-    return common::err(e);
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    auto e = common::IoError::last();
-    ::unlink(tmp.c_str());
-    return common::err(e);
-  }
-  int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return common::Unit{};
 }
 
 std::string utc_stamp(std::chrono::system_clock::time_point at) {
@@ -112,12 +61,11 @@ common::Status<std::string> StoreFile::save() {
     std::lock_guard lock(mu_);
     copy = keys_;
   }
-  auto bytes = render(copy);
-  if (!bytes) return common::err(bytes.error());
+  const std::string bytes = TRY(render(copy));
   std::error_code ec;
   fs::create_directories(path_.parent_path(), ec);
   if (ec) return common::err(common::IoError::from(ec).message);
-  if (auto w = write_atomically(path_, *bytes); !w) return common::err(w.error().message);
+  if (auto w = common::write_atomically(path_, bytes); !w) return common::err(w.error().message);
   return common::Unit{};
 }
 

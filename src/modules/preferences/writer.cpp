@@ -1,10 +1,10 @@
-// The two JSON writers of the preferences. They emit the same keys and
-// values; they differ in key order (the sorted value keeps keys in byte
-// order) and in how a 32-bit float is rendered.
+// The JSON writer of the preferences, in two forms that hold the same keys
+// and values: the value (sorted keys, 32-bit floats widened) that the
+// store keeps, and the text form of events and answers (declaration order,
+// 32-bit floats as their shortest decimal).
 
 #include <cmath>
 #include <cstdlib>
-#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -13,67 +13,63 @@
 namespace preferences {
 namespace {
 
-// The value writer widens the float as it is; the text writer stores the
-// double nearest to the float's shortest decimal, so 0.94f prints as 0.94.
-template <class J>
-J float32(float f) {
-  if (!std::isfinite(f)) return J(nullptr);
-  if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
+using nlohmann::ordered_json;
+
+// How a 32-bit float is written: the value writer widens it as it is; the
+// text writer stores the double nearest to the float's shortest decimal,
+// so 0.94f prints as 0.94.
+enum class Floats { Widened, Shortest };
+
+ordered_json float32(float f, Floats floats) {
+  if (!std::isfinite(f)) return ordered_json(nullptr);
+  if (floats == Floats::Shortest) {
     std::string shortest = fmt::format("{}", f);
-    return J(std::strtod(shortest.c_str(), nullptr));
-  } else {
-    return J(static_cast<double>(f));
+    return ordered_json(std::strtod(shortest.c_str(), nullptr));
   }
+  return ordered_json(static_cast<double>(f));
 }
 
-template <class J>
-J float64(double d) {
-  return std::isfinite(d) ? J(d) : J(nullptr);
+ordered_json float64(double d) { return std::isfinite(d) ? ordered_json(d) : ordered_json(nullptr); }
+
+ordered_json colour(const Colour& c) {
+  if (!c) return ordered_json(nullptr);
+  return ordered_json::array({(*c)[0], (*c)[1], (*c)[2]});
 }
 
-template <class J>
-J colour(const Colour& c) {
-  if (!c) return J(nullptr);
-  return J::array({(*c)[0], (*c)[1], (*c)[2]});
-}
-
-template <class J, class E, size_t N>
-J names(const std::vector<E>& values, const std::array<const char*, N>& table) {
-  J out = J::array();
+template <class E, size_t N>
+ordered_json names(const std::vector<E>& values, const std::array<const char*, N>& table) {
+  ordered_json out = ordered_json::array();
   for (E v : values) out.push_back(enum_name(v, table));
   return out;
 }
 
-template <class J>
-J write_activation(const ActivationPrefs& a) {
-  J j = J::object();
-  j["enabledTriggers"] = names<J>(a.enabled_triggers, activation::kTriggerKindNames);
+ordered_json write_activation(const ActivationPrefs& a) {
+  ordered_json j = ordered_json::object();
+  j["enabledTriggers"] = names(a.enabled_triggers, activation::kTriggerKindNames);
   j["clutchKey"] = a.clutch_key;
   j["dwellEdge"] = activation::name_of(a.dwell_edge);
   j["dwellThresholdMs"] = a.dwell_threshold_ms;
-  j["dragDistanceThreshold"] = float64<J>(a.drag_distance_threshold);
-  j["edgeMarginPx"] = float64<J>(a.edge_margin_px);
+  j["dragDistanceThreshold"] = float64(a.drag_distance_threshold);
+  j["edgeMarginPx"] = float64(a.edge_margin_px);
   j["suppressInFullscreen"] = a.suppress_in_fullscreen;
   return j;
 }
 
-template <class J>
-J write_compression(const CompressionSettings& c) {
-  J j = J::object();
+ordered_json write_compression(const CompressionSettings& c) {
+  ordered_json j = ordered_json::object();
   j["quality"] = c.quality;
   j["maxDimension"] = c.max_dimension;
   return j;
 }
 
-template <class J>
-J write_drop_zone(const DropZoneSettings& d) {
-  J j = J::object();
+ordered_json write_drop_zone(const DropZoneSettings& d) {
+  ordered_json j = ordered_json::object();
   j["positionMode"] = enum_name(d.position_mode, kDropZonePositionNames);
   j["edgeSide"] = activation::name_of(d.edge_side);
   j["hideBehavior"] = enum_name(d.hide_behavior, kHideBehaviorNames);
   j["toggleHotkey"] = d.toggle_hotkey;
   j["dragInMode"] = enum_name(d.drag_in_mode, kDragInModeNames);
-  j["edgeDistancePx"] = float64<J>(d.edge_distance_px);
+  j["edgeDistancePx"] = float64(d.edge_distance_px);
   j["edgeAlignment"] = activation::name_of(d.edge_alignment);
   j["tooltipDelayMs"] = d.tooltip_delay_ms;
   j["quicklookModifier"] = enum_name(d.quicklook_modifier, kQuickLookModifierNames);
@@ -81,60 +77,53 @@ J write_drop_zone(const DropZoneSettings& d) {
   return j;
 }
 
-template <class J>
-J write_general(const GeneralSettings& g) {
-  J j = J::object();
+ordered_json write_general(const GeneralSettings& g, Floats floats) {
+  ordered_json j = ordered_json::object();
   j["theme"] = enum_name(g.theme, kThemeModeNames);
   j["launchOnStartup"] = g.launch_on_startup;
   j["stashSlotLimit"] = g.stash_slot_limit;
   j["reducedMotion"] = g.reduced_motion;
-  j["backgroundOpacity"] = float32<J>(g.background_opacity);
-  j["customAccent"] = colour<J>(g.custom_accent);
-  j["customTint"] = colour<J>(g.custom_tint);
-  j["customTintStrength"] = float32<J>(g.custom_tint_strength);
+  j["backgroundOpacity"] = float32(g.background_opacity, floats);
+  j["customAccent"] = colour(g.custom_accent);
+  j["customTint"] = colour(g.custom_tint);
+  j["customTintStrength"] = float32(g.custom_tint_strength, floats);
   j["stashTtlHours"] = g.stash_ttl_hours;
   return j;
 }
 
-template <class J>
-J write_updates(const UpdatesSettings& u) {
-  J j = J::object();
+ordered_json write_updates(const UpdatesSettings& u) {
+  ordered_json j = ordered_json::object();
   j["enabled"] = u.enabled;
   j["channel"] = enum_name(u.channel, kUpdateChannelNames);
   j["skippedVersions"] = u.skipped_versions;
   return j;
 }
 
-template <class J>
-J write_context_menu(const ContextMenuSettings& c) {
-  J j = J::object();
-  j["actions"] = names<J>(c.actions, kContextMenuActionNames);
+ordered_json write_context_menu(const ContextMenuSettings& c) {
+  ordered_json j = ordered_json::object();
+  j["actions"] = names(c.actions, kContextMenuActionNames);
   j["showMore"] = c.show_more;
   return j;
 }
 
-template <class J>
-J write(const Preferences& p) {
-  J j = J::object();
-  j["activation"] = write_activation<J>(p.activation);
-  j["compression"] = write_compression<J>(p.compression);
-  if constexpr (std::is_same_v<J, nlohmann::ordered_json>) {
-    j["conversion"] = p.conversion.serialize();
-  } else {
-    j["conversion"] = p.conversion.to_value();
-  }
-  j["dropZone"] = write_drop_zone<J>(p.drop_zone);
-  j["general"] = write_general<J>(p.general);
-  j["updates"] = write_updates<J>(p.updates);
-  j["contextMenu"] = write_context_menu<J>(p.context_menu);
+ordered_json write(const Preferences& p, Floats floats) {
+  ordered_json j = ordered_json::object();
+  j["activation"] = write_activation(p.activation);
+  j["compression"] = write_compression(p.compression);
+  j["conversion"] = p.conversion.serialize();
+  j["dropZone"] = write_drop_zone(p.drop_zone);
+  j["general"] = write_general(p.general, floats);
+  j["updates"] = write_updates(p.updates);
+  j["contextMenu"] = write_context_menu(p.context_menu);
   return j;
 }
 
 }  // namespace
 
-nlohmann::json Preferences::to_value() const { return write<nlohmann::json>(*this); }
+// A tree copy into the sorted value, never a dump and a new parse.
+nlohmann::json Preferences::to_value() const { return nlohmann::json(write(*this, Floats::Widened)); }
 
-nlohmann::ordered_json Preferences::serialize() const { return write<nlohmann::ordered_json>(*this); }
+nlohmann::ordered_json Preferences::serialize() const { return write(*this, Floats::Shortest); }
 
 std::string Preferences::to_json_text() const {
   return serialize().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

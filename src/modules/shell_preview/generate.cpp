@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/shell_preview/pdf_render.h"
 #include "modules/shell_preview/system_thumbnail.h"
 
 namespace shell_preview {
 
-namespace flog = framework::log;
 
 bool has_pdf_extension(const std::string& path) {
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
@@ -22,13 +21,13 @@ bool has_pdf_extension(const std::string& path) {
 }
 
 std::optional<NativePreview> generate(const std::string& path, uint32_t target_px) {
-  flog::debug("shell_preview", "shell_preview::generate path={} target_px={}", path, target_px);
+  common::log::debug("shell_preview", "shell_preview::generate path={} target_px={}", path, target_px);
   if (has_pdf_extension(path)) {
     if (auto page = pdf::render_pdf_first_page(path, target_px)) {
-      flog::info("shell_preview", "shell_preview: PDF page OK path={} → {}x{}", path, page->width, page->height);
+      common::log::info("shell_preview", "shell_preview: PDF page OK path={} → {}x{}", path, page->width, page->height);
       return page;
     }
-    flog::warn("shell_preview", "shell_preview: PDF page returned None path={} -- falling back to the system thumbnailer",
+    common::log::warn("shell_preview", "shell_preview: PDF page returned None path={} -- falling back to the system thumbnailer",
                path);
   }
   return system::generate(path, target_px);

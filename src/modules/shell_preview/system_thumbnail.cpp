@@ -11,7 +11,7 @@
 #include <vips/vips8>
 
 #include "common/utf8.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 #include "modules/shell_preview/icon_theme.h"
 #include "modules/shell_preview/thumbnailers.h"
 
@@ -94,7 +94,7 @@ std::optional<NativePreview> svg_icon(const std::string& path, uint32_t box) {
 std::optional<NativePreview> generate(const std::string& path, uint32_t target_px) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !common::is_valid_utf8(path)) return std::nullopt;
-  augment::ensure_vips();
+  media::ensure_vips();
   const uint32_t box = std::max(1u, target_px);
   const std::string type = content_type_of(path);
 

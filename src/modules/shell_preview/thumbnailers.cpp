@@ -13,6 +13,7 @@
 
 #include <gio/gio.h>
 
+#include "common/file.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
 #include "common/uuid.h"
@@ -174,11 +175,8 @@ std::optional<std::string> run_for(const std::string& path, const std::string& c
     }
     const bool ok = run_bounded(*words, timeout);
     std::optional<std::string> png;
-    gchar* data = nullptr;
-    gsize length = 0;
-    if (ok && g_file_get_contents(output.c_str(), &data, &length, nullptr)) {
-      png = std::string(data, length);
-      g_free(data);
+    if (ok) {
+      if (auto bytes = common::read_file(output)) png = std::move(*bytes);
     }
     std::error_code ec;
     stdfs::remove(output, ec);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
 #include "modules/augment/staging/staging.h"
@@ -18,11 +19,6 @@ namespace {
 bool is_folder_no_follow(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-uint64_t file_size_or_zero(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 bool ends_with_ascii_nocase(std::string_view text, std::string_view suffix) {
@@ -65,13 +61,13 @@ std::string_view folder_mime_type(std::string_view name) {
 std::optional<StashItem> StashManager::add_from_path(const std::string& source) {
   std::string name = item_name_for_path(source);
   bool is_dir = is_folder_no_follow(source);
-  auto staged = staging::stage_path(source);
+  auto staged = augment::staging::stage_path(source);
   if (!staged.ok()) return std::nullopt;
 
   StashItem item;
   item.id = common::uuid_v4();
   item.kind = types::infer_item_kind_with_dir(source, is_dir);
-  item.size_bytes = is_dir ? staging::directory_size_bytes(*staged) : file_size_or_zero(*staged);
+  item.size_bytes = is_dir ? common::directory_size(*staged) : common::size_or_zero(*staged);
   item.path = source;
   item.staged_path = common::decode_utf8_lossy(staged->native());
   if (is_dir) {
@@ -88,7 +84,7 @@ std::optional<StashItem> StashManager::add_from_path(const std::string& source) 
 }
 
 std::optional<StashItem> StashManager::add_text(const std::string& text) {
-  auto staged = staging::stage_text(text);
+  auto staged = augment::staging::stage_text(text);
   if (!staged.ok()) return std::nullopt;
 
   StashItem item;
@@ -100,7 +96,7 @@ std::optional<StashItem> StashManager::add_text(const std::string& text) {
   // Text from the windows is UTF-8; anything else is made so, since the item
   // must be writable as JSON.
   std::string preview_source = common::is_valid_utf8(text) ? text : common::decode_utf8_lossy(text);
-  item.preview = std::string(preview::first_chars(preview_source, preview::kExcerptChars));
+  item.preview = std::string(common::first_chars(preview_source, preview::kExcerptChars));
   item.mime_type = std::string(kSnippetMimeType);
   item.staged_at = types::current_unix_seconds();
 

@@ -221,7 +221,7 @@ std::unordered_set<std::string> StashManager::live_staged_uuids() const {
   std::unordered_set<std::string> live;
   auto add = [&](const StashItem& item) {
     if (!item.staged_path) return;
-    if (auto name = staging::uuid_from_staged_path(*item.staged_path)) live.insert(std::move(*name));
+    if (auto name = augment::staging::uuid_from_staged_path(*item.staged_path)) live.insert(std::move(*name));
   };
   for (const StashItem& item : *items()) add(item);
   std::shared_lock lock(last_removed_mu_);

@@ -63,9 +63,9 @@ common::Result<std::optional<std::string>, IoError> try_restore_to_source(const 
     if (ec) return common::err(IoError::from(ec));
     // Our own new folder: fails when anything, a link included, is there.
     if (::mkdir(source.c_str(), 0777) != 0) return common::err(IoError::last());
-    if (auto r = staging::copy_dir_tree(staged, source); !r) return common::err(std::move(r).error());
-  } else if (auto r = staging::copy_new_file(staged, source); !r) {
-    return common::err(std::move(r).error());
+    TRY(augment::staging::copy_dir_tree(staged, source));
+  } else {
+    TRY(augment::staging::copy_new_file(staged, source));
   }
   return std::optional<std::string>(*item.path);
 }

@@ -31,7 +31,7 @@ std::optional<fs::path> staged_copy_target(const fs::path& root, std::string_vie
 }
 
 void delete_staged_path(std::string_view staged) {
-  auto target = staged_copy_target(staging::get_staging_root(), staged);
+  auto target = staged_copy_target(augment::staging::get_staging_root(), staged);
   if (!target) return;
   std::error_code ec;
   fs::remove_all(*target, ec);

@@ -2,13 +2,11 @@
 
 #include <gtk/gtk.h>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/theme_icon/assets.h"
 #include "modules/theme_icon/images.h"
-#include "modules/tray/indicator.h"
 
 namespace theme_icon {
-namespace log = framework::log;
 
 namespace {
 
@@ -24,18 +22,7 @@ void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
       gtk_window_set_icon(main_window, pb);
       g_object_unref(pb);
     } else {
-      log::warn(kLogTarget, "theme_icon: window.set_icon failed: {}", "the icon image's buffer does not match its size");
-    }
-  }
-
-  if (tray::tray_exists()) {
-    if (auto glyph = tray_template_image()) {
-      if (auto r = tray::set_icon(*glyph); !r) {
-        log::warn(kLogTarget, "theme_icon: macOS tray.set_icon failed: {}", r.error().message);
-      }
-      if (auto r = tray::set_icon_as_template(); !r) {
-        log::warn(kLogTarget, "theme_icon: macOS tray.set_icon_as_template failed: {}", r.error().message);
-      }
+      common::log::warn(kLogTarget, "theme_icon: window.set_icon failed: {}", "the icon image's buffer does not match its size");
     }
   }
 
@@ -46,14 +33,14 @@ void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
 void apply_dock_icon_rgba(std::span<const uint8_t> pixels, uint32_t width, uint32_t height) {
   if (!on_main_thread()) return;
   if (pixels.size() != size_t{width} * height * 4) {
-    log::warn(kLogTarget, "theme_icon: dock-icon RGBA buffer size mismatch ({}x{}, {} bytes)", width, height,
+    common::log::warn(kLogTarget, "theme_icon: dock-icon RGBA buffer size mismatch ({}x{}, {} bytes)", width, height,
               pixels.size());
     return;
   }
   IconBitmap b{std::vector<uint8_t>(pixels.begin(), pixels.end()), width, height, true};
   GdkPixbuf* pb = to_pixbuf(b);
   if (!pb) {
-    log::warn(kLogTarget, "theme_icon: NSBitmapImageRep alloc failed");
+    common::log::warn(kLogTarget, "theme_icon: NSBitmapImageRep alloc failed");
     return;
   }
   gtk_window_set_default_icon(pb);

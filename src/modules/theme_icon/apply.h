@@ -1,6 +1,8 @@
 #pragma once
-// Applying the program's icons: the "main" window's icon, the menu-bar icon
-// and the default icon of every window (what task bars and docks show).
+// Applying the program's icons to its windows: the "main" window's icon and
+// the default icon of every window (what task bars and docks show). The
+// menu-bar icon's image comes from images.h; the composition root hands it
+// to the tray.
 
 #include <cstdint>
 #include <span>

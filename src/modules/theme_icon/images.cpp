@@ -7,17 +7,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/theme_icon/assets.h"
 
 namespace theme_icon {
-namespace log = framework::log;
 
 std::optional<IconBitmap> rasterise_svg(std::span<const unsigned char> svg, uint32_t size) {
   GError* error = nullptr;
   RsvgHandle* handle = rsvg_handle_new_from_data(svg.data(), svg.size(), &error);
   if (!handle) {
-    log::warn(kLogTarget,
+    common::log::warn(kLogTarget,
               "theme_icon: SVG parse failed ({}px): {} -- check for '--' inside XML comments, stray tags, or missing "
               "xmlns on root",
               size, error ? error->message : "unknown error");
@@ -40,7 +39,7 @@ std::optional<IconBitmap> rasterise_svg(std::span<const unsigned char> svg, uint
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size), static_cast<int>(size));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || !(longer > 0)) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      log::warn(kLogTarget, "theme_icon: pixmap allocation failed for {}x{} -- system out of memory? falling back to caller default",
+      common::log::warn(kLogTarget, "theme_icon: pixmap allocation failed for {}x{} -- system out of memory? falling back to caller default",
                 size, size);
     }
     cairo_surface_destroy(surface);
@@ -54,7 +53,7 @@ std::optional<IconBitmap> rasterise_svg(std::span<const unsigned char> svg, uint
   cairo_destroy(cr);
   g_object_unref(handle);
   if (!drawn) {
-    log::warn(kLogTarget, "theme_icon: SVG render failed ({}px): {}", size, error ? error->message : "unknown error");
+    common::log::warn(kLogTarget, "theme_icon: SVG render failed ({}px): {}", size, error ? error->message : "unknown error");
     g_clear_error(&error);
     cairo_surface_destroy(surface);
     return std::nullopt;
@@ -80,7 +79,7 @@ std::optional<IconBitmap> rasterise_svg(std::span<const unsigned char> svg, uint
   }
   cairo_surface_destroy(surface);
   if (!any) {
-    log::warn(kLogTarget,
+    common::log::warn(kLogTarget,
               "theme_icon: rasterisation produced an all-transparent {}x{} pixmap -- SVG tree rendered nothing. Check "
               "viewBox vs path coords; returning None so callers can fall back instead of flashing a blank icon",
               size, size);
@@ -122,18 +121,18 @@ common::Result<IconBitmap, std::string> decode_png(std::span<const unsigned char
 std::optional<IconBitmap> tray_template_image() {
   auto png = decode_png(TRAY_TEMPLATE_PNG);
   if (png) {
-    log::info(kLogTarget, "theme_icon: tray template loaded from pre-rendered PNG ({}x{})", png->width, png->height);
+    common::log::info(kLogTarget, "theme_icon: tray template loaded from pre-rendered PNG ({}x{})", png->width, png->height);
     return std::move(png).value();
   }
-  log::warn(kLogTarget, "theme_icon: PNG decode failed: {}", png.error());
-  log::warn(kLogTarget,
+  common::log::warn(kLogTarget, "theme_icon: PNG decode failed: {}", png.error());
+  common::log::warn(kLogTarget,
             "theme_icon: pre-rendered tray-template.png failed to decode; falling back to runtime SVG rasterisation. "
             "Re-run scripts/regenerate-icons.ps1 to refresh the PNG asset.");
   if (auto svg = rasterise_svg(TRAY_TEMPLATE_SVG, TRAY_TEMPLATE_PX)) {
-    log::info(kLogTarget, "theme_icon: tray template rasterised from SVG at runtime ({}x{})", svg->width, svg->height);
+    common::log::info(kLogTarget, "theme_icon: tray template rasterised from SVG at runtime ({}x{})", svg->width, svg->height);
     return svg;
   }
-  log::error(kLogTarget,
+  common::log::error(kLogTarget,
              "theme_icon: BOTH tray template paths failed (PNG decode AND SVG rasterise). Caller will fall back to "
              "default_window_icon, which is coloured and violates macOS HIG for menu-bar items. Check "
              "icons/themed/tray-template.{{png,svg}} in the bundle.");

@@ -4,7 +4,7 @@
 
 #include "framework/app.h"
 #include "framework/main_thread.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 #include "modules/tray/menu.h"
 
 // Last: Xlib defines macros (Status, ...) that clash with our names.
@@ -27,7 +27,7 @@ void bring_main_window_forward(framework::App& app) {
   framework::post([&app] {
     framework::Window* main = app.window("main");
     if (!main) {
-      framework::log::warn(kLogTarget, "bring_main_window_forward: main window not found");
+      common::log::warn(kLogTarget, "bring_main_window_forward: main window not found");
       return;
     }
     main->unminimize();

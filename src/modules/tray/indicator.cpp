@@ -11,12 +11,10 @@
 
 #include "common/paths.h"
 #include "common/private_dir.h"
-#include "framework/plugins/log.h"
-#include "modules/theme_icon/images.h"
+#include "common/log.h"
 
 namespace tray {
 namespace fs = std::filesystem;
-namespace log = framework::log;
 using theme_icon::IconBitmap;
 
 namespace {
@@ -36,7 +34,7 @@ Tray& the_tray() {
 }
 
 // A private folder for the icon files the status area reads.
-common::Result<fs::path, TrayError> icon_dir() {
+common::Result<fs::path, std::string> icon_dir() {
   if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && rt[0] == '/') {
     fs::path dir = fs::path(rt) / common::kBundleIdentifier;
     if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
@@ -45,27 +43,23 @@ common::Result<fs::path, TrayError> icon_dir() {
     }
   }
   auto dir = common::ensure_private_temp_dir(common::temp_dir(), common::kBundleIdentifier);
-  if (!dir) return common::err(TrayError{dir.error().message});
+  if (!dir) return common::err(std::move(dir).error().message);
   return *dir;
 }
 
 // Writes `image` as a new icon file and points the indicator at it; the
 // status area caches icons by name, so every image gets a fresh one.
-common::Status<TrayError> show_image(Tray& t, const IconBitmap& image) {
-  if (t.dir.empty()) {
-    auto dir = icon_dir();
-    if (!dir) return common::err(std::move(dir).error());
-    t.dir = *dir;
-  }
+common::Status<std::string> show_image(Tray& t, const IconBitmap& image) {
+  if (t.dir.empty()) t.dir = TRY(icon_dir());
   GdkPixbuf* pb = theme_icon::to_pixbuf(image);
-  if (!pb) return common::err(TrayError{"the icon image's buffer does not match its size"});
+  if (!pb) return common::err(std::string("the icon image's buffer does not match its size"));
   std::string name = fmt::format("pebblecove-tray-{}-{}", getpid(), ++t.generation);
   fs::path file = t.dir / (name + ".png");
   GError* error = nullptr;
   bool saved = gdk_pixbuf_save(pb, file.c_str(), "png", &error, nullptr);
   g_object_unref(pb);
   if (!saved) {
-    TrayError e{error ? error->message : "could not write the icon file"};
+    std::string e = error ? error->message : "could not write the icon file";
     g_clear_error(&error);
     return common::err(std::move(e));
   }
@@ -98,48 +92,49 @@ void on_item_activate(GtkMenuItem*, gpointer id) {
 
 }  // namespace
 
-common::Status<TrayError> setup_tray(Actions actions, const std::optional<IconBitmap>& fallback) {
+common::Status<std::string> setup_tray(Actions actions, const std::optional<IconBitmap>& template_image,
+                                     const std::optional<IconBitmap>& fallback) {
   Tray& t = the_tray();
-  if (t.indicator) return common::err(TrayError{"the menu-bar icon already exists"});
+  if (t.indicator) return common::err(std::string("the menu-bar icon already exists"));
   t.actions = std::move(actions);
 
   GtkWidget* menu = gtk_menu_new();
-  if (!menu) return common::err(TrayError{"could not create the menu"});
+  if (!menu) return common::err(std::string("could not create the menu"));
   for (const MenuEntry& e : kMenu) {
     GtkWidget* item = e.id ? gtk_menu_item_new_with_label(e.label) : gtk_separator_menu_item_new();
-    if (!item) return common::err(TrayError{"could not create a menu item"});
+    if (!item) return common::err(std::string("could not create a menu item"));
     if (e.id) g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), const_cast<char*>(e.id));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   }
   gtk_widget_show_all(menu);
 
   t.indicator = app_indicator_new(kTrayId, "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (!t.indicator) return common::err(TrayError{"could not create the menu-bar icon"});
+  if (!t.indicator) return common::err(std::string("could not create the menu-bar icon"));
   // The status area shows the title where it shows a tooltip.
   app_indicator_set_title(t.indicator, kTooltip);
   app_indicator_set_menu(t.indicator, GTK_MENU(menu));
 
-  if (auto image = theme_icon::tray_template_image()) {
-    log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
-    if (auto r = set_icon(*image); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+  if (const auto& image = template_image) {
+    common::log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
+    if (auto r = set_icon(*image); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error());
     if (auto r = set_icon_as_template(); !r) {
-      log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error().message);
+      common::log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error());
     }
   } else {
-    log::warn(kLogTarget,
+    common::log::warn(kLogTarget,
               "tray: tray_template_image returned None; falling back to default_window_icon (icon will be coloured "
               "rather than tinted-template -- violates macOS HIG; check icons/themed/tray-template.{{png,svg}})");
     if (fallback) {
-      if (auto r = set_icon(*fallback); !r) log::warn(kLogTarget, "tray: set_icon failed: {}", r.error().message);
+      if (auto r = set_icon(*fallback); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error());
     } else {
-      log::error(kLogTarget,
+      common::log::error(kLogTarget,
                  "tray: macOS fallback default_window_icon also missing; tray icon will be invisible -- check "
                  "{} bundle.icon array and the themed/tray-template.{{png,svg}} assets",
                  "the application context's");
     }
   }
   app_indicator_set_status(t.indicator, APP_INDICATOR_STATUS_ACTIVE);
-  log::info(kLogTarget, "tray: setup_tray completed successfully (icon attached, menu wired)");
+  common::log::info(kLogTarget, "tray: setup_tray completed successfully (icon attached, menu wired)");
   return common::Unit{};
 }
 
@@ -150,16 +145,16 @@ GtkMenu* tray_menu() {
   return t.indicator ? app_indicator_get_menu(t.indicator) : nullptr;
 }
 
-common::Status<TrayError> set_icon(const IconBitmap& image) {
+common::Status<std::string> set_icon(const IconBitmap& image) {
   Tray& t = the_tray();
-  if (!t.indicator) return common::err(TrayError{"no menu-bar icon"});
+  if (!t.indicator) return common::err(std::string("no menu-bar icon"));
   t.image = image;
   return show_image(t, image);
 }
 
-common::Status<TrayError> set_icon_as_template() {
+common::Status<std::string> set_icon_as_template() {
   Tray& t = the_tray();
-  if (!t.indicator || !t.image) return common::err(TrayError{"no menu-bar icon image"});
+  if (!t.indicator || !t.image) return common::err(std::string("no menu-bar icon image"));
   GdkRGBA c = panel_text_colour();
   IconBitmap tinted = *t.image;
   auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };

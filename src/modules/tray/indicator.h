@@ -12,15 +12,12 @@ typedef struct _GtkMenu GtkMenu;
 
 namespace tray {
 
-struct TrayError {
-  std::string message;
-  const std::string& to_string() const { return message; }
-};
-
+// Failures are answered as their display text.
 // Builds the icon and its menu once (main thread). The image is the
 // menu-bar template image, else `fallback` (the default window icon, not
 // as a template), else none. Clicks run `actions`.
-common::Status<TrayError> setup_tray(Actions actions, const std::optional<theme_icon::IconBitmap>& fallback);
+common::Status<std::string> setup_tray(Actions actions, const std::optional<theme_icon::IconBitmap>& template_image,
+                                     const std::optional<theme_icon::IconBitmap>& fallback);
 
 // Whether the icon was built.
 bool tray_exists();
@@ -29,10 +26,10 @@ bool tray_exists();
 GtkMenu* tray_menu();
 
 // Replaces the icon's image (main thread).
-common::Status<TrayError> set_icon(const theme_icon::IconBitmap& image);
+common::Status<std::string> set_icon(const theme_icon::IconBitmap& image);
 
 // Draws the current image as a template: its shape in the desktop theme's
 // panel text colour, as the status area does not tint images itself.
-common::Status<TrayError> set_icon_as_template();
+common::Status<std::string> set_icon_as_template();
 
 }  // namespace tray

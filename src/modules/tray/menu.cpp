@@ -3,12 +3,12 @@
 #include <fmt/format.h>
 
 #include "common/quoted.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace tray {
 
 void on_tray_menu_event(const Actions& actions, std::string_view id) {
-  framework::log::info(kLogTarget, "tray: on_menu_event id={}", common::quoted(id));
+  common::log::info(kLogTarget, "tray: on_menu_event id={}", common::quoted(id));
   const std::function<void()>* action = nullptr;
   if (id == "quit") {
     action = &actions.quit;

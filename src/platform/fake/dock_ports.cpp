@@ -5,7 +5,7 @@
 
 namespace platform::fake {
 
-void FakeScheduler::after(std::chrono::nanoseconds delay, native_dock::Task task) {
+void FakeScheduler::after(std::chrono::nanoseconds delay, Task task) {
   Instant due = clock_->now() + delay;
   queue_.emplace(std::make_pair(due, seq_++), Entry{due, delay, std::move(task)});
 }
@@ -33,7 +33,7 @@ bool FakePanel::create(DrawHandler draw) {
   return true;
 }
 
-void FakePanel::set_frame(const native_dock::ScreenRect& frame) {
+void FakePanel::set_frame(const ScreenRect& frame) {
   frame_ = frame;
   ++set_frame_calls;
   needs_display = true;
@@ -49,7 +49,7 @@ void FakePanel::order_out() {
   ++order_out_calls;
 }
 
-std::optional<native_dock::MainScreen> FakePanel::main_screen(std::optional<native_dock::ScreenPoint>) const {
+std::optional<MainScreen> FakePanel::main_screen(std::optional<ScreenPoint>) const {
   if (!display_present) return std::nullopt;
   return screen;
 }
@@ -58,7 +58,7 @@ bool FakePanel::display() {
   if (!needs_display || !draw_) return false;
   needs_display = false;
   ++draws;
-  draw_([this](const native_dock::PixelFrame& f) {
+  draw_([this](const PixelFrame& f) {
     last_width = f.width;
     last_height = f.height;
     last_stride = f.stride;

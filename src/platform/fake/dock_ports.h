@@ -12,13 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "modules/native_dock/ports.h"
+#include "platform/dock_ports.h"
 
 namespace platform::fake {
 
-using native_dock::Instant;
-
-class FakeClock : public native_dock::Clock {
+class FakeClock : public Clock {
  public:
   Instant now() const override { return now_; }
   void set(Instant t) { now_ = t; }
@@ -28,10 +26,10 @@ class FakeClock : public native_dock::Clock {
   Instant now_ = Instant{} + std::chrono::hours(1);
 };
 
-class FakeScheduler : public native_dock::Scheduler {
+class FakeScheduler : public Scheduler {
  public:
   explicit FakeScheduler(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
-  void after(std::chrono::nanoseconds delay, native_dock::Task task) override;
+  void after(std::chrono::nanoseconds delay, Task task) override;
   // Moves the clock forward by d, running every call that falls due, in
   // due order (a call scheduled by a call runs too when due in time).
   void advance(std::chrono::nanoseconds d);
@@ -43,16 +41,16 @@ class FakeScheduler : public native_dock::Scheduler {
   struct Entry {
     Instant due;
     std::chrono::nanoseconds delay;
-    native_dock::Task task;
+    Task task;
   };
   std::shared_ptr<FakeClock> clock_;
   std::multimap<std::pair<Instant, uint64_t>, Entry> queue_;
   uint64_t seq_ = 0;
 };
 
-class FakeMainQueue : public native_dock::MainQueue {
+class FakeMainQueue : public MainQueue {
  public:
-  void post(native_dock::Task task) override {
+  void post(Task task) override {
     ++posted;
     if (task) task();
   }
@@ -61,32 +59,32 @@ class FakeMainQueue : public native_dock::MainQueue {
   size_t posted = 0;
 };
 
-class FakePanel : public native_dock::PanelPort {
+class FakePanel : public PanelPort {
  public:
   bool create(DrawHandler draw) override;
   bool exists() const override { return created_; }
-  native_dock::ScreenRect frame() const override { return frame_; }
-  void set_frame(const native_dock::ScreenRect& frame) override;
+  ScreenRect frame() const override { return frame_; }
+  void set_frame(const ScreenRect& frame) override;
   void request_draw() override { needs_display = true; }
   void order_front() override;
   void order_out() override;
   bool is_visible() const override { return visible_; }
   void set_alpha(double a) override { alpha = a; }
-  std::optional<native_dock::MainScreen> main_screen(std::optional<native_dock::ScreenPoint> at) const override;
-  native_dock::Modifiers modifiers() const override { return held; }
+  std::optional<MainScreen> main_screen(std::optional<ScreenPoint> at) const override;
+  Modifiers modifiers() const override { return held; }
   bool system_is_dark() const override { return dark; }
-  std::optional<native_dock::AccentColour> system_accent() const override { return accent; }
+  std::optional<AccentColour> system_accent() const override { return accent; }
 
   // Puts the window somewhere without the dock asking (a test's nudge).
-  void place(const native_dock::ScreenRect& frame) { frame_ = frame; }
+  void place(const ScreenRect& frame) { frame_ = frame; }
   // Runs the draw handler when a redraw was asked for; true when it ran.
   bool display();
 
   bool display_present = true;
   bool dark = true;
-  std::optional<native_dock::AccentColour> accent;
-  native_dock::Modifiers held;
-  native_dock::MainScreen screen{{0, 0, 1280, 800}, 800};
+  std::optional<AccentColour> accent;
+  Modifiers held;
+  MainScreen screen{{0, 0, 1280, 800}, 800};
   bool needs_display = false;
   double alpha = 0;
   size_t set_frame_calls = 0;
@@ -101,11 +99,11 @@ class FakePanel : public native_dock::PanelPort {
  private:
   bool created_ = false;
   bool visible_ = false;
-  native_dock::ScreenRect frame_{0, 0, 400, 100};
+  ScreenRect frame_{0, 0, 400, 100};
   DrawHandler draw_;
 };
 
-class FakeHost : public native_dock::Host {
+class FakeHost : public Host {
  public:
   void emit(const std::string& event, nlohmann::ordered_json payload) override {
     events.emplace_back(event, std::move(payload));
@@ -113,7 +111,7 @@ class FakeHost : public native_dock::Host {
   std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
 };
 
-class FakeSentinel : public native_dock::Sentinel {
+class FakeSentinel : public Sentinel {
  public:
   void init_on_current_thread() override { ++inits; }
   void update_sentinel() override { ++updates; }
@@ -129,7 +127,7 @@ struct FakeDockPorts {
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
   std::shared_ptr<FakeSentinel> sentinel = std::make_shared<FakeSentinel>();
 
-  native_dock::Ports ports() const { return {clock, scheduler, main, panel, host, sentinel}; }
+  Ports ports() const { return {clock, scheduler, main, panel, host, sentinel}; }
 };
 
 }  // namespace platform::fake

@@ -15,16 +15,16 @@ namespace platform::linux {
 namespace {
 
 gboolean run_once(gpointer data) {
-  (*static_cast<native_dock::Task*>(data))();
+  (*static_cast<Task*>(data))();
   return G_SOURCE_REMOVE;
 }
 
-void free_task(gpointer data) { delete static_cast<native_dock::Task*>(data); }
+void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
 uint8_t channel(double v) { return static_cast<uint8_t>(std::round(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
 // The pixels of alpha 128 or more, as row runs.
-std::vector<XRectangle> opaque_runs(const native_dock::PixelFrame& f) {
+std::vector<XRectangle> opaque_runs(const PixelFrame& f) {
   std::vector<XRectangle> runs;
   for (uint32_t y = 0; y < f.height; ++y) {
     const uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
@@ -51,17 +51,17 @@ bool same_runs(const std::vector<XRectangle>& a, const std::vector<XRectangle>& 
 
 }  // namespace
 
-void GlibScheduler::after(std::chrono::nanoseconds delay, native_dock::Task task) {
+void GlibScheduler::after(std::chrono::nanoseconds delay, Task task) {
   auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds::zero()));
-  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()), run_once,
-                     new native_dock::Task(std::move(task)), free_task);
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()), run_once, new Task(std::move(task)),
+                     free_task);
 }
 
 struct GtkPanel::Impl {
   std::function<bool()> is_dark;
   GtkWidget* window = nullptr;
   DrawHandler draw;
-  native_dock::ScreenRect frame{0, 0, 400, 100};
+  ScreenRect frame{0, 0, 400, 100};
   std::optional<std::vector<XRectangle>> shape;
   bool wanted = true;
   cairo_surface_t* last = nullptr;
@@ -77,7 +77,7 @@ struct GtkPanel::Impl {
       return TRUE;
     }
     self->wanted = false;
-    self->draw([self, cr](const native_dock::PixelFrame& f) { self->paint(cr, f); });
+    self->draw([self, cr](const PixelFrame& f) { self->paint(cr, f); });
     return TRUE;
   }
 
@@ -89,7 +89,7 @@ struct GtkPanel::Impl {
     cairo_restore(cr);
   }
 
-  void paint(cairo_t* cr, const native_dock::PixelFrame& f) {
+  void paint(cairo_t* cr, const PixelFrame& f) {
     int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
     if (!last || cairo_image_surface_get_width(last) != w || cairo_image_surface_get_height(last) != h) {
       if (last) cairo_surface_destroy(last);
@@ -109,7 +109,7 @@ struct GtkPanel::Impl {
   // set on the X window itself: GDK would also clip its own drawing to a
   // shape it knows of, and a fully transparent frame would then never be
   // redrawn.
-  void update_shape(const native_dock::PixelFrame& f) {
+  void update_shape(const PixelFrame& f) {
     GdkWindow* gw = gtk_widget_get_window(window);
     if (!gw || !GDK_IS_X11_WINDOW(gw) || gdk_screen_is_composited(gtk_widget_get_screen(window))) return;
     auto runs = opaque_runs(f);
@@ -154,9 +154,9 @@ bool GtkPanel::create(DrawHandler draw) {
 
 bool GtkPanel::exists() const { return impl_->window != nullptr; }
 
-native_dock::ScreenRect GtkPanel::frame() const { return impl_->frame; }
+ScreenRect GtkPanel::frame() const { return impl_->frame; }
 
-void GtkPanel::set_frame(const native_dock::ScreenRect& f) {
+void GtkPanel::set_frame(const ScreenRect& f) {
   bool resized = f.width != impl_->frame.width || f.height != impl_->frame.height;
   impl_->frame = f;
   impl_->wanted = true;
@@ -196,7 +196,7 @@ void GtkPanel::set_alpha(double alpha) {
   if (impl_->window) gtk_widget_set_opacity(impl_->window, std::clamp(alpha, 0.0, 1.0));
 }
 
-std::optional<native_dock::MainScreen> GtkPanel::main_screen(std::optional<native_dock::ScreenPoint> at) const {
+std::optional<MainScreen> GtkPanel::main_screen(std::optional<ScreenPoint> at) const {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return std::nullopt;
   int x = 0, y = 0;
@@ -212,12 +212,11 @@ std::optional<native_dock::MainScreen> GtkPanel::main_screen(std::optional<nativ
   gdk_monitor_get_workarea(m, &work);
   GdkWindow* root = gdk_get_default_root_window();
   double root_height = root ? gdk_window_get_height(root) : work.y + work.height;
-  return native_dock::MainScreen{{double(work.x), double(work.y), double(work.width), double(work.height)},
-                                 root_height};
+  return MainScreen{{double(work.x), double(work.y), double(work.width), double(work.height)}, root_height};
 }
 
-native_dock::Modifiers GtkPanel::modifiers() const {
-  native_dock::Modifiers m;
+Modifiers GtkPanel::modifiers() const {
+  Modifiers m;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return m;
   guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
@@ -230,7 +229,7 @@ native_dock::Modifiers GtkPanel::modifiers() const {
 
 bool GtkPanel::system_is_dark() const { return impl_->is_dark ? impl_->is_dark() : false; }
 
-std::optional<native_dock::AccentColour> GtkPanel::system_accent() const {
+std::optional<AccentColour> GtkPanel::system_accent() const {
   if (!gdk_display_get_default()) return std::nullopt;
   GtkWidget* probe = impl_->window;
   GtkWidget* temp = nullptr;
@@ -239,7 +238,7 @@ std::optional<native_dock::AccentColour> GtkPanel::system_accent() const {
   bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), "theme_selected_bg_color", &c);
   if (temp) g_object_ref_sink(temp), gtk_widget_destroy(temp), g_object_unref(temp);
   if (!found) return std::nullopt;
-  return native_dock::AccentColour{channel(c.red), channel(c.green), channel(c.blue)};
+  return AccentColour{channel(c.red), channel(c.green), channel(c.blue)};
 }
 
 }  // namespace platform::linux

@@ -6,25 +6,25 @@
 #include <functional>
 #include <memory>
 
-#include "modules/native_dock/ports.h"
+#include "platform/dock_ports.h"
 
 namespace platform::linux {
 
-class SteadyClock : public native_dock::Clock {
+class SteadyClock : public Clock {
  public:
-  native_dock::Instant now() const override { return std::chrono::steady_clock::now(); }
+  Instant now() const override { return std::chrono::steady_clock::now(); }
 };
 
 // g_timeout on the default main context; delays round up to whole ms.
-class GlibScheduler : public native_dock::Scheduler {
+class GlibScheduler : public Scheduler {
  public:
-  void after(std::chrono::nanoseconds delay, native_dock::Task task) override;
+  void after(std::chrono::nanoseconds delay, Task task) override;
 };
 
 // The dock window. Never focused; raised on every show; titled
 // "PebbleCove Dock" (never shown, for tests). Without a compositor its
 // bounding shape is the frame's pixels of alpha 128 or more.
-class GtkPanel : public native_dock::PanelPort {
+class GtkPanel : public PanelPort {
  public:
   // is_dark answers the desktop's dark mode.
   explicit GtkPanel(std::function<bool()> is_dark);
@@ -32,17 +32,17 @@ class GtkPanel : public native_dock::PanelPort {
 
   bool create(DrawHandler draw) override;
   bool exists() const override;
-  native_dock::ScreenRect frame() const override;
-  void set_frame(const native_dock::ScreenRect& frame) override;
+  ScreenRect frame() const override;
+  void set_frame(const ScreenRect& frame) override;
   void request_draw() override;
   void order_front() override;
   void order_out() override;
   bool is_visible() const override;
   void set_alpha(double alpha) override;
-  std::optional<native_dock::MainScreen> main_screen(std::optional<native_dock::ScreenPoint> at) const override;
-  native_dock::Modifiers modifiers() const override;
+  std::optional<MainScreen> main_screen(std::optional<ScreenPoint> at) const override;
+  Modifiers modifiers() const override;
   bool system_is_dark() const override;
-  std::optional<native_dock::AccentColour> system_accent() const override;
+  std::optional<AccentColour> system_accent() const override;
 
   struct Impl;
 

@@ -25,8 +25,8 @@ class AutostartTest : public ::testing::Test {
     env_.set("HOME", dir_.path().string());
     env_.set("XDG_CONFIG_HOME", (dir_.path() / "config").string());
   }
-  testsupport::TempDir dir_{"pebblecove-autostart"};
-  testsupport::ScopedEnv env_;
+  test_support::TempDir dir_{"pebblecove-autostart"};
+  test_support::ScopedEnv env_;
 };
 
 TEST_F(AutostartTest, ExecValueQuotesAndEscapes) {

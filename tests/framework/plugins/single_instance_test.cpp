@@ -28,7 +28,7 @@ class SingleInstanceTest : public ::testing::Test {
     c.post = std::move(post);
     return c;
   }
-  testsupport::TempDir dir_{"pebblecove-si"};
+  test_support::TempDir dir_{"pebblecove-si"};
 };
 
 TEST_F(SingleInstanceTest, SocketNameFollowsBundleIdentifier) {
@@ -120,7 +120,7 @@ TEST_F(SingleInstanceTest, MessagesRoundTripAndBadOnesAreRejected) {
 }
 
 TEST_F(SingleInstanceTest, DefaultPathIsPerUser) {
-  testsupport::ScopedEnv env;
+  test_support::ScopedEnv env;
   env.set("XDG_RUNTIME_DIR", dir_.path().string());
   auto p = si::default_socket_path();
   ASSERT_TRUE(p.ok());

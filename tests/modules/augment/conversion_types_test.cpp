@@ -12,7 +12,7 @@ TEST(ConversionKind, WritesTaggedMembers) {
             R"({"type":"image","format":"webp","quality":85,"maxDimension":null})");
   EXPECT_EQ(ConversionKind::image(augment::ImageFormat::Jpeg, 0, 0).serialize().dump(),
             R"({"type":"image","format":"jpeg","quality":0,"maxDimension":0})");
-  EXPECT_EQ(ConversionKind::document(augment::DocumentFormat::PlainText).to_value().dump(),
+  EXPECT_EQ(json(ConversionKind::document(augment::DocumentFormat::PlainText).serialize()).dump(),
             R"({"format":"plainText","type":"document"})");
 }
 
@@ -82,13 +82,13 @@ TEST(QuickConvertPreset, SourceExtensionsOptionalButNotNull) {
 
 TEST(ConversionSettings, DefaultsAndRequiredMembers) {
   augment::ConversionSettings s;
-  EXPECT_EQ(s.to_value().dump(),
+  EXPECT_EQ(json(s.serialize()).dump(),
             R"({"defaultDocument":{"format":"markdown","type":"document"},)"
             R"("defaultImage":{"format":"webp","maxDimension":null,"quality":85,"type":"image"},"quickPresets":[]})");
-  auto back = augment::ConversionSettings::deserialize(s.to_value());
+  auto back = augment::ConversionSettings::deserialize(s.serialize());
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(*back, s);
-  json v = s.to_value();
+  json v = s.serialize();
   v.erase("defaultDocument");
   v.erase("quickPresets");
   auto missing = augment::ConversionSettings::deserialize(v);

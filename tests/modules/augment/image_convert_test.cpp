@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "common/base64.h"
-#include "modules/augment/convert/image/bmp.h"
 #include "modules/augment/test_env.h"
-#include "modules/augment/vips_init.h"
+#include "media/bmp.h"
+#include "media/vips.h"
 
 namespace augment::image {
 namespace {
@@ -19,7 +19,7 @@ class ImageConvertTest : public testing::TempEnvTest {
  protected:
   void SetUp() override {
     TempEnvTest::SetUp();
-    ensure_vips();
+    media::ensure_vips();
   }
 
   static stash::StashItem item() {
@@ -190,9 +190,9 @@ TEST_F(ImageConvertTest, AnimatedGifGivesItsFirstFrame) {
 }
 
 TEST_F(ImageConvertTest, BmpDecodesAndFitsIntoTheLongestSide) {
-  RawPixels raw{std::string(), 1000, 4, 3};
+  media::RawPixels raw{std::string(), 1000, 4, 3};
   for (int i = 0; i < 1000 * 4; ++i) raw.bytes += std::string("\x10\x80\xf0", 3);
-  write(work("scan.bmp"), encode_bmp(raw));
+  write(work("scan.bmp"), media::encode_bmp(raw));
   const stash::StashItem out = ok(work("scan.bmp"), ImageFormat::Png, 85, 100);
   VImage img = load(read(*out.staged_path));
   EXPECT_EQ(img.width(), 100);

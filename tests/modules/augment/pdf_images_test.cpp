@@ -4,9 +4,9 @@
 #include <vips/vips8>
 
 #include "modules/augment/convert/document/convert.h"
-#include "modules/augment/pdf_fixture.h"
+#include "support/pdf_builder.h"
 #include "modules/augment/test_env.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 
 namespace augment::document {
 namespace {
@@ -18,7 +18,7 @@ class PdfImagesTest : public testing::TempEnvTest {
  protected:
   void SetUp() override {
     TempEnvTest::SetUp();
-    ensure_vips();
+    media::ensure_vips();
   }
 
   static std::string jpeg(int w, int h, double grey) {
@@ -34,21 +34,21 @@ class PdfImagesTest : public testing::TempEnvTest {
   // Two JPEG images (objects 5 and 9) around a grey Flate image (object 7),
   // plus images that must be skipped.
   std::string report_pdf() {
-    testing::PdfBuilder pdf;
+    test_support::PdfBuilder pdf;
     pdf.page({"INTRODUCTION", "Hello from the test page."}, "/Im5 5 0 R /Im7 7 0 R /Im9 9 0 R");
     jpeg5_ = jpeg(16, 8, 200);
     jpeg9_ = jpeg(8, 8, 50);
     pdf.stream(5, "/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode", jpeg5_);
     pdf.stream(7, "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /Filter /FlateDecode",
-               testing::deflate(std::string("\x00\x40\x80\xff\x10\x20\x30\x40", 8)));
+               test_support::deflate(std::string("\x00\x40\x80\xff\x10\x20\x30\x40", 8)));
     pdf.stream(8, "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "12345678");
     pdf.stream(9, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]", jpeg9_);
     pdf.stream(10, "/Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
-               testing::deflate("short"));
+               test_support::deflate("short"));
     pdf.stream(11, "/Subtype /Image /Width 4 /Height 2 /ColorSpace [/Indexed /DeviceRGB 1 <000000ffffff>] /BitsPerComponent 8 /Filter /FlateDecode",
-               testing::deflate(std::string("\x00\x01\x00\x01\x00\x01\x00\x01", 8)));
+               test_support::deflate(std::string("\x00\x01\x00\x01\x00\x01\x00\x01", 8)));
     pdf.stream(12, "/Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode",
-               testing::deflate("\xff"));
+               test_support::deflate("\xff"));
     return pdf.build();
   }
 
@@ -113,7 +113,7 @@ TEST_F(PdfImagesTest, MarkdownFolderWithImagesInObjectOrder) {
 }
 
 TEST_F(PdfImagesTest, WithoutImagesFallsBackToOneTextFile) {
-  testing::PdfBuilder pdf;
+  test_support::PdfBuilder pdf;
   pdf.page({"Just text"}, "");
   write(work("plain.pdf"), pdf.build());
   auto md = convert(item(), work("plain.pdf"), DocumentFormat::Markdown, staging());
@@ -131,7 +131,7 @@ TEST_F(PdfImagesTest, WithoutImagesFallsBackToOneTextFile) {
 }
 
 TEST(RawPng, BufferLengthsAreChecked) {
-  ensure_vips();
+  media::ensure_vips();
   EXPECT_EQ(encode_raw_gray_to_png("abc", 2, 2).error().to_string(),
             "image processing error: raw gray buffer too small (3 bytes, expected 4)");
   EXPECT_EQ(encode_raw_rgba_to_png(std::string(11, 'x'), 2, 2).error().to_string(),

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
-#include "modules/augment/pdf_fixture.h"
+#include <thread>
+
+#include "modules/augment/convert/document/convert.h"
+#include "support/pdf_builder.h"
 #include "modules/augment/test_env.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 #include "modules/shell_preview/icon_theme.h"
 #include "modules/shell_preview/pdf_render.h"
 #include "modules/shell_preview/thumbnailers.h"
+#include "modules/stash/preview/preview.h"
 
 namespace shell_preview {
 namespace {
@@ -19,7 +23,7 @@ class PreviewTest : public augment::testing::TempEnvTest {
  protected:
   // One page of the given media box, filled red.
   std::string red_pdf(const char* name, int w, int h) {
-    augment::testing::PdfBuilder pdf;
+    test_support::PdfBuilder pdf;
     pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.add(3, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Contents 4 0 R >>", w, h));
@@ -77,7 +81,7 @@ TEST_F(PreviewTest, OtherFilesGetAPictureOrTheirIcon) {
   EXPECT_FALSE(generate(work("missing.pdf").string(), 128));
 
   // A picture is scaled into the box.
-  augment::ensure_vips();
+  media::ensure_vips();
   vips::VImage img = (vips::VImage::black(400, 100, vips::VImage::option()->set("bands", 3)) + std::vector<double>{0, 0, 255})
                          .cast(VIPS_FORMAT_UCHAR);
   img.write_to_file(work("wide.png").c_str());
@@ -124,6 +128,44 @@ TEST_F(PreviewTest, SlowThumbnailersAreStoppedAtTheDeadline) {
   EXPECT_FALSE(thumbnailers::run_for(work("a.bin").string(), "application/x-pebble-test", 64,
                                      std::chrono::milliseconds(300)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// poppler is entered from three places: the conversion of a PDF, the text
+// preview of a stashed PDF and the native preview of its first page. All of
+// them run here at once; each poppler call takes the one lock, so the
+// thread sanitizer sees no race and every answer is whole.
+TEST_F(PreviewTest, PdfPagesRenderWhileOtherThreadsReadPdfText) {
+  test_support::PdfBuilder text_pdf;
+  text_pdf.page({"Quarterly report", "Second line"}, "");
+  write(work("report.pdf"), text_pdf.build());
+  const std::string red = red_pdf("red.pdf", 200, 100);
+  constexpr int kRounds = 8;
+
+  std::thread converting([&] {
+    stash::StashItem item;
+    item.id = "5a6b7c8d-0000-4000-8000-000000000002";
+    item.name = "report.pdf";
+    for (int i = 0; i < kRounds; ++i) {
+      auto out = augment::document::convert(item, work("report.pdf"), augment::DocumentFormat::PlainText, staging());
+      ASSERT_TRUE(out) << out.error().to_string();
+      EXPECT_NE(read(*out->staged_path).find("Quarterly report"), std::string::npos);
+    }
+  });
+  std::thread excerpting([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto excerpt = stash::preview::document_preview(work("report.pdf").string());
+      ASSERT_TRUE(excerpt);
+      EXPECT_EQ(excerpt->rfind("Quarterly report", 0), 0u) << *excerpt;
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    auto page = pdf::render_pdf_first_page(red, 64);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->width, 64u);
+    EXPECT_EQ(page->rgba[0], 255);
+  }
+  converting.join();
+  excerpting.join();
 }
 
 }  // namespace

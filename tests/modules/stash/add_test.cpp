@@ -68,7 +68,7 @@ TEST_F(AddToStash, ImageGetsAThumbnailAndAFullRecord) {
   ASSERT_TRUE(item->staged_path);
   fs::path staged = *item->staged_path;
   EXPECT_EQ(staged.filename(), "Shot.png");
-  EXPECT_EQ(staged.parent_path().parent_path(), staging::get_staging_root());
+  EXPECT_EQ(staged.parent_path().parent_path(), augment::staging::get_staging_root());
   EXPECT_NE(staged.parent_path().filename(), item->id);  // the folder has a UUID of its own
   EXPECT_EQ(read_file(staged), png);
 

@@ -15,7 +15,7 @@ namespace {
 
 class Manager : public test_support::StashFixture {
  protected:
-  fs::path root() const { return staging::get_staging_root(); }
+  fs::path root() const { return augment::staging::get_staging_root(); }
 };
 
 TEST_F(Manager, AddingTheSamePathTwiceGivesTwoItemsAndTwoFolders) {
@@ -124,7 +124,7 @@ TEST_F(Manager, UpdateDeletesTheOldCopyOnlyWhenThePathChanges) {
   EXPECT_TRUE(fs::exists(*a.staged_path));
   EXPECT_EQ(mgr.get_item(a.id)->name, "renamed");
 
-  auto converted = staging::stage_text("converted");
+  auto converted = augment::staging::stage_text("converted");
   ASSERT_TRUE(converted.ok());
   StashItem next = a;
   next.staged_path = converted->string();
@@ -190,7 +190,7 @@ TEST_F(Manager, OrphanSweepKeepsTheFoldersOfTheListAndTheUndoSlot) {
   write_file(root() / common::uuid_v4() / "orphan", "o");
   mgr.hydrate_from_manifest(saved, false);
   mgr.remove_item("a");
-  auto swept = staging::sweep_orphans(mgr.live_staged_uuids());
+  auto swept = augment::staging::sweep_orphans(mgr.live_staged_uuids());
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 1u);
   EXPECT_TRUE(fs::exists(*saved[0].staged_path));
@@ -298,7 +298,7 @@ TEST_F(Manager, ConcurrentAddsAndRemovesStayConsistent) {
   for (int t = 0; t < kThreads; ++t) {
     workers.emplace_back([&, t] {
       for (int n = 0; n < kPerThread; ++n) {
-        auto staged = staging::stage_text(std::to_string(t * 1000 + n));
+        auto staged = augment::staging::stage_text(std::to_string(t * 1000 + n));
         ASSERT_TRUE(staged.ok());
         StashItem item;
         item.id = common::uuid_v4();

@@ -12,7 +12,7 @@
 #include <vips/vips.h>
 #include <zip.h>
 
-#include "modules/stash/preview/vips_runtime.h"
+#include "media/vips.h"
 
 namespace stash::testing {
 
@@ -37,7 +37,7 @@ inline Pixels solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint
 
 // Encodes with vips; `suffix` picks the saver (".png", ".jpg", ".webp", ...).
 inline std::string encode_image(const Pixels& p, const char* suffix) {
-  EXPECT_TRUE(preview::ensure_vips());
+  EXPECT_TRUE(media::ensure_vips());
   VipsImage* img = vips_image_new_from_memory_copy(p.rgba.data(), p.rgba.size(), p.width,
                                                    p.height, 4, VIPS_FORMAT_UCHAR);
   VipsImage* srgb = nullptr;
@@ -55,7 +55,7 @@ inline std::string encode_image(const Pixels& p, const char* suffix) {
 
 // Decodes PNG bytes to straight RGBA.
 inline Pixels decode_png(const std::string& png) {
-  EXPECT_TRUE(preview::ensure_vips());
+  EXPECT_TRUE(media::ensure_vips());
   VipsImage* img = nullptr;
   if (vips_pngload_buffer(const_cast<char*>(png.data()), png.size(), &img, nullptr) != 0) {
     ADD_FAILURE() << vips_error_buffer();

@@ -53,7 +53,7 @@ TEST_F(Release, NothingIsWrittenWhenTheSourceIsThereOrThereIsNoSource) {
   EXPECT_EQ(read_file(*file.path), "edited since");
   EXPECT_TRUE(fs::exists(*file.staged_path));
 
-  auto staged = staging::stage_text("snippet");
+  auto staged = augment::staging::stage_text("snippet");
   ASSERT_TRUE(staged.ok());
   StashItem text;
   text.id = "text";

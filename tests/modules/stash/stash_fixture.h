@@ -28,7 +28,7 @@ class StashFixture : public TempTree {
 
   // Stages the path and appends the item, as adding from a path does.
   stash::StashItem add(const std::filesystem::path& source, uint64_t staged_at = 1) {
-    auto staged = staging::stage_path(source);
+    auto staged = augment::staging::stage_path(source);
     EXPECT_TRUE(staged.ok()) << (staged.ok() ? "" : staged.error().message);
     stash::StashItem item;
     item.id = common::uuid_v4();

@@ -50,7 +50,7 @@ TEST(ThemeIcon, AppIconIsOpaqueInsideAndClearAtTheCorners) {
 }
 
 TEST(ThemeIcon, BadDocumentsGiveNothingWithTheirWarning) {
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   EXPECT_FALSE(ti::rasterise_svg(bytes("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'>"
                                        "<!-- a -- b --><rect width='10' height='10'/></svg>"),
                                  16));
@@ -76,7 +76,7 @@ TEST(ThemeIcon, PngDecodesStraightAndGarbageFails) {
   ASSERT_FALSE(bad.ok());
   EXPECT_FALSE(bad.error().empty());
 
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   auto tray = ti::tray_template_image();
   ASSERT_TRUE(tray);
   EXPECT_TRUE(log.contains("theme_icon: tray template loaded from pre-rendered PNG (88x88)")) << log.all();
@@ -97,7 +97,7 @@ TEST(ThemeIcon, PixbufTakesStraightAlpha) {
 }
 
 TEST(ThemeIcon, DockIconRefusesMismatchedBuffer) {
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   std::vector<uint8_t> pixels(512u * 512 * 4 - 1);
   ti::apply_dock_icon_rgba(pixels, 512, 512);
   EXPECT_TRUE(log.messages().empty()) << "off the main thread it does nothing";

@@ -13,7 +13,7 @@ TEST(TrayMenu, EachIdRunsItsOwnActionAndLogsTheClick) {
   auto count = [&](const char* name) { return [&runs, name] { ++runs[name]; }; };
   tray::Actions actions{count("open_settings"), count("show_dock"), count("hide_dock"), count("toggle_pause"),
                         count("quit")};
-  testsupport::LogCapture log;
+  test_support::LogCapture log;
   for (const auto& e : tray::kMenu) {
     if (!e.id) continue;
     runs.clear();

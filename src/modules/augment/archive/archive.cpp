@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
+#include "media/zip_reader.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
 #include "modules/augment/staging/staging.h"
@@ -50,9 +52,7 @@ std::string entry_name(const stdfs::path& relative) {
 common::Status<AugmentError> write_file_entry(zip_t* archive, const stdfs::path& path, const std::string& name) {
   // The data is streamed from the file when the archive is finished; check
   // now that it can be opened so a failure is an I/O error of this entry.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return common::err(AugmentError::last_io());
-  ::close(fd);
+  TRY(common::open_file(path, O_RDONLY));
   zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, nullptr);
   if (source == nullptr) return common::err(zip_error(archive));
   const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
@@ -96,13 +96,13 @@ common::Status<AugmentError> write_dir_recursive(zip_t* archive, const stdfs::pa
       if (id == guard.output_dir || guard.on_path.count(id) != 0) continue;
       const zip_int64_t index = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
       if (index < 0) return common::err(zip_error(archive));
-      if (auto s = apply_entry_settings(archive, index, true); !s) return s;
+      TRY(apply_entry_settings(archive, index, true));
       guard.on_path.insert(id);
       auto s = write_dir_recursive(archive, base, path, guard);
       guard.on_path.erase(id);
       if (!s) return s;
     } else if (S_ISREG(st.st_mode)) {
-      if (auto s = write_file_entry(archive, path, name); !s) return s;
+      TRY(write_file_entry(archive, path, name));
     }
   }
   return common::Unit{};
@@ -110,15 +110,13 @@ common::Status<AugmentError> write_dir_recursive(zip_t* archive, const stdfs::pa
 
 common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::StashItem& item) {
   struct stat src_st {};
-  auto source = existing_source(item, src_st);
-  if (!source) return common::err(std::move(source).error());
-  const std::string name = fs::file_stem_or(*source, "archive") + ".zip";
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path archive_path = *dir / name;
+  const stdfs::path source = TRY(existing_source(item, src_st));
+  const std::string name = fs::file_stem_or(source, "archive") + ".zip";
+  const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
+  const stdfs::path archive_path = dir / name;
 
   auto fail = [&](AugmentError e) -> common::Result<stash::StashItem, AugmentError> {
-    fs::remove_all_quietly(*dir);
+    fs::remove_all_quietly(dir);
     return common::err(std::move(e));
   };
   auto opened = create_archive(archive_path);
@@ -129,11 +127,11 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   if (S_ISDIR(src_st.st_mode)) {
     WalkGuard guard;
     struct stat out_st {};
-    if (::stat(dir->c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
+    if (::stat(dir.c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
     guard.on_path.insert({src_st.st_dev, src_st.st_ino});
-    written = write_dir_recursive(archive, *source, *source, guard);
+    written = write_dir_recursive(archive, source, source, guard);
   } else {
-    written = write_file_entry(archive, *source, fs::file_name_or(*source, "file"));
+    written = write_file_entry(archive, source, fs::file_name_or(source, "file"));
   }
   if (!written) {
     zip_discard(archive);
@@ -142,7 +140,7 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   if (auto finished = finish_archive(archive, archive_path); !finished) return fail(std::move(finished).error());
 
   stash::StashItem out = fs::replacement_item(item, stash::types::infer_item_kind_with_dir(name, false), name,
-                                              archive_path, fs::size_or_zero(archive_path));
+                                              archive_path, common::size_or_zero(archive_path));
   out.mime_type = "application/zip";
   return out;
 }
@@ -174,12 +172,7 @@ std::optional<stdfs::path> enclosed_name(std::string_view name) {
   return out;
 }
 
-struct ReaderCloser {
-  zip_t* archive;
-  ~ReaderCloser() { zip_discard(archive); }
-};
-
-common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, const stdfs::path& out,
+common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint64_t index, const stdfs::path& out,
                                            bool is_dir) {
   std::error_code ec;
   if (is_dir) {
@@ -191,64 +184,44 @@ common::Status<AugmentError> extract_entry(zip_t* archive, zip_uint64_t index, c
     stdfs::create_directories(out.parent_path(), ec);
     if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
   }
-  zip_file_t* entry = zip_fopen_index(archive, index, 0);
-  if (entry == nullptr) return common::err(zip_error(archive));
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    AugmentError e = AugmentError::last_io();
-    zip_fclose(entry);
-    return common::err(std::move(e));
-  }
+  auto entry = archive.open_entry(index);
+  if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
+  common::Fd fd = TRY(common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   std::vector<char> buffer(65536);
-  common::Status<AugmentError> result = common::Unit{};
   for (;;) {
-    const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
-    if (n < 0) {
-      result = common::err(AugmentError::zip(zip_error_text(zip_file_get_error(entry))));
-      break;
-    }
-    if (n == 0) break;
-    auto w = fs::write_fd(fd, std::string_view(buffer.data(), static_cast<size_t>(n)));
-    if (!w) {
-      result = std::move(w);
-      break;
-    }
+    auto n = entry->read(buffer.data(), buffer.size());
+    if (!n) return common::err(AugmentError::zip(zip_error_text(entry->error())));
+    if (*n == 0) break;
+    TRY(common::write_all(fd.get(), std::string_view(buffer.data(), *n)));
   }
-  zip_fclose(entry);
-  if (::close(fd) != 0 && result) result = common::err(AugmentError::last_io());
-  return result;
+  TRY(fd.close());
+  return common::Unit{};
 }
 
 }  // namespace
 
 common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashItem& item) {
   struct stat src_st {};
-  auto source = existing_source(item, src_st);
-  if (!source) return common::err(std::move(source).error());
-  const std::string stem = fs::file_stem_or(*source, "extracted");
+  const stdfs::path source = TRY(existing_source(item, src_st));
+  const std::string stem = fs::file_stem_or(source, "extracted");
 
   // Read the whole central directory and refuse unsafe or encrypted entries
   // before anything is created on disk.
-  int code = 0;
-  zip_t* archive = zip_open(source->c_str(), ZIP_RDONLY, &code);
-  if (archive == nullptr) return common::err(AugmentError::zip(zip_error_text(code)));
-  ReaderCloser closer{archive};
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  auto opened = media::ZipReader::open(source);
+  if (!opened) return common::err(AugmentError::zip(zip_error_text(opened.error())));
+  const media::ZipReader& archive = *opened;
   struct Planned {
     stdfs::path relative;
     bool is_dir;
   };
   std::vector<Planned> plan;
-  plan.reserve(static_cast<size_t>(count < 0 ? 0 : count));
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st) != 0) return common::err(zip_error(archive));
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      return common::err(AugmentError::zip(zip_error_text(ZIP_ER_NOPASSWD)));
-    const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-    if (raw == nullptr) return common::err(zip_error(archive));
-    const std::string_view name(raw);
+  const uint64_t count = archive.entry_count();
+  plan.reserve(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    auto entry = archive.entry(i);
+    if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
+    if (entry->encrypted) return common::err(AugmentError::zip(zip_error_text(ZIP_ER_NOPASSWD)));
+    const std::string_view name(entry->name);
     auto enclosed = enclosed_name(name);
     if (!enclosed)
       return common::err(AugmentError::zip(fmt::format("archive entry {} has an unsafe path; refusing to extract", i)));
@@ -256,20 +229,19 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     plan.push_back({std::move(*enclosed), is_dir});
   }
 
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path out_dir = *dir / stem;
+  const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
+  const stdfs::path out_dir = dir / stem;
   if (::mkdir(out_dir.c_str(), 0777) != 0) return common::err(AugmentError::last_io());
   for (size_t i = 0; i < plan.size(); ++i) {
     auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir);
     if (!s) {
-      fs::remove_all_quietly(*dir);
+      fs::remove_all_quietly(dir);
       return common::err(std::move(s).error());
     }
   }
 
   stash::StashItem out =
-      fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, fs::dir_size_bytes(out_dir));
+      fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, common::directory_size(out_dir));
   out.mime_type = stash::types::infer_mime_type(stem);
   return out;
 }

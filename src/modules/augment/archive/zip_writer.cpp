@@ -1,11 +1,10 @@
 #include "modules/augment/archive/zip_writer.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
-#include "modules/augment/fs_util.h"
+#include "common/file.h"
 
 namespace augment::archive {
 
@@ -49,9 +48,7 @@ common::Status<AugmentError> apply_entry_settings(zip_t* archive, zip_int64_t in
 }
 
 common::Result<zip_t*, AugmentError> create_archive(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return common::err(AugmentError::last_io());
-  ::close(fd);
+  TRY(common::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   int code = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (archive == nullptr) return common::err(AugmentError::zip(zip_error_text(code)));
@@ -68,7 +65,7 @@ common::Status<AugmentError> finish_archive(zip_t* archive, const std::filesyste
   if (empty) {
     // End of central directory record alone: a valid archive with no entries.
     static constexpr char kEmptyZip[22] = {'P', 'K', 5, 6};
-    return fs::write_file(path, std::string_view(kEmptyZip, sizeof kEmptyZip));
+    TRY(common::write_file(path, std::string_view(kEmptyZip, sizeof kEmptyZip)));
   }
   return common::Unit{};
 }

@@ -9,27 +9,15 @@
 #include <cerrno>
 #include <system_error>
 
-namespace staging {
+#include "common/file.h"
+
+namespace augment::staging {
 namespace fs = std::filesystem;
 using common::IoError;
 using common::Status;
 using common::Unit;
 
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Copies from the current offsets to the end, in user space.
 bool copy_read_write(int in, int out) {
@@ -41,14 +29,7 @@ bool copy_read_write(int in, int out) {
       if (errno == EINTR) continue;
       return false;
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += w;
-    }
+    if (!common::write_all(out, std::string_view(buf, static_cast<size_t>(n)))) return false;
   }
 }
 
@@ -74,8 +55,7 @@ bool copy_contents(int in, int out) {
 
 Status<IoError> copy_new_file(const fs::path& from, const fs::path& to) {
   // Non-blocking so a FIFO cannot stall the open; it is refused below.
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (in.get() < 0) return common::err(IoError::last());
+  common::Fd in = TRY(common::open_file(from, O_RDONLY | O_NOCTTY | O_NONBLOCK));
   struct stat st{};
   if (::fstat(in.get(), &st) != 0) return common::err(IoError::last());
   if (!S_ISREG(st.st_mode)) {
@@ -83,8 +63,7 @@ Status<IoError> copy_new_file(const fs::path& from, const fs::path& to) {
         IoError::other("the source path is neither a regular file nor a symlink to a regular file"));
   }
   const mode_t mode = st.st_mode & 0777;
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (out.get() < 0) return common::err(IoError::last());
+  common::Fd out = TRY(common::open_file(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode));
   if (!copy_contents(in.get(), out.get()) || ::fchmod(out.get(), mode) != 0) {
     IoError e = IoError::last();
     ::unlink(to.c_str());  // we created it, so a partial copy is ours to drop
@@ -108,13 +87,13 @@ Status<IoError> copy_dir_tree(const fs::path& from, const fs::path& to) {
     if (type == fs::file_type::directory) {
       // A fresh folder of our own, never one that is already there.
       if (::mkdir(target.c_str(), 0777) != 0) return common::err(IoError::last());
-      if (auto r = copy_dir_tree(entry.path(), target); !r) return r;
-    } else if (auto r = copy_new_file(entry.path(), target); !r) {
-      return r;
+      TRY(copy_dir_tree(entry.path(), target));
+    } else {
+      TRY(copy_new_file(entry.path(), target));
     }
   }
   if (ec) return common::err(IoError::from(ec));
   return Unit{};
 }
 
-}  // namespace staging
+}  // namespace augment::staging

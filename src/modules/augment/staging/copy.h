@@ -6,7 +6,7 @@
 #include "common/result.h"
 #include "common/sys_error.h"
 
-namespace staging {
+namespace augment::staging {
 
 // Copies a folder tree into `to` (created with its parents). Links inside are
 // followed as files; the first error stops the copy.
@@ -19,4 +19,4 @@ common::Status<common::IoError> copy_dir_tree(const std::filesystem::path& from,
 common::Status<common::IoError> copy_new_file(const std::filesystem::path& from,
                                           const std::filesystem::path& to);
 
-}  // namespace staging
+}  // namespace augment::staging

@@ -5,20 +5,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <limits>
 #include <mutex>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
-namespace staging {
+namespace augment::staging {
 namespace fs = std::filesystem;
 using common::IoError;
 using common::Result;
@@ -63,8 +62,7 @@ bool is_per_user_temp(const fs::path& p) { return p == legacy_root(); }
 // and refused when someone else owns it.
 common::Status<IoError> ensure_root(const fs::path& root) {
   if (is_per_user_temp(root)) {
-    auto r = common::ensure_private_temp_dir(common::temp_dir(), kRootName);
-    if (!r) return common::err(std::move(r).error());
+    TRY(common::ensure_private_temp_dir(common::temp_dir(), kRootName));
     return common::Unit{};
   }
   if (exists_following_links(root)) return common::Unit{};
@@ -88,10 +86,8 @@ Result<fs::path, IoError> writable_root() {
 }
 
 Result<fs::path, IoError> new_item_folder() {
-  auto root = writable_root();
-  if (!root) return common::err(std::move(root).error());
   const std::string name = common::uuid_v4();
-  fs::path folder = *root / name;
+  fs::path folder = TRY(writable_root()) / name;
   mark_staged_here(name, true);
   if (::mkdir(folder.c_str(), 0700) != 0) {
     IoError e = IoError::last();
@@ -123,34 +119,18 @@ std::optional<fs::path> final_name(const fs::path& p) {
   return last;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-uint64_t saturating_add(uint64_t a, uint64_t b) {
-  return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
-}
-
 }  // namespace
 
 void init_staging_root(fs::path root) {
   if (auto r = ensure_root(root); !r) {
-    framework::log::warn(kLogTarget, "staging: could not create {}; staged files may be lost",
+    common::log::warn(kLogTarget, "staging: could not create {}; staged files may be lost",
                          root.string());
   }
   auto* fresh = new fs::path(std::move(root));
   const fs::path* expected = nullptr;
   if (!g_root.compare_exchange_strong(expected, fresh)) {
     delete fresh;
-    framework::log::debug(kLogTarget, "staging: init_staging_root called twice; ignoring");
+    common::log::debug(kLogTarget, "staging: init_staging_root called twice; ignoring");
   }
 }
 
@@ -176,53 +156,31 @@ Result<fs::path, IoError> stage_path(const fs::path& source) {
   }
   struct stat st{};
   if (::lstat(source.c_str(), &st) != 0) return common::err(IoError::last());
-  auto folder = new_item_folder();
-  if (!folder) return folder;
-  const fs::path dest = *folder / final_name(source).value_or("unnamed");
+  const fs::path folder = TRY(new_item_folder());
+  const fs::path dest = folder / final_name(source).value_or("unnamed");
   auto copied = S_ISDIR(st.st_mode) ? copy_dir_tree(source, dest) : copy_new_file(source, dest);
   if (!copied) {
     std::error_code ec;
-    fs::remove_all(*folder, ec);
-    mark_staged_here(folder->filename().string(), false);
+    fs::remove_all(folder, ec);
+    mark_staged_here(folder.filename().string(), false);
     return common::err(std::move(copied).error());
   }
   return dest;
 }
 
 Result<fs::path, IoError> stage_text(std::string_view text) {
-  auto folder = new_item_folder();
-  if (!folder) return folder;
-  fs::path file = *folder / "snippet.txt";
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  bool ok = fd >= 0 && write_all(fd, text);
-  IoError e = ok ? IoError{} : IoError::last();
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    e = IoError::last();
-  }
-  if (!ok) {
-    mark_staged_here(folder->filename().string(), false);  // the sweep may remove it
-    return common::err(std::move(e));
+  const fs::path folder = TRY(new_item_folder());
+  const fs::path file = folder / "snippet.txt";
+  auto written = [&]() -> common::Status<IoError> {
+    common::Fd fd = TRY(common::open_file(file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666));
+    TRY(common::write_all(fd.get(), text));
+    return fd.close();
+  }();
+  if (!written) {
+    mark_staged_here(folder.filename().string(), false);  // the sweep may remove it
+    return common::err(std::move(written).error());
   }
   return file;
-}
-
-uint64_t directory_size_bytes(const fs::path& path) {
-  std::error_code ec;
-  auto status = fs::symlink_status(path, ec);
-  if (ec) return 0;
-  if (status.type() == fs::file_type::regular) {
-    auto size = fs::file_size(path, ec);
-    return ec ? 0 : size;
-  }
-  if (status.type() != fs::file_type::directory) return 0;
-  fs::directory_iterator it(path, ec);
-  if (ec) return 0;
-  uint64_t total = 0;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    total = saturating_add(total, directory_size_bytes(it->path()));
-  }
-  return total;
 }
 
 std::optional<std::string> uuid_from_staged_path(const fs::path& staged) {
@@ -235,11 +193,10 @@ std::optional<std::string> uuid_from_staged_path(const fs::path& staged) {
 }
 
 Result<uint64_t, IoError> sweep_orphans(const std::unordered_set<std::string>& live) {
-  auto root = writable_root();
-  if (!root) return common::err(std::move(root).error());
-  if (!exists_following_links(*root)) return uint64_t{0};
+  const fs::path root = TRY(writable_root());
+  if (!exists_following_links(root)) return uint64_t{0};
   std::error_code ec;
-  fs::directory_iterator it(*root, ec);
+  fs::directory_iterator it(root, ec);
   if (ec) return common::err(IoError::from(ec));
   uint64_t removed = 0;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
@@ -261,7 +218,7 @@ Result<uint64_t, IoError> migrate_from_legacy_root(const fs::path& root) {
   if (!exists_following_links(legacy)) return uint64_t{0};
   if (legacy == root) return uint64_t{0};
   // Only our own private folder is read from; never one another user made.
-  if (auto r = ensure_root(legacy); !r) return common::err(std::move(r).error());
+  TRY(ensure_root(legacy));
   std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) return common::err(IoError::from(ec));
@@ -290,4 +247,4 @@ Result<uint64_t, IoError> migrate_from_legacy_root(const fs::path& root) {
   return moved;
 }
 
-}  // namespace staging
+}  // namespace augment::staging

@@ -13,7 +13,7 @@
 #include "common/sys_error.h"
 #include "modules/augment/staging/copy.h"
 
-namespace staging {
+namespace augment::staging {
 
 // Sets the root once (start-up); later calls keep the first root. The folder
 // is created with its parents; a failure is logged and otherwise ignored.
@@ -43,9 +43,6 @@ common::Result<std::filesystem::path, common::IoError> stage_path(const std::fil
 // Writes the text to root/<uuid>/snippet.txt.
 common::Result<std::filesystem::path, common::IoError> stage_text(std::string_view text);
 
-// Bytes of regular files under a path, links not followed, saturating.
-uint64_t directory_size_bytes(const std::filesystem::path& path);
-
 // The UUID name of the staged path's parent folder, as written.
 std::optional<std::string> uuid_from_staged_path(const std::filesystem::path& staged);
 
@@ -56,4 +53,4 @@ common::Result<uint64_t, common::IoError> sweep_orphans(const std::unordered_set
 // Moves the entries of the legacy root into `root`; returns how many moved.
 common::Result<uint64_t, common::IoError> migrate_from_legacy_root(const std::filesystem::path& root);
 
-}  // namespace staging
+}  // namespace augment::staging

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/uuid.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
@@ -18,13 +19,8 @@ namespace {
 // Open the source and read its first byte so that a folder or an unreadable
 // file fails here with its system error.
 common::Status<AugmentError> check_readable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return common::err(AugmentError::last_io());
-  char byte;
-  const ssize_t n = ::read(fd, &byte, 1);
-  AugmentError e = AugmentError::last_io();
-  ::close(fd);
-  if (n < 0) return common::err(std::move(e));
+  common::Fd fd = TRY(common::open_file(path, O_RDONLY));
+  TRY(common::read_up_to(fd.get(), 1));
   return common::Unit{};
 }
 
@@ -34,7 +30,7 @@ common::Status<AugmentError> add_item(zip_t* archive, const stash::StashItem& it
   if (source == nullptr || ::stat(source->c_str(), &st) != 0) return common::Unit{};
   if (zip_name_locate(archive, item.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0)
     return common::err(AugmentError::zip(archive::zip_error_text(ZIP_ER_EXISTS)));
-  if (auto s = check_readable(*source); !s) return s;
+  TRY(check_readable(*source));
   zip_source_t* data = zip_source_file_create(source->c_str(), 0, -1, nullptr);
   if (data == nullptr) return common::err(archive::zip_error(archive));
   const zip_int64_t index = zip_file_add(archive, item.name.c_str(), data, ZIP_FL_ENC_UTF_8);
@@ -50,25 +46,21 @@ common::Status<AugmentError> add_item(zip_t* archive, const stash::StashItem& it
 common::Result<stash::StashItem, AugmentError> zip_items(const std::vector<stash::StashItem>& items) {
   const uint64_t secs = stash::types::current_unix_seconds();
   const std::string name = fmt::format("archive_{}.zip", secs);
-  auto dir = fs::make_output_dir(staging::get_staging_root());
-  if (!dir) return common::err(std::move(dir).error());
-  const std::filesystem::path path = *dir / name;
-  auto opened = archive::create_archive(path);
-  if (!opened) return common::err(std::move(opened).error());
-  zip_t* za = *opened;
+  const std::filesystem::path path = TRY(fs::make_output_dir(staging::get_staging_root())) / name;
+  zip_t* za = TRY(archive::create_archive(path));
   for (const stash::StashItem& item : items) {
     if (auto s = add_item(za, item); !s) {
       zip_discard(za);
       return common::err(std::move(s).error());
     }
   }
-  if (auto s = archive::finish_archive(za, path); !s) return common::err(std::move(s).error());
+  TRY(archive::finish_archive(za, path));
 
   stash::StashItem out;
   out.id = common::uuid_v4();
   out.kind = stash::StashItemKind::File;
   out.name = name;
-  out.size_bytes = fs::size_or_zero(path);
+  out.size_bytes = common::size_or_zero(path);
   out.staged_path = fs::lossy(path);
   out.mime_type = "application/zip";
   out.staged_at = stash::types::current_unix_seconds();

@@ -15,19 +15,19 @@ std::shared_ptr<const preferences::Preferences> Shared::preferences() const {
   return kDefaults;
 }
 
-std::optional<ScreenPoint> Shared::anchor_copy() {
+std::optional<platform::ScreenPoint> Shared::anchor_copy() {
   std::lock_guard lock(anchor_mu);
   return anchor;
 }
 
-std::optional<ScreenPoint> anchor_from(double x, double y) {
+std::optional<platform::ScreenPoint> anchor_from(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || x < -500.0 || y < -500.0) return std::nullopt;
-  return ScreenPoint{x, y};
+  return platform::ScreenPoint{x, y};
 }
 
 namespace {
 
-void show_task(const Ports& ports, const std::shared_ptr<Shared>& shared, ShowReason reason,
+void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shared, ShowReason reason,
                std::optional<uint64_t> delay_ms) {
   with_dock_slot([&](std::unique_ptr<MainDockState>& slot) {
     if (!slot) slot = MainDockState::create(shared, ports);
@@ -74,7 +74,7 @@ void DockController::post_refresh_theme() const {
 
 void DockController::post_accent_query(std::function<void(uint32_t)> answer) const {
   ports_.main->post([main = ports_.main, panel = ports_.panel, answer = std::move(answer)] {
-    AccentColour c;
+    platform::AccentColour c;
     if (main->is_main_thread()) {
       if (auto a = panel->system_accent()) c = *a;
     }

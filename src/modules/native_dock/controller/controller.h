@@ -12,11 +12,11 @@
 #include <mutex>
 #include <optional>
 
-#include "modules/native_dock/ports.h"
 #include "modules/native_dock/render/layout.h"
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/manager.h"
+#include "platform/dock_ports.h"
 
 namespace native_dock {
 
@@ -29,21 +29,22 @@ struct Shared {
   std::shared_ptr<std::atomic<uint32_t>> pending_adds;
   std::shared_ptr<thumbnails::ThumbnailCache> thumbnails;
   std::mutex anchor_mu;
-  std::optional<ScreenPoint> anchor;  // top-down screen coordinates
+  std::optional<platform::ScreenPoint> anchor;  // top-down screen coordinates
   render::StaticPixmapCache static_cache;
 
   std::shared_ptr<const preferences::Preferences> preferences() const;
-  std::optional<ScreenPoint> anchor_copy();
+  std::optional<platform::ScreenPoint> anchor_copy();
 };
 
 enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 // A point with a coordinate below -500, or not finite, is no anchor.
-std::optional<ScreenPoint> anchor_from(double x, double y);
+std::optional<platform::ScreenPoint> anchor_from(double x, double y);
 
 class DockController {
  public:
-  DockController(Ports ports, std::shared_ptr<Shared> shared) : ports_(std::move(ports)), shared_(std::move(shared)) {}
+  DockController(platform::Ports ports, std::shared_ptr<Shared> shared)
+      : ports_(std::move(ports)), shared_(std::move(shared)) {}
 
   // Stores the anchor, then posts the show.
   void show_with_reason(ShowReason reason, std::optional<uint64_t> auto_hide_after_ms, double x, double y);
@@ -55,11 +56,11 @@ class DockController {
   // Sends the system accent (red in the low byte) through `answer`.
   void post_accent_query(std::function<void(uint32_t)> answer) const;
 
-  const Ports& ports() const { return ports_; }
+  const platform::Ports& ports() const { return ports_; }
   const std::shared_ptr<Shared>& shared() const { return shared_; }
 
  private:
-  Ports ports_;
+  platform::Ports ports_;
   std::shared_ptr<Shared> shared_;
 };
 

@@ -11,18 +11,20 @@ namespace {
 
 using preferences::HideBehavior;
 
-theme::Rgb to_rgb(AccentColour c) { return {c.r, c.g, c.b}; }
+theme::Rgb to_rgb(platform::AccentColour c) { return {c.r, c.g, c.b}; }
 
 }  // namespace
 
-std::unique_ptr<MainDockState> MainDockState::create(std::shared_ptr<Shared> shared, Ports ports) {
+std::unique_ptr<MainDockState> MainDockState::create(std::shared_ptr<Shared> shared, platform::Ports ports) {
   if (!ports.main->is_main_thread()) return nullptr;
   std::unique_ptr<MainDockState> dock(new MainDockState(std::move(shared), std::move(ports)));
   dock->font_ = render::find_dock_font();
   dock->palette_ = dock->resolve_palette();
   dock->view_ = std::make_unique<DockView>(dock->shared_, dock->ports_, dock->font_, dock->palette_);
   DockView* view = dock->view_.get();
-  if (!dock->ports_.panel->create([view](const PanelPort::Blit& blit) { view->draw_rect(blit); })) return nullptr;
+  if (!dock->ports_.panel->create([view](const platform::PanelPort::Blit& blit) { view->draw_rect(blit); })) {
+    return nullptr;
+  }
   return dock;
 }
 
@@ -144,9 +146,9 @@ void MainDockState::render() {
     size = panel::render_canvas_size(*shared_, font_.get(), palette_, v.state, ports_.panel->modifiers(),
                                      ports_.clock->now());
   }
-  PanelPort& panel = *ports_.panel;
-  ScreenRect next = place_panel(*shared_, panel, peeked, size.first, size.second);
-  ScreenRect cur = panel.frame();
+  platform::PanelPort& panel = *ports_.panel;
+  platform::ScreenRect next = place_panel(*shared_, panel, peeked, size.first, size.second);
+  platform::ScreenRect cur = panel.frame();
   auto off = [](double a, double b) { return std::fabs(a - b) > 0.5; };
   if (off(next.x, cur.x) || off(next.y, cur.y) || off(next.width, cur.width) || off(next.height, cur.height)) {
     panel.set_frame(next);

@@ -19,7 +19,7 @@ inline constexpr const char* kQuickPreviewEvent = "dock-quick-preview";
 class MainDockState {
  public:
   // None off the main thread or without a display. The panel is hidden.
-  static std::unique_ptr<MainDockState> create(std::shared_ptr<Shared> shared, Ports ports);
+  static std::unique_ptr<MainDockState> create(std::shared_ptr<Shared> shared, platform::Ports ports);
   ~MainDockState();
   MainDockState(const MainDockState&) = delete;
   MainDockState& operator=(const MainDockState&) = delete;
@@ -39,17 +39,18 @@ class MainDockState {
   void anim_tick();
 
   DockView& view() { return *view_; }
-  PanelPort& panel() { return *ports_.panel; }
+  platform::PanelPort& panel() { return *ports_.panel; }
   const render::Font* font() const { return font_.get(); }
   const theme::DockPalette& palette() const { return palette_; }
 
  private:
-  MainDockState(std::shared_ptr<Shared> shared, Ports ports) : ports_(std::move(ports)), shared_(std::move(shared)) {}
+  MainDockState(std::shared_ptr<Shared> shared, platform::Ports ports)
+      : ports_(std::move(ports)), shared_(std::move(shared)) {}
   theme::DockPalette resolve_palette();
   // The peek pill, shown at once.
   void collapse_to_pill();
 
-  Ports ports_;
+  platform::Ports ports_;
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<render::Font> font_;
   theme::DockPalette palette_;

@@ -6,8 +6,8 @@
 namespace native_dock::panel {
 
 BottomUpFrame compute_panel_frame_bottom_up(const preferences::DropZoneSettings& zone,
-                                            std::optional<ScreenPoint> anchor, bool peeked, double W, double H,
-                                            const BottomUpFrame& v) {
+                                            std::optional<platform::ScreenPoint> anchor, bool peeked, double W,
+                                            double H, const BottomUpFrame& v) {
   const double sx = v.x, sy = v.y, sw = v.width, sh = v.height;
   const double g = peeked ? 12.0 : 28.0;
   double f = 0.5;
@@ -30,9 +30,10 @@ BottomUpFrame compute_panel_frame_bottom_up(const preferences::DropZoneSettings&
   return {std::floor(x), std::floor(y), W, H};
 }
 
-ScreenRect compute_panel_frame(const preferences::DropZoneSettings& zone, std::optional<ScreenPoint> anchor,
-                               bool peeked, double W, double H, const MainScreen& screen) {
-  const ScreenRect& vis = screen.visible;
+platform::ScreenRect compute_panel_frame(const preferences::DropZoneSettings& zone,
+                                         std::optional<platform::ScreenPoint> anchor, bool peeked, double W, double H,
+                                         const platform::MainScreen& screen) {
+  const platform::ScreenRect& vis = screen.visible;
   BottomUpFrame v{vis.x, screen.root_height - (vis.y + vis.height), vis.width, vis.height};
   BottomUpFrame b = compute_panel_frame_bottom_up(zone, anchor, peeked, W, H, v);
   return {b.x, screen.root_height - b.y - H, W, H};

@@ -4,13 +4,13 @@
 
 #include <optional>
 
-#include "modules/native_dock/ports.h"
 #include "modules/preferences/preferences.h"
+#include "platform/dock_ports.h"
 
 namespace native_dock::panel {
 
 // Used when there is no display to ask.
-inline constexpr ScreenRect kFallbackScreen{0, 0, 1440, 900};
+inline constexpr platform::ScreenRect kFallbackScreen{0, 0, 1440, 900};
 
 // A frame in bottom-up screen coordinates (origin bottom-left, y upward).
 struct BottomUpFrame {
@@ -21,12 +21,13 @@ struct BottomUpFrame {
 // The placement arithmetic on a bottom-up visible frame (sx, sy, sw, sh);
 // the anchor is top-down. x and y come out floored.
 BottomUpFrame compute_panel_frame_bottom_up(const preferences::DropZoneSettings& zone,
-                                            std::optional<ScreenPoint> anchor, bool peeked, double width,
+                                            std::optional<platform::ScreenPoint> anchor, bool peeked, double width,
                                             double height, const BottomUpFrame& visible);
 
 // The same on a screen in X root coordinates; the answer is top-down
 // (y = root height - y - H).
-ScreenRect compute_panel_frame(const preferences::DropZoneSettings& zone, std::optional<ScreenPoint> anchor,
-                               bool peeked, double width, double height, const MainScreen& screen);
+platform::ScreenRect compute_panel_frame(const preferences::DropZoneSettings& zone,
+                                         std::optional<platform::ScreenPoint> anchor, bool peeked, double width,
+                                         double height, const platform::MainScreen& screen);
 
 }  // namespace native_dock::panel

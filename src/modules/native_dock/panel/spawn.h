@@ -6,6 +6,6 @@
 
 namespace native_dock::panel {
 
-DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, Ports ports);
+DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports);
 
 }  // namespace native_dock::panel

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "common/base64.h"
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 
 namespace native_dock::thumbnails {
 
@@ -131,7 +131,7 @@ std::string_view data_url_payload(std::string_view preview) {
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
-  if (!augment::ensure_vips()) return std::nullopt;
+  if (!media::ensure_vips()) return std::nullopt;
   VipsImage* in = nullptr;
   if (vips_pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), &in, "fail_on", VIPS_FAIL_ON_ERROR,
                           nullptr) != 0) {

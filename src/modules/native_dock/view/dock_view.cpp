@@ -34,7 +34,7 @@ float preview_height(const stash::StashItem& item) {
 
 }  // namespace
 
-bool quicklook_held(QuickLookModifier chosen, const Modifiers& held) {
+bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
   switch (chosen) {
     case QuickLookModifier::None: return false;
     case QuickLookModifier::Shift: return held.shift;
@@ -46,7 +46,7 @@ bool quicklook_held(QuickLookModifier chosen, const Modifiers& held) {
 }
 
 render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
-                               ViewState& state, const Modifiers& modifiers, Instant now, bool skip_reveal) {
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal) {
   render::FrameInput in;
   in.items = shared.stash->items();
   in.pending_adds = shared.pending_adds->load();
@@ -77,23 +77,26 @@ namespace panel {
 
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
-                                             const Modifiers& modifiers, Instant now) {
+                                             const platform::Modifiers& modifiers, Instant now) {
   auto size = render::measure_frame(frame_input(shared, font, palette, state, modifiers, now, true));
   return {static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
 }  // namespace panel
 
-ScreenRect place_panel(Shared& shared, const PanelPort& panel, bool peeked, double width, double height) {
+platform::ScreenRect place_panel(Shared& shared, const platform::PanelPort& panel, bool peeked, double width,
+                                 double height) {
   auto prefs = shared.preferences();
   auto anchor = shared.anchor_copy();
   bool cursor = prefs->drop_zone.position_mode == preferences::DropZonePosition::Cursor;
   auto screen = panel.main_screen(cursor ? anchor : std::nullopt);
-  MainScreen on = screen ? *screen : MainScreen{panel::kFallbackScreen, panel::kFallbackScreen.height};
+  platform::MainScreen on =
+      screen ? *screen : platform::MainScreen{panel::kFallbackScreen, panel::kFallbackScreen.height};
   return panel::compute_panel_frame(prefs->drop_zone, anchor, peeked, width, height, on);
 }
 
-DockView::DockView(std::shared_ptr<Shared> s, Ports p, std::shared_ptr<render::Font> f, theme::DockPalette pal)
+DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr<render::Font> f,
+                   theme::DockPalette pal)
     : shared(std::move(s)), ports(std::move(p)), font(std::move(f)), palette(pal) {}
 
 void DockView::advance_animation() {
@@ -148,7 +151,7 @@ void DockView::advance_animation() {
   anim.tick(now, sizes, hovered_id, !state.menu.is_closed(), tooltip_wanted, state.hover.value_or(0), reduced);
 }
 
-void DockView::draw_rect(const PanelPort::Blit& blit) {
+void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   if (!ports.main->is_main_thread()) return;
   Instant now = ports.clock->now();
   uint32_t pending = shared->pending_adds->load();
@@ -176,7 +179,7 @@ void DockView::draw_rect(const PanelPort::Blit& blit) {
 
   render::Pixmap& pm = *out.pixmap;
   pm.flush();
-  blit(PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
+  blit(platform::PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
   shared->static_cache.give_back(std::move(pm));
   schedule_tick_if_needed();
 }
@@ -223,10 +226,10 @@ void DockView::resync_and_redraw() {
     size = panel::render_canvas_size(*shared, font.get(), palette, state, ports.panel->modifiers(),
                                      ports.clock->now());
   }
-  PanelPort& panel = *ports.panel;
-  ScreenRect next = place_panel(*shared, panel, peeked, size.first, size.second);
+  platform::PanelPort& panel = *ports.panel;
+  platform::ScreenRect next = place_panel(*shared, panel, peeked, size.first, size.second);
   if (!panel.exists()) return;
-  ScreenRect cur = panel.frame();
+  platform::ScreenRect cur = panel.frame();
   double tolerance;
   {
     std::lock_guard lock(state_mu);

@@ -20,37 +20,37 @@ namespace native_dock {
 inline constexpr std::chrono::milliseconds kAnimTickDelay{33};
 
 // Whether the chosen quick-look key is held; "none" never is.
-bool quicklook_held(preferences::QuickLookModifier chosen, const Modifiers& held);
+bool quicklook_held(preferences::QuickLookModifier chosen, const platform::Modifiers& held);
 
 // The record one frame is measured or painted from; it keeps its
 // snapshots alive while it is used. The caller holds the view-state lock.
 render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
-                               ViewState& state, const Modifiers& modifiers, Instant now, bool skip_reveal);
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal);
 
 namespace panel {
 // The canvas the next frame needs, in points (caller holds the view lock).
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
-                                             const Modifiers& modifiers, Instant now);
+                                             const platform::Modifiers& modifiers, Instant now);
 }  // namespace panel
 
 class DockView {
  public:
-  DockView(std::shared_ptr<Shared> shared, Ports ports, std::shared_ptr<render::Font> font,
+  DockView(std::shared_ptr<Shared> shared, platform::Ports ports, std::shared_ptr<render::Font> font,
            theme::DockPalette palette);
 
   // Reconciles the animation records with the stash and advances them.
   void advance_animation();
   // Paints the current frame through blit and records its rectangles;
   // keeps the 33 ms tick going while anything moves or is busy.
-  void draw_rect(const PanelPort::Blit& blit);
+  void draw_rect(const platform::PanelPort::Blit& blit);
   // After a handler changed state: measure, place, redraw.
   void resync_and_redraw();
   // The tick's own part: the flag it was scheduled under.
   void clear_tick_pending();
 
   std::shared_ptr<Shared> shared;
-  Ports ports;
+  platform::Ports ports;
   std::shared_ptr<render::Font> font;
   std::mutex state_mu;
   ViewState state;
@@ -71,6 +71,7 @@ class DockView {
 };
 
 // The panel frame for the next canvas, placed on the current screen.
-ScreenRect place_panel(Shared& shared, const PanelPort& panel, bool peeked, double width, double height);
+platform::ScreenRect place_panel(Shared& shared, const platform::PanelPort& panel, bool peeked, double width,
+                                 double height);
 
 }  // namespace native_dock

@@ -5,10 +5,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "common/utf8.h"
+
 namespace stash::preview {
 namespace {
-
-bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
 bool is_white_space(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
@@ -68,21 +68,11 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string_view first_chars(std::string_view text, size_t count) {
-  size_t i = 0;
-  for (size_t n = 0; i < text.size(); ++i) {
-    if (is_continuation(text[i])) continue;
-    if (n == count) break;
-    ++n;
-  }
-  return text.substr(0, i);
-}
-
 std::optional<std::string> document_excerpt(std::string_view text) {
   std::string cleaned = clean_preview_text(text);
   std::string_view trimmed = trim_white_space(cleaned);
   if (trimmed.empty()) return std::nullopt;
-  return std::string(first_chars(trimmed, kExcerptChars));
+  return std::string(common::first_chars(trimmed, kExcerptChars));
 }
 
 bool document_excerpt_settled(std::string_view text) {

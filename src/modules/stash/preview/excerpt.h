@@ -18,9 +18,6 @@ std::string clean_preview_text(std::string_view text);
 // Without the White_Space characters at both ends. Expects valid UTF-8.
 std::string_view trim_white_space(std::string_view text);
 
-// The first `count` characters of valid UTF-8 text (all of it when shorter).
-std::string_view first_chars(std::string_view text, size_t count);
-
 // Excerpt of a document's extracted text: cleaned, trimmed, cut to
 // kExcerptChars; none when nothing is left.
 std::optional<std::string> document_excerpt(std::string_view text);

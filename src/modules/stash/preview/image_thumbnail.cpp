@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
 #include <vips/vips.h>
 
 #include "common/base64.h"
-#include "modules/stash/preview/bmp_decode.h"
+#include "common/file.h"
+#include "media/bmp.h"
+#include "media/vips.h"
 #include "modules/stash/preview/extension.h"
-#include "modules/stash/preview/vips_runtime.h"
 
 namespace stash::preview {
 namespace {
@@ -30,14 +30,6 @@ Image take(int rc, VipsImage*& out) {
     return nullptr;
   }
   return Image(out);
-}
-
-std::optional<std::string> read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 // Decodes with the loader the extension names. `bytes` must outlive the image.
@@ -64,7 +56,7 @@ Image load(std::string_view ext, const std::string& bytes) {
                                      "fail_on", kFail, nullptr), out);
   }
   if (ext == "bmp") {
-    auto bmp = decode_bmp(bytes);
+    auto bmp = media::decode_bmp(bytes);
     if (!bmp) return nullptr;
     Image raw(vips_image_new_from_memory_copy(bmp->pixels.data(), bmp->pixels.size(),
                                               static_cast<int>(bmp->width),
@@ -134,8 +126,8 @@ ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
 
 std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
-  if (!ext || !ensure_vips()) return std::nullopt;
-  auto bytes = read_whole_file(path);
+  if (!ext || !media::ensure_vips()) return std::nullopt;
+  auto bytes = common::read_file(path);
   if (!bytes || bytes->empty()) return std::nullopt;
 
   Image decoded = load(*ext, *bytes);

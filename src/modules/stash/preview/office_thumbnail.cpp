@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/base64.h"
-#include "modules/stash/preview/zip_reader.h"
+#include "media/zip_reader.h"
 
 namespace stash::preview {
 namespace {
@@ -37,7 +37,7 @@ bool is_office_extension(std::string_view ext) { return !entries_for(ext).empty(
 std::optional<std::string> office_thumbnail(const std::string& path, std::string_view ext) {
   auto entries = entries_for(ext);
   if (entries.empty()) return std::nullopt;
-  auto archive = ZipReader::open(path);
+  auto archive = media::ZipReader::open(path);
   if (!archive) return std::nullopt;
   for (const char* name : entries) {
     auto bytes = archive->read_entry(name, kMaxThumbnailBytes);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "common/utf8.h"
-#include "modules/stash/preview/zip_reader.h"
+#include "media/zip_reader.h"
 
 namespace stash::preview {
 namespace {
@@ -107,7 +107,7 @@ std::string decode_xml_entities(std::string_view text) {
 }
 
 std::optional<std::string> extract_docx_text_preview(const std::string& path) {
-  auto archive = ZipReader::open(path);
+  auto archive = media::ZipReader::open(path);
   if (!archive) return std::nullopt;
   auto stream = archive->open_entry("word/document.xml");
   if (!stream) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/file.h"
 #include "common/uuid.h"
 #include "modules/augment/fs_util.h"
 #include "support/temp_tree.h"
@@ -21,7 +22,7 @@ mode_t mode_of(const fs::path& p) {
 
 class Staging : public test_support::TempTree {
  protected:
-  fs::path root() const { return staging::get_staging_root(); }
+  fs::path root() const { return augment::staging::get_staging_root(); }
 };
 
 TEST_F(Staging, SameFileTwiceGivesTwoPrivateFoldersWithTheSameBytesAndMode) {
@@ -31,8 +32,8 @@ TEST_F(Staging, SameFileTwiceGivesTwoPrivateFoldersWithTheSameBytesAndMode) {
   write_file(src, bytes);
   ASSERT_EQ(::chmod(src.c_str(), 0640), 0);
 
-  auto a = staging::stage_path(src);
-  auto b = staging::stage_path(src);
+  auto a = augment::staging::stage_path(src);
+  auto b = augment::staging::stage_path(src);
   ASSERT_TRUE(a.ok()) << a.error().message;
   ASSERT_TRUE(b.ok()) << b.error().message;
   EXPECT_NE(a->parent_path(), b->parent_path());
@@ -40,7 +41,7 @@ TEST_F(Staging, SameFileTwiceGivesTwoPrivateFoldersWithTheSameBytesAndMode) {
     EXPECT_EQ(staged.filename(), "report.bin");
     EXPECT_EQ(staged.parent_path().parent_path(), root());
     EXPECT_TRUE(common::is_uuid(staged.parent_path().filename().string()));
-    EXPECT_EQ(staging::uuid_from_staged_path(staged), staged.parent_path().filename().string());
+    EXPECT_EQ(augment::staging::uuid_from_staged_path(staged), staged.parent_path().filename().string());
     EXPECT_EQ(read_file(staged), bytes);
     EXPECT_EQ(mode_of(staged), 0640u);
     EXPECT_EQ(mode_of(staged.parent_path()), 0700u);
@@ -55,7 +56,7 @@ TEST_F(Staging, FolderTreeIsCopiedWithLinkedFilesAsRegularFiles) {
   write_file(dir() / "outside.txt", "linked content");
   fs::create_symlink(dir() / "outside.txt", src / "sub" / "link.txt");
 
-  auto staged = staging::stage_path(src);
+  auto staged = augment::staging::stage_path(src);
   ASSERT_TRUE(staged.ok()) << staged.error().message;
   EXPECT_EQ(staged->filename(), "Project");
   EXPECT_EQ(read_file(*staged / "a.txt"), "alpha");
@@ -63,14 +64,14 @@ TEST_F(Staging, FolderTreeIsCopiedWithLinkedFilesAsRegularFiles) {
   EXPECT_FALSE(fs::is_symlink(*staged / "sub" / "link.txt"));
   EXPECT_EQ(read_file(*staged / "sub" / "link.txt"), "linked content");
   // The source counts its link as nothing; the copy counts the linked bytes.
-  EXPECT_EQ(staging::directory_size_bytes(src), 10u);
-  EXPECT_EQ(staging::directory_size_bytes(*staged), 24u);
+  EXPECT_EQ(common::directory_size(src), 10u);
+  EXPECT_EQ(common::directory_size(*staged), 24u);
 }
 
 TEST_F(Staging, NamesTheCopyAfterTheLastNamedComponent) {
   write_file(dir() / "x" / "sub" / "f.txt", "f");
-  auto trailing = staging::stage_path((dir() / "x" / "sub").string() + "/");
-  auto parent = staging::stage_path(dir() / "x" / "sub" / "..");
+  auto trailing = augment::staging::stage_path((dir() / "x" / "sub").string() + "/");
+  auto parent = augment::staging::stage_path(dir() / "x" / "sub" / "..");
   ASSERT_TRUE(trailing.ok() && parent.ok());
   EXPECT_EQ(trailing->filename(), "sub");
   EXPECT_EQ(parent->filename(), "unnamed");
@@ -96,7 +97,7 @@ TEST_F(Staging, FailedStagingLeavesNoFolderBehind) {
       {bad_utf8, "path is not valid UTF-8: " + (dir() / "caf\xEF\xBF\xBD.txt").string()},
   };
   for (const auto& c : cases) {
-    auto r = staging::stage_path(c.source);
+    auto r = augment::staging::stage_path(c.source);
     ASSERT_FALSE(r.ok()) << c.source;
     EXPECT_EQ(r.error().message.rfind(c.error_start, 0), 0u) << r.error().message;
     EXPECT_TRUE(entries(root()).empty()) << c.source;
@@ -105,7 +106,7 @@ TEST_F(Staging, FailedStagingLeavesNoFolderBehind) {
 
 TEST_F(Staging, TextIsWrittenUnchanged) {
   for (const std::string& text : {std::string(), std::string("Grüße\n\tline two\r\n")}) {
-    auto staged = staging::stage_text(text);
+    auto staged = augment::staging::stage_text(text);
     ASSERT_TRUE(staged.ok()) << staged.error().message;
     EXPECT_EQ(staged->filename(), "snippet.txt");
     EXPECT_EQ(read_file(*staged), text);
@@ -120,7 +121,7 @@ TEST_F(Staging, NewFileCopyNeverOverwritesOrFollowsALink) {
   fs::create_symlink(dir() / "existing.txt", dir() / "to-existing");
 
   for (const char* dest : {"existing.txt", "dangling", "to-existing"}) {
-    auto r = staging::copy_new_file(dir() / "src.txt", dir() / dest);
+    auto r = augment::staging::copy_new_file(dir() / "src.txt", dir() / dest);
     ASSERT_FALSE(r.ok()) << dest;
     EXPECT_EQ(r.error().code, EEXIST) << dest;
   }
@@ -128,21 +129,13 @@ TEST_F(Staging, NewFileCopyNeverOverwritesOrFollowsALink) {
   EXPECT_FALSE(fs::exists(dir() / "target.txt"));
 }
 
-TEST_F(Staging, SizeOfWhatIsNotAFolderOrFile) {
-  write_file(dir() / "five", "12345");
-  fs::create_symlink(dir() / "five", dir() / "link");
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "five"), 5u);
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "link"), 0u);
-  EXPECT_EQ(staging::directory_size_bytes(dir() / "nothing"), 0u);
-}
-
 TEST_F(Staging, FolderNameOfAStagedPath) {
   const std::string upper = "0F6B2C4A-1D2E-4F00-8A9B-112233445566";
-  EXPECT_EQ(staging::uuid_from_staged_path("/r/" + upper + "/a.txt"), upper);
-  EXPECT_EQ(staging::uuid_from_staged_path("/r/not-a-uuid/a.txt"), std::nullopt);
-  EXPECT_EQ(staging::uuid_from_staged_path("a.txt"), std::nullopt);
-  EXPECT_EQ(staging::uuid_from_staged_path("/"), std::nullopt);
-  EXPECT_EQ(staging::uuid_from_staged_path("/r/\xFF" + upper.substr(1) + "/a"), std::nullopt);
+  EXPECT_EQ(augment::staging::uuid_from_staged_path("/r/" + upper + "/a.txt"), upper);
+  EXPECT_EQ(augment::staging::uuid_from_staged_path("/r/not-a-uuid/a.txt"), std::nullopt);
+  EXPECT_EQ(augment::staging::uuid_from_staged_path("a.txt"), std::nullopt);
+  EXPECT_EQ(augment::staging::uuid_from_staged_path("/"), std::nullopt);
+  EXPECT_EQ(augment::staging::uuid_from_staged_path("/r/\xFF" + upper.substr(1) + "/a"), std::nullopt);
 }
 
 TEST_F(Staging, OrphanSweepRemovesOnlyUnreferencedUuidFolders) {
@@ -157,17 +150,17 @@ TEST_F(Staging, OrphanSweepRemovesOnlyUnreferencedUuidFolders) {
   fs::create_directory_symlink(dir() / "elsewhere", root() / link);
 
   auto before = entries(root());
-  auto swept = staging::sweep_orphans({live});
+  auto swept = augment::staging::sweep_orphans({live});
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 1u);
   before.erase(std::find(before.begin(), before.end(), orphan));
   EXPECT_EQ(entries(root()), before);
   EXPECT_TRUE(fs::exists(dir() / "elsewhere"));
 
-  auto again = staging::sweep_orphans({});
+  auto again = augment::staging::sweep_orphans({});
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(*again, 1u);  // now the live one too
-  auto third = staging::sweep_orphans({});
+  auto third = augment::staging::sweep_orphans({});
   ASSERT_TRUE(third.ok());
   EXPECT_EQ(*third, 0u);
 }
@@ -175,9 +168,9 @@ TEST_F(Staging, OrphanSweepRemovesOnlyUnreferencedUuidFolders) {
 // A folder staged by this process may be about to enter the list, so the
 // sweep leaves it; one whose staging failed is fair game.
 TEST_F(Staging, OrphanSweepLeavesWhatThisProcessStaged) {
-  auto staged = staging::stage_text("fresh");
+  auto staged = augment::staging::stage_text("fresh");
   ASSERT_TRUE(staged.ok());
-  auto swept = staging::sweep_orphans({});
+  auto swept = augment::staging::sweep_orphans({});
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 0u);
   EXPECT_TRUE(fs::exists(*staged));
@@ -186,7 +179,7 @@ TEST_F(Staging, OrphanSweepLeavesWhatThisProcessStaged) {
   auto output = augment::fs::make_output_dir(root());
   ASSERT_TRUE(output.ok());
   EXPECT_EQ(mode_of(*output), 0700u);
-  swept = staging::sweep_orphans({});
+  swept = augment::staging::sweep_orphans({});
   ASSERT_TRUE(swept.ok());
   EXPECT_EQ(*swept, 0u);
   EXPECT_TRUE(fs::exists(*output));
@@ -194,35 +187,35 @@ TEST_F(Staging, OrphanSweepLeavesWhatThisProcessStaged) {
 
 TEST_F(Staging, SecondInitKeepsTheFirstRootAndAnUncreatableOneIsLogged) {
   const fs::path first = root();
-  staging::init_staging_root(dir() / "other" / "pebblecove");
-  EXPECT_EQ(staging::get_staging_root(), first);
+  augment::staging::init_staging_root(dir() / "other" / "pebblecove");
+  EXPECT_EQ(augment::staging::get_staging_root(), first);
   EXPECT_TRUE(fs::is_directory(dir() / "other" / "pebblecove"));
 
   write_file(dir() / "plain-file", "");
   const fs::path bad = dir() / "plain-file" / "pebblecove";
   ::testing::internal::CaptureStdout();
-  staging::init_staging_root(bad);
+  augment::staging::init_staging_root(bad);
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("[WARN] staging: could not create " + bad.string() + "; staged files may be lost\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(staging::get_staging_root(), first);
+  EXPECT_EQ(augment::staging::get_staging_root(), first);
 }
 
 TEST_F(Staging, DefaultRootIsInTheDataFolder) {
-  EXPECT_EQ(staging::default_staging_root(), dir() / "data" / "com.pebblecove.desktop" / "pebblecove");
-  EXPECT_EQ(staging::legacy_root(), dir() / "tmp" / ("pebblecove-" + std::to_string(::getuid())));
+  EXPECT_EQ(augment::staging::default_staging_root(), dir() / "data" / "com.pebblecove.desktop" / "pebblecove");
+  EXPECT_EQ(augment::staging::legacy_root(), dir() / "tmp" / ("pebblecove-" + std::to_string(::getuid())));
 }
 
 TEST_F(Staging, MigrationMovesLegacyEntriesAndDropsCollisions) {
-  const fs::path legacy = staging::legacy_root();
+  const fs::path legacy = augment::staging::legacy_root();
   const std::string moved = common::uuid_v4(), taken = common::uuid_v4();
   write_file(legacy / moved / "a.txt", "moved");
   write_file(legacy / taken / "b.txt", "old copy");
   write_file(legacy / "bundle.zip", "zip");
   write_file(root() / taken / "b.txt", "current copy");
 
-  auto n = staging::migrate_from_legacy_root(root());
+  auto n = augment::staging::migrate_from_legacy_root(root());
   ASSERT_TRUE(n.ok()) << n.error().message;
   EXPECT_EQ(*n, 2u);
   EXPECT_EQ(read_file(root() / moved / "a.txt"), "moved");
@@ -230,27 +223,27 @@ TEST_F(Staging, MigrationMovesLegacyEntriesAndDropsCollisions) {
   EXPECT_EQ(read_file(root() / taken / "b.txt"), "current copy");
   EXPECT_FALSE(fs::exists(legacy));
 
-  auto none = staging::migrate_from_legacy_root(root());
+  auto none = augment::staging::migrate_from_legacy_root(root());
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, 0u);
 }
 
 TEST_F(Staging, MigrationOntoTheLegacyRootItselfMovesNothing) {
-  const fs::path legacy = staging::legacy_root();
+  const fs::path legacy = augment::staging::legacy_root();
   write_file(legacy / common::uuid_v4() / "a.txt", "a");
-  auto n = staging::migrate_from_legacy_root(legacy);
+  auto n = augment::staging::migrate_from_legacy_root(legacy);
   ASSERT_TRUE(n.ok());
   EXPECT_EQ(*n, 0u);
   EXPECT_EQ(entries(legacy).size(), 1u);
 }
 
 TEST_F(Staging, MigrationRefusesALegacyRootThatIsNotOurOwnFolder) {
-  const fs::path legacy = staging::legacy_root();
+  const fs::path legacy = augment::staging::legacy_root();
   const std::string planted = common::uuid_v4();
   write_file(dir() / "planted" / planted / "evil.txt", "x");
   fs::create_directory_symlink(dir() / "planted", legacy);
 
-  auto n = staging::migrate_from_legacy_root(root());
+  auto n = augment::staging::migrate_from_legacy_root(root());
   EXPECT_FALSE(n.ok());
   EXPECT_FALSE(fs::exists(root() / planted));
   EXPECT_TRUE(fs::exists(dir() / "planted" / planted / "evil.txt"));
@@ -258,7 +251,7 @@ TEST_F(Staging, MigrationRefusesALegacyRootThatIsNotOurOwnFolder) {
   fs::remove(legacy);
   fs::rename(dir() / "planted", legacy);
   if (::chown(legacy.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot hand a folder to another user";
-  n = staging::migrate_from_legacy_root(root());
+  n = augment::staging::migrate_from_legacy_root(root());
   EXPECT_FALSE(n.ok());
   EXPECT_FALSE(fs::exists(root() / planted));
 }

@@ -77,11 +77,11 @@ TEST_F(Dock, AnchorRules) {
   auto dock = spawn();
   struct Case {
     double x, y;
-    std::optional<native_dock::ScreenPoint> want;
+    std::optional<platform::ScreenPoint> want;
   } cases[] = {
-      {-500, -500, native_dock::ScreenPoint{-500, -500}}, {-500.5, 10, std::nullopt}, {10, -501, std::nullopt},
-      {-1, -1, native_dock::ScreenPoint{-1, -1}},         {NAN, 10, std::nullopt},    {10, INFINITY, std::nullopt},
-      {300, 200, native_dock::ScreenPoint{300, 200}},     {-1000, -1000, std::nullopt},
+      {-500, -500, platform::ScreenPoint{-500, -500}}, {-500.5, 10, std::nullopt},   {10, -501, std::nullopt},
+      {-1, -1, platform::ScreenPoint{-1, -1}},         {NAN, 10, std::nullopt},      {10, INFINITY, std::nullopt},
+      {300, 200, platform::ScreenPoint{300, 200}},     {-1000, -1000, std::nullopt},
   };
   for (const auto& c : cases) {
     dock.show_with_reason(ShowReason::Activation, std::nullopt, c.x, c.y);
@@ -98,7 +98,7 @@ TEST_F(Dock, ShowRevealsThenSettlesWithNoTimerLeft) {
   EXPECT_EQ(phase(), RevealPhase::Revealing);
   run_for(2000ms);
   EXPECT_EQ(phase(), RevealPhase::Shown);
-  EXPECT_EQ(fakes.panel->frame(), (native_dock::ScreenRect{430, 610, 420, 178}));
+  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{430, 610, 420, 178}));
   EXPECT_EQ(fakes.scheduler->pending(), 0u) << "nothing moves: no tick";
   size_t draws = fakes.panel->draws;
   run_for(1000ms);
@@ -181,7 +181,7 @@ TEST_F(Dock, PeekBehaviourFoldsToThePill) {
   dock.post_hide();
   run_for(100ms);
   EXPECT_TRUE(fakes.panel->is_visible());
-  EXPECT_EQ(fakes.panel->frame(), (native_dock::ScreenRect{564, 730, 152, 58}));
+  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{564, 730, 152, 58}));
   EXPECT_EQ(fakes.panel->last_width, 152u);
   on_state([](MainDockState& s) { EXPECT_EQ(s.view().state.bar_rect.h, 34.0f); });
   // Switching to auto-hide while peeked orders out at once, phase kept.
@@ -245,7 +245,7 @@ TEST_F(Dock, RenderMovesThePanelOnlyBeyondHalfAPoint) {
   auto settled = fakes.panel->frame();
   size_t moves = fakes.panel->set_frame_calls;
   auto nudged = [&settled](double d) {
-    return native_dock::ScreenRect{settled.x + d, settled.y - d, settled.width + d, settled.height - d};
+    return platform::ScreenRect{settled.x + d, settled.y - d, settled.width + d, settled.height - d};
   };
   fakes.panel->place(nudged(0.5));
   dock.post_render();
@@ -263,7 +263,7 @@ TEST_F(Dock, ResyncToleratesTwoPointsWhileAnimating) {
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
   run_for(2000ms);
   auto settled = fakes.panel->frame();
-  auto off = native_dock::ScreenRect{settled.x + 1.5, settled.y, settled.width, settled.height};
+  auto off = platform::ScreenRect{settled.x + 1.5, settled.y, settled.width, settled.height};
   size_t moves = fakes.panel->set_frame_calls;
   fakes.panel->place(off);
   on_state([](MainDockState& s) { s.view().resync_and_redraw(); });
@@ -284,7 +284,7 @@ TEST_F(Dock, AccentQueryAnswersOnTheMainThread) {
   uint32_t got = 0;
   dock.post_accent_query([&](uint32_t c) { got = c; });
   EXPECT_EQ(got, 0xFF840Au);
-  fakes.panel->accent = native_dock::AccentColour{1, 2, 3};
+  fakes.panel->accent = platform::AccentColour{1, 2, 3};
   dock.post_accent_query([&](uint32_t c) { got = c; });
   EXPECT_EQ(got, 0x030201u);
 }

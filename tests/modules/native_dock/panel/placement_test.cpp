@@ -6,7 +6,7 @@ namespace {
 
 namespace p = native_dock::panel;
 using activation::EdgeAlignment;
-using native_dock::ScreenPoint;
+using platform::ScreenPoint;
 using preferences::DropZonePosition;
 
 TEST(Placement, WorkedFrames) {
@@ -57,13 +57,13 @@ TEST(Placement, WorkedFrames) {
 TEST(Placement, TopDownScreensConvertAtTheEdge) {
   // The 1280 x 800 test display: five tiles settle at (430, 610).
   preferences::DropZoneSettings zone;
-  native_dock::MainScreen screen{{0, 0, 1280, 800}, 800};
+  platform::MainScreen screen{{0, 0, 1280, 800}, 800};
   EXPECT_EQ(p::compute_panel_frame(zone, ScreenPoint{-1, -1}, false, 420, 178, screen),
-            (native_dock::ScreenRect{430, 610, 420, 178}));
+            (platform::ScreenRect{430, 610, 420, 178}));
   // A work area with a 30-pixel panel at the bottom of the second monitor.
-  native_dock::MainScreen second{{1280, 0, 1920, 1050}, 1080};
+  platform::MainScreen second{{1280, 0, 1920, 1050}, 1080};
   EXPECT_EQ(p::compute_panel_frame(zone, std::nullopt, false, 300, 136, second),
-            (native_dock::ScreenRect{2090, 902, 300, 136}));
+            (platform::ScreenRect{2090, 902, 300, 136}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/utf8.h"
 #include "modules/stash/preview_fixtures.h"
 #include "support/temp_tree.h"
 #include "modules/stash/preview/text_file.h"
@@ -90,7 +91,7 @@ TEST_F(TextFileExcerpt, HugeFileReadsOnlyItsHead) {
   ::close(fd);
   auto excerpt = text_file_excerpt(path);
   ASSERT_TRUE(excerpt);
-  EXPECT_EQ(*excerpt, std::string(first_chars(repeat("line of text\n", 600), kExcerptChars)));
+  EXPECT_EQ(*excerpt, std::string(common::first_chars(repeat("line of text\n", 600), kExcerptChars)));
 }
 
 }  // namespace

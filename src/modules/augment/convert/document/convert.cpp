@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/utf8.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/document/markdown.h"
@@ -31,9 +32,7 @@ DocumentSource source_of(const stdfs::path& path) {
 namespace {
 
 common::Result<std::string, AugmentError> read_utf8(const stdfs::path& path) {
-  auto read = fs::read_file(path);
-  if (!read) return common::err(AugmentError::from_io(std::move(read).error()));
-  std::string bytes = std::move(*read);
+  std::string bytes = TRY(common::read_file(path));
   if (!common::is_valid_utf8(bytes))
     return common::err(AugmentError::from_io(common::IoError::other("stream did not contain valid UTF-8")));
   return bytes;
@@ -58,13 +57,11 @@ common::Result<stash::StashItem, AugmentError> write_text_item(const stash::Stas
                                                                std::string_view ext, std::string_view text,
                                                                const stdfs::path& target_dir) {
   const std::string name = fmt::format("{}.{}", stem, ext);
-  auto dir = fs::make_output_dir(target_dir);
-  if (!dir) return common::err(std::move(dir).error());
-  const stdfs::path out_path = *dir / name;
-  if (auto w = fs::write_file(out_path, text); !w) return common::err(std::move(w).error());
+  const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
+  TRY(common::write_file(out_path, text));
   stash::StashItem out =
-      fs::replacement_item(item, stash::StashItemKind::Text, name, out_path, fs::size_or_zero(out_path));
-  out.preview = fs::first_chars(text, 1500);
+      fs::replacement_item(item, stash::StashItemKind::Text, name, out_path, common::size_or_zero(out_path));
+  out.preview = std::string(common::first_chars(text, 1500));
   out.mime_type = stash::types::infer_mime_type(name);
   return out;
 }
@@ -81,9 +78,7 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
       return convert_pdf_with_images(item, source, format, *extracted, target_dir);
     text = std::move(*extracted);
   } else {
-    auto read = read_utf8(source);
-    if (!read) return common::err(std::move(read).error());
-    text = converted_text(kind, format, std::move(*read));
+    text = converted_text(kind, format, TRY(read_utf8(source)));
   }
   return write_text_item(item, fs::file_stem_or(source, "document"), convert::output_extension(format), text,
                          target_dir);

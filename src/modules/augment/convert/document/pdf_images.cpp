@@ -13,18 +13,19 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <vips/vips8>
 
+#include "common/file.h"
+#include "common/utf8.h"
 #include "common/uuid.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
+#include "media/vips.h"
 #include "modules/augment/convert/document/convert.h"
 #include "modules/augment/convert/document/pdf_builders.h"
 #include "modules/augment/convert/document/text.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/vips_init.h"
 
 namespace augment::document {
 
 namespace stdfs = std::filesystem;
-namespace flog = framework::log;
 
 namespace {
 
@@ -64,7 +65,7 @@ common::Result<std::string, AugmentError> encode_raw_png(std::string_view raw, u
   const uint64_t needed = static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bands);
   if (raw.size() < needed)
     return common::err(AugmentError::image_processing(fmt::format(fmt::runtime(too_small), raw.size(), needed)));
-  ensure_vips();
+  media::ensure_vips();
   try {
     vips::VImage img = vips::VImage::new_from_memory(const_cast<char*>(raw.data()), needed, static_cast<int>(width),
                                                      static_cast<int>(height), bands, VIPS_FORMAT_UCHAR);
@@ -110,7 +111,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
         continue;
       }
       if (!has(filters, "FlateDecode")) {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported filter chain [{}]", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported filter chain [{}]", object_id(obj),
                     fmt::join(filters, ", "));
         continue;
       }
@@ -122,7 +123,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       if (width <= 0 || height <= 0) continue;
       if (width > UINT32_MAX || height > UINT32_MAX) continue;
       if (bits != 8) {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported bits-per-component {}",
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported bits-per-component {}",
                     object_id(obj), bits);
         continue;
       }
@@ -130,7 +131,7 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       try {
         data = buffer_bytes(obj.getStreamData(qpdf_dl_generalized));
       } catch (const std::exception& e) {
-        flog::debug(kTarget, "extract_pdf_images: decompression failed for {}: {}", object_id(obj), e.what());
+        common::log::debug(kTarget, "extract_pdf_images: decompression failed for {}: {}", object_id(obj), e.what());
         continue;
       }
       common::Result<std::string, AugmentError> png = common::err(AugmentError::unsupported_item());
@@ -139,12 +140,12 @@ std::vector<ExtractedImage> extract_pdf_images(QPDF& pdf) {
       } else if (colour_space == "RGB" || colour_space == "DeviceRGB") {
         png = encode_raw_rgba_to_png(data, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
       } else {
-        flog::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported colour space {}", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: skipping image {} with unsupported colour space {}", object_id(obj),
                     colour_space);
         continue;
       }
       if (!png) {
-        flog::debug(kTarget, "extract_pdf_images: PNG re-encode failed for {}: {}", object_id(obj),
+        common::log::debug(kTarget, "extract_pdf_images: PNG re-encode failed for {}: {}", object_id(obj),
                     png.error().to_string());
         continue;
       }
@@ -175,7 +176,7 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
     pdf.processFile(source.c_str());
   } catch (const std::exception& e) {
     const AugmentError error = AugmentError::image_processing(fmt::format("PDF parse failed: {}", e.what()));
-    flog::warn(kTarget, "convert_pdf_with_images: image extraction failed for {}: {}; falling back to text-only output",
+    common::log::warn(kTarget, "convert_pdf_with_images: image extraction failed for {}: {}; falling back to text-only output",
                fs::lossy(source), error.to_string());
     return write_pdf_text_only(item, stem, text, format, target_dir);
   }
@@ -192,9 +193,9 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
   for (size_t k = 0; k < images.size(); ++k) {
     const std::string file = fmt::format("img-{:03}.{}", k + 1, images[k].ext);
     const stdfs::path path = folder / "images" / file;
-    if (auto w = fs::write_file(path, images[k].bytes); !w) {
-      flog::warn(kTarget, "convert_pdf_with_images: failed to write {}: {}; skipping this image so the conversion can complete",
-                 fs::lossy(path), w.error().io.message);
+    if (auto w = common::write_file(path, images[k].bytes); !w) {
+      common::log::warn(kTarget, "convert_pdf_with_images: failed to write {}: {}; skipping this image so the conversion can complete",
+                 fs::lossy(path), w.error().message);
       continue;
     }
     links.push_back("images/" + file);
@@ -208,11 +209,11 @@ common::Result<stash::StashItem, AugmentError> convert_pdf_with_images(const sta
   const bool html = format == DocumentFormat::Html;
   const std::string document = html ? pdf_text_to_html(stem, text, links) : pdf_text_to_markdown(stem, text, links);
   const stdfs::path doc_path = folder / fmt::format("{}.{}", stem, html ? "html" : "md");
-  if (auto w = fs::write_file(doc_path, document); !w) return common::err(std::move(w).error());
+  TRY(common::write_file(doc_path, document));
 
   stash::StashItem out =
-      fs::replacement_item(item, stash::StashItemKind::Folder, stem, folder, fs::dir_size_bytes(folder));
-  out.preview = fs::first_chars(document, 1500);
+      fs::replacement_item(item, stash::StashItemKind::Folder, stem, folder, common::directory_size(folder));
+  out.preview = std::string(common::first_chars(document, 1500));
   out.mime_type = "inode/directory";
   return out;
 }

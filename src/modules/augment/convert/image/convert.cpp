@@ -7,12 +7,13 @@
 #include <fmt/format.h>
 
 #include "common/base64.h"
+#include "common/file.h"
 #include "common/sys_error.h"
+#include "media/bmp.h"
+#include "media/vips.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
 #include "modules/augment/fs_util.h"
-#include "modules/augment/vips_init.h"
-#include "modules/stash/preview/bmp_decode.h"
 
 namespace augment::image {
 
@@ -34,12 +35,12 @@ uint32_t saturate_u32(double v) {
 }
 
 common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
-  auto bytes = fs::read_file(path);
+  auto bytes = common::read_file(path);
   if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
   return std::move(*bytes);
 }
 
-VImage from_rgba(stash::preview::RgbaImage& raw) {
+VImage from_rgba(media::RgbaImage& raw) {
   VImage img = VImage::new_from_memory(raw.pixels.data(), raw.pixels.size(), static_cast<int>(raw.width),
                                        static_cast<int>(raw.height), 4, VIPS_FORMAT_UCHAR);
   return img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory();
@@ -110,13 +111,12 @@ namespace {
 // must bring it into memory (the file's bytes live only until it returns).
 template <class Finish>
 common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
-  ensure_vips();
-  auto bytes = read_source(path);
-  if (!bytes) return common::err(std::move(bytes).error());
+  media::ensure_vips();
+  const std::string bytes = TRY(read_source(path));
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
   if (ext == "bmp") {
     // The extension chose this decoder; other formats are refused.
-    auto raw = bytes->compare(0, 2, "BM") == 0 ? stash::preview::decode_bmp(*bytes) : std::nullopt;
+    auto raw = bytes.compare(0, 2, "BM") == 0 ? media::decode_bmp(bytes) : std::nullopt;
     if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
     try {
       return finish(from_rgba(*raw));
@@ -130,7 +130,7 @@ common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish
         ext.empty() ? std::string("the image format could not be determined")
                     : fmt::format("the image format \"{}\" is not supported", ext)));
   }
-  VipsBlob* data = vips_blob_new(nullptr, bytes->data(), bytes->size());
+  VipsBlob* data = vips_blob_new(nullptr, bytes.data(), bytes.size());
   VImage lazy;
   try {
     // Decoded top to bottom as the next step asks for lines.
@@ -157,7 +157,7 @@ common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
 
 common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture, ImageFormat format,
                                                            uint8_t quality) {
-  ensure_vips();
+  media::ensure_vips();
   try {
     void* buf = nullptr;
     size_t len = 0;
@@ -246,28 +246,20 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  auto decoded = decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
+  const VImage picture = TRY(decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
     const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
     if (size.width == static_cast<uint32_t>(lazy.width()) && size.height == static_cast<uint32_t>(lazy.height()))
       return lazy.copy_memory();
     return resize_exact(lazy, size);
-  });
-  if (!decoded) return common::err(std::move(decoded).error());
-  const VImage picture = std::move(*decoded);
+  }));
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
-  auto dir = fs::make_output_dir(target_dir);
-  if (!dir) return common::err(std::move(dir).error());
-  auto bytes = encode_to_buffer(picture, format, quality);
-  if (!bytes) return common::err(std::move(bytes).error());
-  const stdfs::path out_path = *dir / name;
-  if (auto w = fs::write_file(out_path, *bytes); !w) return common::err(std::move(w).error());
-  const uint64_t size_bytes = fs::size_or_zero(out_path);
-  auto preview = preview_data_url(picture);
-  if (!preview) return common::err(std::move(preview).error());
+  const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
+  TRY(common::write_file(out_path, TRY(encode_to_buffer(picture, format, quality))));
+  const uint64_t size_bytes = common::size_or_zero(out_path);
 
   stash::StashItem out = fs::replacement_item(item, stash::StashItemKind::Image, name, out_path, size_bytes);
-  out.preview = std::move(*preview);
+  out.preview = TRY(preview_data_url(picture));
   out.mime_type = stash::types::infer_mime_type(name);
   return out;
 }

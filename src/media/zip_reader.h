@@ -1,30 +1,50 @@
 #pragma once
-// Read-only access to the entries of a ZIP archive (libzip).
+// Read-only access to the entries of a ZIP archive (libzip), the one
+// wrapper every reader of archives goes through.
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/result.h"
+
 struct zip;
 struct zip_file;
+struct zip_error;
 
-namespace stash::preview {
+namespace media {
 
 class ZipEntryStream;
 
 class ZipReader {
  public:
-  // None when the file cannot be opened or read as a ZIP archive.
-  static std::optional<ZipReader> open(const std::string& path);
+  // The archive, or libzip's error code (ZIP_ER_*) when it cannot be opened
+  // or read as a ZIP archive.
+  static common::Result<ZipReader, int> open(const std::filesystem::path& path);
+
+  uint64_t entry_count() const;
+
+  struct Entry {
+    std::string name;  // as stored, its encoding guessed
+    bool encrypted = false;
+  };
+  // None when the entry cannot be read; error() says why.
+  std::optional<Entry> entry(uint64_t index) const;
 
   // The entry's bytes, read to its end. None when the archive has no entry
   // of exactly that name (case counts), it cannot be read, or it holds more
   // than `max_bytes`.
   std::optional<std::string> read_entry(const std::string& name, size_t max_bytes) const;
 
-  // A stream over the entry's bytes, or none as for read_entry.
+  // A stream over an entry's bytes, or none as for read_entry.
   std::optional<ZipEntryStream> open_entry(const std::string& name) const;
+  std::optional<ZipEntryStream> open_entry(uint64_t index) const;
+
+  // The archive's last error, for its display text.
+  const zip_error* error() const;
 
  private:
   struct Close {
@@ -39,6 +59,9 @@ class ZipEntryStream {
   // Up to `size` bytes into `out`: the count, 0 at the end, or none on error.
   std::optional<size_t> read(char* out, size_t size);
 
+  // The stream's last error, for its display text.
+  const zip_error* error() const;
+
  private:
   friend class ZipReader;
   struct Close {
@@ -48,4 +71,4 @@ class ZipEntryStream {
   std::unique_ptr<zip_file, Close> file_;
 };
 
-}  // namespace stash::preview
+}  // namespace media

@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "modules/native_dock/time.h"
-
-namespace native_dock {
+namespace platform {
 
 using Task = std::function<void()>;
+// Instants of the monotonic clock.
+using Instant = std::chrono::steady_clock::time_point;
 
 struct Clock {
   virtual ~Clock() = default;
@@ -120,4 +120,4 @@ struct Ports {
   std::shared_ptr<Sentinel> sentinel;
 };
 
-}  // namespace native_dock
+}  // namespace platform

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace augment::testing {
+namespace test_support {
 
 inline std::string deflate(const std::string& data) {
   uLongf len = compressBound(data.size());
@@ -57,4 +57,4 @@ struct PdfBuilder {
   }
 };
 
-}  // namespace augment::testing
+}  // namespace test_support

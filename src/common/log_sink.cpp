@@ -1,15 +1,16 @@
-#include "framework/plugins/log_sink.h"
+#include "common/log_sink.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
-#include "framework/plugins/log.h"
+#include "common/file.h"
 
-namespace framework::log {
+#include "common/log.h"
+
+namespace common::log {
 namespace {
 
 Level from_spdlog(spdlog::level::level_enum l) {
@@ -23,30 +24,12 @@ Level from_spdlog(spdlog::level::level_enum l) {
   }
 }
 
-// Writes all of `data`, retrying after interruptions and short writes.
-bool write_all(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 KeepAllFileSink::KeepAllFileSink(std::filesystem::path file, std::string stem, uint64_t max_size,
                                  bool to_stdout, Clock clock)
     : file_(std::move(file)), stem_(std::move(stem)), max_size_(max_size), to_stdout_(to_stdout),
       clock_(std::move(clock)) {}
-
-KeepAllFileSink::~KeepAllFileSink() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 common::Status<common::IoError> KeepAllFileSink::open() {
   std::lock_guard lock(mutex_);
@@ -56,18 +39,16 @@ common::Status<common::IoError> KeepAllFileSink::open() {
 }
 
 bool KeepAllFileSink::reopen() {
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd_ < 0) return false;
+  auto opened = common::open_file(file_, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (!opened) return false;
+  fd_ = std::move(*opened);
   struct stat st{};
-  size_ = ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  size_ = ::fstat(fd_.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
   return true;
 }
 
 void KeepAllFileSink::rotate() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  fd_ = common::Fd();
   std::error_code ec;
   if (std::filesystem::exists(file_, ec)) {
     auto target = file_.parent_path() / rotated_file_name(stem_, clock_());
@@ -88,16 +69,16 @@ void KeepAllFileSink::rotate() {
 }
 
 void KeepAllFileSink::write_file(const std::string& line) {
-  if (fd_ < 0 && !reopen()) {
+  if (!fd_.valid() && !reopen()) {
     std::fprintf(stderr, "log: could not open %s: %s\n", file_.c_str(),
                  common::IoError::last().to_string().c_str());
     return;
   }
   if (size_ != 0 && size_ + line.size() > max_size_) {
     rotate();
-    if (fd_ < 0) return;
+    if (!fd_.valid()) return;
   }
-  if (!write_all(fd_, line.data(), line.size())) {
+  if (!common::write_all(fd_.get(), line)) {
     std::fprintf(stderr, "log: could not write to %s: %s\n", file_.c_str(),
                  common::IoError::last().to_string().c_str());
     return;
@@ -109,7 +90,7 @@ void KeepAllFileSink::sink_it_(const spdlog::details::log_msg& msg) {
   std::string line = format_line(from_spdlog(msg.level), {msg.logger_name.data(), msg.logger_name.size()},
                                  msg.time, {msg.payload.data(), msg.payload.size()});
   write_file(line);
-  if (to_stdout_) write_all(STDOUT_FILENO, line.data(), line.size());
+  if (to_stdout_) (void)common::write_all(STDOUT_FILENO, line);
 }
 
-}  // namespace framework::log
+}  // namespace common::log

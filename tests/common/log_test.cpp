@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "common/uuid.h"
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 namespace fs = std::filesystem;
-namespace lg = framework::log;
+namespace lg = common::log;
 using namespace std::chrono;
 
 namespace {

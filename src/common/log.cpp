@@ -1,4 +1,4 @@
-#include "framework/plugins/log.h"
+#include "common/log.h"
 
 #include <unistd.h>
 
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "framework/plugins/log_sink.h"
+#include "common/log_sink.h"
 
-namespace framework::log {
+namespace common::log {
 namespace {
 
 struct Installed {
@@ -108,4 +108,4 @@ void write(Level level, std::string_view target, std::string_view message) {
   sink->log(msg);
 }
 
-}  // namespace framework::log
+}  // namespace common::log

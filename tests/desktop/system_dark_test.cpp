@@ -1,4 +1,4 @@
-#include "modules/native_dock/theme/system_dark.h"
+#include "desktop/system_dark.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "support/scoped_env.h"
 
-namespace th = native_dock::theme;
+namespace th = desktop;
 using namespace std::chrono_literals;
 
 namespace {
@@ -51,8 +51,8 @@ TEST(SystemDark, CacheKeepsAnAnswerForUnderFiveSeconds) {
 }
 
 TEST(SystemDark, ReadsWithoutBusOrSchemaAndHonoursGtkThemeVariable) {
-  testsupport::TempDir dir;
-  testsupport::ScopedEnv env;
+  test_support::TempDir dir;
+  test_support::ScopedEnv env;
   env.set("DBUS_SESSION_BUS_ADDRESS", "");
   env.set("XDG_RUNTIME_DIR", dir.path().string());
   env.set("GSETTINGS_SCHEMA_DIR", dir.path().string());
@@ -154,7 +154,7 @@ class FakePortal {
 };
 
 TEST(SystemDark, ReadsPortalColorSchemeOverSessionBus) {
-  testsupport::ScopedEnv env;
+  test_support::ScopedEnv env;
   env.set("DBUS_SESSION_BUS_ADDRESS", "");  // restored after the fake bus sets it
   {
     FakePortal portal(1, true);
@@ -163,7 +163,7 @@ TEST(SystemDark, ReadsPortalColorSchemeOverSessionBus) {
 }
 
 TEST(SystemDark, ReadsOlderPortalsDoublyWrappedAnswer) {
-  testsupport::ScopedEnv env;
+  test_support::ScopedEnv env;
   env.set("DBUS_SESSION_BUS_ADDRESS", "");
   {
     FakePortal portal(2, false);

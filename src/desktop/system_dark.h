@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace native_dock::theme {
+namespace desktop {
 
 // What the desktop says, each reading absent when it could not be taken.
 struct AppearanceReadings {
@@ -42,4 +42,4 @@ class DarkCache {
 // decide_is_dark(read_appearance()), cached process-wide for 5 s.
 bool detect_system_is_dark();
 
-}  // namespace native_dock::theme
+}  // namespace desktop

@@ -1,4 +1,4 @@
-#include "config/build_context.h"
+#include "lib/build_context.h"
 
 #include <cstdlib>
 #include <string>

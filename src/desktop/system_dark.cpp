@@ -1,4 +1,4 @@
-#include "modules/native_dock/theme/system_dark.h"
+#include "desktop/system_dark.h"
 
 #include <gio/gio.h>
 #include <gtk/gtk.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace native_dock::theme {
+namespace desktop {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool detect_system_is_dark() {
   return dark;
 }
 
-}  // namespace native_dock::theme
+}  // namespace desktop

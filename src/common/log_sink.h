@@ -11,10 +11,11 @@
 
 #include <spdlog/sinks/base_sink.h>
 
+#include "common/file.h"
 #include "common/result.h"
 #include "common/sys_error.h"
 
-namespace framework::log {
+namespace common::log {
 
 class KeepAllFileSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
@@ -22,7 +23,6 @@ class KeepAllFileSink final : public spdlog::sinks::base_sink<std::mutex> {
 
   KeepAllFileSink(std::filesystem::path file, std::string stem, uint64_t max_size, bool to_stdout,
                   Clock clock);
-  ~KeepAllFileSink() override;
 
   // Opens for appending; rotates at once when the file is already full.
   common::Status<common::IoError> open();
@@ -41,8 +41,8 @@ class KeepAllFileSink final : public spdlog::sinks::base_sink<std::mutex> {
   uint64_t max_size_;
   bool to_stdout_;
   Clock clock_;
-  int fd_ = -1;
+  common::Fd fd_;
   uint64_t size_ = 0;
 };
 
-}  // namespace framework::log
+}  // namespace common::log

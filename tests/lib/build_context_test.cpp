@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/base64.h"
-#include "config/build_context.h"
+#include "lib/build_context.h"
 #include "config/embedded_assets.h"
 #include "config/permissions.h"
 #include "framework/acl.h"

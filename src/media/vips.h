@@ -1,7 +1,7 @@
 #pragma once
 // libvips is started once per process, the first time anything needs it.
 
-namespace augment {
+namespace media {
 
 // Initialises libvips (idempotent, thread-safe); false when it cannot start.
 // Operations run one vips worker thread each: parallelism comes from the
@@ -9,4 +9,4 @@ namespace augment {
 // machine. No operation cache: images are loaded from buffers we free.
 bool ensure_vips();
 
-}  // namespace augment
+}  // namespace media

@@ -1,10 +1,10 @@
-#include "modules/augment/vips_init.h"
+#include "media/vips.h"
 
 #include <mutex>
 
 #include <vips/vips.h>
 
-namespace augment {
+namespace media {
 
 bool ensure_vips() {
   static std::once_flag once;
@@ -19,4 +19,4 @@ bool ensure_vips() {
   return started;
 }
 
-}  // namespace augment
+}  // namespace media

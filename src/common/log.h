@@ -18,7 +18,7 @@
 #include "common/result.h"
 #include "common/sys_error.h"
 
-namespace framework::log {
+namespace common::log {
 
 enum class Level { Error, Warn, Info, Debug, Trace };
 
@@ -68,4 +68,4 @@ void debug(std::string_view target, fmt::format_string<A...> f, A&&... a) {
   if (enabled(Level::Debug)) write(Level::Debug, target, fmt::format(f, std::forward<A>(a)...));
 }
 
-}  // namespace framework::log
+}  // namespace common::log

@@ -1,0 +1,169 @@
+#include "common/file.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/uuid.h"
+
+namespace common {
+namespace fs = std::filesystem;
+
+Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Status<IoError> Fd::close() {
+  // Linux frees the descriptor even when close fails, so it is never retried.
+  if (::close(std::exchange(fd_, -1)) != 0) return err(IoError::last());
+  return Unit{};
+}
+
+Result<Fd, IoError> open_file(const fs::path& path, int flags, mode_t mode) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  if (fd < 0) return err(IoError::last());
+  return Fd(fd);
+}
+
+Result<std::string, IoError> read_all(int fd, size_t limit) {
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(IoError::last());
+    }
+    if (n == 0) return out;
+    if (static_cast<size_t>(n) > limit - out.size()) {
+      return err(IoError::other(fmt::format("more than {} bytes", limit)));
+    }
+    out.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Result<std::string, IoError> read_up_to(int fd, size_t limit) {
+  std::string buf(limit, '\0');
+  size_t got = 0;
+  while (got < limit) {
+    ssize_t n = ::read(fd, buf.data() + got, limit - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(IoError::last());
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  buf.resize(got);
+  return buf;
+}
+
+Result<std::string, IoError> read_file(const fs::path& path) {
+  Fd fd = TRY(open_file(path, O_RDONLY | O_NOCTTY));
+  return read_all(fd.get());
+}
+
+namespace {
+
+template <class Put>
+Status<IoError> put_all(std::string_view bytes, Put put) {
+  while (!bytes.empty()) {
+    ssize_t n = put(bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(IoError::last());
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return Unit{};
+}
+
+}  // namespace
+
+Status<IoError> write_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view rest) { return ::write(fd, rest.data(), rest.size()); });
+}
+
+Status<IoError> send_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view rest) { return ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL); });
+}
+
+Status<IoError> write_file(const fs::path& path, std::string_view bytes, mode_t mode) {
+  Fd fd = TRY(open_file(path, O_WRONLY | O_CREAT | O_TRUNC, mode));
+  TRY(write_all(fd.get(), bytes));
+  return fd.close();
+}
+
+Status<IoError> write_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
+  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + uuid_v4());
+  auto written = [&]() -> Status<IoError> {
+    Fd fd = TRY(open_file(tmp, O_WRONLY | O_CREAT | O_EXCL, mode));
+    TRY(write_all(fd.get(), bytes));
+    if (::fsync(fd.get()) != 0) return err(IoError::last());
+    TRY(fd.close());
+    if (::rename(tmp.c_str(), target.c_str()) != 0) return err(IoError::last());
+    return Unit{};
+  }();
+  if (!written) {
+    ::unlink(tmp.c_str());
+    return written;
+  }
+  // The rename is done; a folder that cannot be synced does not undo it.
+  if (auto dir = open_file(target.parent_path(), O_RDONLY | O_DIRECTORY)) ::fsync(dir->get());
+  return Unit{};
+}
+
+uint64_t size_or_zero(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+uint64_t directory_size(const fs::path& path) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  uint64_t total = 0;
+  auto add = [&](const struct stat& st) {
+    const auto len = static_cast<uint64_t>(st.st_size);
+    total = kMax - total < len ? kMax : total + len;
+  };
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (S_ISREG(st.st_mode)) return static_cast<uint64_t>(st.st_size);
+  if (!S_ISDIR(st.st_mode)) return 0;
+  // A list of folders still to read rather than recursion: a hostile tree
+  // may be nested deeper than the stack allows.
+  std::vector<fs::path> pending{path};
+  std::error_code ec;
+  while (!pending.empty()) {
+    const fs::path dir = std::move(pending.back());
+    pending.pop_back();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      if (::lstat(it->path().c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode)) {
+        add(st);
+      } else if (S_ISDIR(st.st_mode)) {
+        pending.push_back(it->path());
+      }
+    }
+    ec.clear();
+  }
+  return total;
+}
+
+}  // namespace common

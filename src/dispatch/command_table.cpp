@@ -1,0 +1,25 @@
+#include <initializer_list>
+#include <vector>
+
+#include "dispatch/invoke_handler.h"
+
+namespace dispatch {
+namespace {
+
+std::vector<Row> join(std::initializer_list<std::vector<Row>> groups) {
+  std::vector<Row> all;
+  for (const auto& group : groups) all.insert(all.end(), group.begin(), group.end());
+  return all;
+}
+
+}  // namespace
+
+// Each group of commands is one file pair of src/commands/ that exports its
+// rows as `std::vector<Row> commands::<group>_rows()`; the table lists the
+// groups here, one argument of join each.
+std::span<const Row> command_table() {
+  static const std::vector<Row> rows = join({});
+  return rows;
+}
+
+}  // namespace dispatch

@@ -1,0 +1,32 @@
+#pragma once
+// BMP files: decoding (stb_image, built with its BMP reader only) and a
+// small writer of our own.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace media {
+
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // straight RGBA, rows top to bottom
+};
+
+// None when the bytes are not a BMP that the reader understands.
+std::optional<RgbaImage> decode_bmp(std::string_view bytes);
+
+struct RawPixels {
+  std::string bytes;  // rows top-down, `channels` bytes a pixel
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int channels = 0;   // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
+};
+
+// 24-bit BMP for 1 to 3 channels (grey is widened), 32-bit BGRA for 2 and 4.
+std::string encode_bmp(const RawPixels& pixels);
+
+}  // namespace media
