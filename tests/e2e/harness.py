@@ -40,6 +40,18 @@ class DriverError(Exception):
     pass
 
 
+def request(base, method, path, body=None, timeout=60):
+    """One W3C WebDriver call; raises DriverError with the driver's answer on an HTTP error."""
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return json.loads(r.read() or b"null")
+    except urllib.error.HTTPError as e:
+        raise DriverError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
+
+
 class Program:
     def __init__(self, binary, args=(), env=None):
         self.binary = str(binary)
@@ -84,14 +96,7 @@ class Program:
             return False
 
     def _request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as r:
-                return json.loads(r.read() or b"null")
-        except urllib.error.HTTPError as e:
-            raise DriverError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
+        return request(self.base, method, path, body, timeout)
 
     def _s(self, path):
         return f"/session/{self.session}{path}"
