@@ -27,8 +27,10 @@ pkg_check_modules(PLATFORM_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xext)
 set(PEBBLECOVE_PLATFORM_LIBS PkgConfig::PLATFORM_DEPS)
 
 # framework: web windows on GTK 3 + WebKitGTK 4.1; the embedded front end is
-# Brotli-compressed.
-pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec)
+# Brotli-compressed; updates: HTTPS transport, minisign signatures (Ed25519,
+# BLAKE2b), packages.
+pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec
+  libcurl libsodium libarchive)
 set(PEBBLECOVE_FRAMEWORK_LIBS PkgConfig::FRAMEWORK_DEPS)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 

@@ -24,7 +24,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from e2e_support import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for  # noqa: E402
+from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for  # noqa: E402
 
 WATCHER_XML = """
 <node>
