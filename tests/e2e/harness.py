@@ -9,6 +9,10 @@ that scripts/with-display gives (temporary HOME, D-Bus session).
 
 Test builds of the program take "--automation", which lets the driver
 attach to its windows; every web window is one of the session's handles.
+
+Beside the driver: checks that print and collect their failures, polling
+with a deadline, the stored files' envelope, and the program's error output
+after a failed run.
 """
 import json
 import os
@@ -18,6 +22,26 @@ import subprocess
 import time
 import urllib.error
 import urllib.request
+
+
+BUNDLE = "com.pebblecove.desktop"
+failures = []
+
+
+def check(what, ok):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def envelope(data):
+    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+
+
+def print_stderr_if_failed(proc):
+    err = proc.stderr.read() if proc.stderr else ""
+    if failures and err:
+        print("--- program stderr\n" + err[-4000:])
 
 
 def free_port():
@@ -38,6 +62,18 @@ def wait_for(pred, timeout, step=0.05):
 
 class DriverError(Exception):
     pass
+
+
+def request(base, method, path, body=None, timeout=60):
+    """One W3C WebDriver call; raises DriverError with the driver's answer on an HTTP error."""
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return json.loads(r.read() or b"null")
+    except urllib.error.HTTPError as e:
+        raise DriverError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
 
 
 class Program:
@@ -84,14 +120,7 @@ class Program:
             return False
 
     def _request(self, method, path, body=None, timeout=60):
-        data = None if body is None else json.dumps(body).encode()
-        req = urllib.request.Request(self.base + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-        try:
-            with urllib.request.urlopen(req, timeout=timeout) as r:
-                return json.loads(r.read() or b"null")
-        except urllib.error.HTTPError as e:
-            raise DriverError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
+        return request(self.base, method, path, body, timeout)
 
     def _s(self, path):
         return f"/session/{self.session}{path}"

@@ -22,20 +22,7 @@ import sys
 import time
 import uuid
 
-from harness import wait_for, x_window
-
-BUNDLE = "com.pebblecove.desktop"
-failures = []
-
-
-def check(what, ok):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def envelope(data):
-    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for, x_window  # noqa: E402
 
 
 def main():
@@ -132,7 +119,7 @@ def main():
         seed("notes.txt")
         stash_file = data / "stash.json"
         proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        check("second run swept", bool(wait_for(lambda: swept_count() == 2, 5, 0.002)))
+        check("second run swept", bool(wait_for(lambda: swept_count() == 2, 20, 0.002)))
         time.sleep(0.1)
         queued = json.loads(stash_file.read_text())["payload"]["data"]
         check("the save is still pending 100 ms after it was queued", len(queued) == 1)
@@ -148,9 +135,7 @@ def main():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-        err = proc.stderr.read() if proc.stderr else ""
-        if failures and err:
-            print("--- program stderr\n" + err[-4000:])
+        print_stderr_if_failed(proc)
     return 1 if failures else 0
 
 

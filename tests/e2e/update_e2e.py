@@ -30,8 +30,7 @@ sys.dont_write_bytecode = True  # the helpers imported below leave no cache in t
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
-from shell_e2e import BUNDLE, check, failures, wait_for  # noqa: E402
-from webdriver_smoke import free_port, request  # noqa: E402
+from harness import BUNDLE, check, failures, free_port, request, wait_for  # noqa: E402
 
 DRAIN = "persister: drained pending writes on exit"
 STARTED = "tray: setup_tray completed successfully"

@@ -3,6 +3,8 @@
 
 #include "framework/plugins/updater.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,8 +112,11 @@ TEST_F(MinisignTool, OurReaderAcceptsWhatTheToolSigns) {
     auto good = ms::verify_file(*sig, *key, message(data));
     EXPECT_TRUE(good.ok()) << (legacy ? "legacy: " : "prehashed: ") << good.error();
     EXPECT_FALSE(ms::verify_file(*sig, *key, message(data + "x")).ok()) << "a changed file";
-    // The id in the tool's comment line is the one we show.
-    EXPECT_NE(read_file(pub).find(ms::key_id_text(key->id)), std::string::npos);
+    // The id in the tool's comment line is the one we show; the tool drops
+    // leading zeros.
+    std::string id = ms::key_id_text(key->id);
+    id.erase(0, std::min(id.find_first_not_of('0'), id.size() - 1));
+    EXPECT_NE(read_file(pub).find("public key " + id + "\n"), std::string::npos);
   }
 }
 
