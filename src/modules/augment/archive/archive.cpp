@@ -264,7 +264,7 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
         "archive unpacks to {} bytes, more than the target disk can take; refusing to extract", total)));
   }
   const stdfs::path out_dir = dir / stem;
-  if (::mkdir(out_dir.c_str(), 0777) != 0) return common::err(AugmentError::last_io());
+  if (::mkdir(out_dir.c_str(), 0777) != 0) return fail(AugmentError::last_io());
   for (size_t i = 0; i < plan.size(); ++i) {
     auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir, (*layout)[i].declared_size);
     if (!s) return fail(std::move(s).error());
