@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "common/base64.h"
@@ -226,56 +225,9 @@ TEST_F(ImageConvertTest, FailuresCreateNothing) {
   EXPECT_EQ(staged_folders(), 0u);
 }
 
-// Headers that claim billions of pixels are refused before any decoder
-// allocates; damaged files fail with what is wrong instead of converting
-// into grey rows that would replace the good copy.
-TEST_F(ImageConvertTest, HostileAndDamagedFilesFailWithTheirError) {
-  using namespace test_support::hostile;
-  const std::string png = encoded(300, 200, ".png");
-  const std::string jpg = encoded(300, 200, ".jpg");
-  const size_t idat = png_chunk(png, "IDAT");
-  std::string bad_crc = png;
-  bad_crc[idat + 20] ^= 0x01;
-  std::string corrupt_jpg = jpg;
-  for (size_t i = jpg.size() / 2; i < jpg.size() / 2 + 40; ++i) corrupt_jpg[i] = 0x55;
-  const std::string limit = "more than the limit of 200 megapixels";
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"bomb.gif", gif_claiming(65535, 65535), "the picture is 65535 x 65535 pixels, " + limit},
-      {"bomb.jpg", jpeg_claiming(60000, 60000), "the picture is 60000 x 60000 pixels, " + limit},
-      {"bomb.png", png_claiming(60000, 60000), "the picture is 60000 x 60000 pixels, " + limit},
-      {"bomb.webp", webp_claiming(16384, 16384), "the picture is 16384 x 16384 pixels, " + limit},
-      {"bomb.bmp", bmp_claiming(20000, 20000, 0), "the picture is 20000 x 20000 pixels, " + limit},
-      {"int-min.bmp", bmp_claiming(1, INT32_MIN, 4), "the BMP height -2147483648 is out of range"},
-      {"no-pixels.bmp", bmp_claiming(4, 4, 0),
-       "the BMP pixel data is missing: 48 bytes from byte 54, the file has 54"},
-      {"cut.png", png.substr(0, png.size() / 2),
-       fmt::format("the PNG file is cut short: chunk IDAT at byte {} runs past its end", idat)},
-      {"bad-crc.png", bad_crc, fmt::format("the PNG chunk IDAT at byte {} fails its CRC check", idat)},
-      {"cut.jpg", jpg.substr(0, jpg.size() / 2), "VipsJpeg: Premature end of input file"},
-      {"corrupt.jpg", corrupt_jpg, "VipsJpeg: Corrupt JPEG data: premature end of data segment"},
-      {"text.png", "just some words", "not a PNG file"},
-      {"photo.png", jpg, "not a PNG file"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    write(work(c.name), c.bytes);
-    auto result = convert(item(), work(c.name), ImageFormat::Webp, 85, 100, staging());
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().to_string(), "image processing error: " + c.error);
-    EXPECT_EQ(staged_folders(), 0u);
-    auto decoded = decode_file(work(c.name));
-    ASSERT_FALSE(decoded);
-    EXPECT_EQ(decoded.error().to_string(), "image processing error: " + c.error);
-  }
-}
-
 // Every size the fitting rules give is made, however strong the shrink on
-// one axis (the reducer alone takes at most about 333 times).
+// one axis (the reducer alone takes at most about 333 times; 6000 x 4000
+// to 16 px is in the hostile-file table).
 TEST_F(ImageConvertTest, StrongShrinksGiveTheExactSize) {
   using test_support::hostile::encoded;
   struct Case {
@@ -283,7 +235,6 @@ TEST_F(ImageConvertTest, StrongShrinksGiveTheExactSize) {
     uint32_t max;
     int out_w, out_h;
   } cases[] = {
-      {6000, 4000, 16, 16, 11},
       {100, 20000, 60, 1, 60},
       {30000, 2, 40, 40, 1},
   };
