@@ -71,3 +71,32 @@ export interface AccentColor {
   g: number;
   b: number;
 }
+
+// What a bug report holds, as prepare_bug_report answers it.
+export interface BugReportPreview {
+  mandatory: { appVersion: string; osPlatform: string; osVersion: string };
+  systemInfo: { cpuArch: string; ramMb: number; screenCount: number; locale: string };
+  // Any key may be missing.
+  prefs: {
+    theme?: ThemeMode;
+    reducedMotion?: boolean;
+    stashSlotLimit?: number;
+    stashTtlHours?: number;
+    hideBehavior?: "peek" | "autoHide";
+    stashItemCount?: number;
+  };
+  logs: string;
+  logRedactionCount: number;
+}
+
+// The chosen sections of a bug report, as submit_bug_report_to_browser takes them.
+export interface SubmitArgs {
+  includeSystemInfo: boolean;
+  includePrefs: boolean;
+  includeLogs: boolean;
+}
+
+export interface SubmitResult {
+  url: string;
+  expiresAt: string;
+}
