@@ -8,8 +8,7 @@
 
 #include "common/base64.h"
 #include "common/file.h"
-#include "common/sys_error.h"
-#include "media/bmp.h"
+#include "media/picture.h"
 #include "media/vips.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
@@ -22,54 +21,13 @@ using vips::VImage;
 
 namespace {
 
-std::string vips_message(const vips::VError& e) {
-  std::string text = e.what();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 uint32_t saturate_u32(double v) {
   if (!(v > 0)) return 0;
   if (v >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(v);
 }
 
-common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
-  auto bytes = common::read_file(path);
-  if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
-  return std::move(*bytes);
-}
-
-VImage from_rgba(media::RgbaImage& raw) {
-  VImage img = VImage::new_from_memory(raw.pixels.data(), raw.pixels.size(), static_cast<int>(raw.width),
-                                       static_cast<int>(raw.height), 4, VIPS_FORMAT_UCHAR);
-  return img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory();
-}
-
-using Loader = VImage (*)(VipsBlob*, vips::VOption*);
-
-Loader loader_for(const std::string& ext) {
-  if (ext == "png") return &VImage::pngload_buffer;
-  if (ext == "jpg" || ext == "jpeg") return &VImage::jpegload_buffer;
-  if (ext == "gif") return &VImage::gifload_buffer;
-  if (ext == "webp") return &VImage::webpload_buffer;
-  return nullptr;
-}
-
-// 8-bit sRGB with the bands it has (alpha kept).
-VImage to_srgb8(const VImage& in) {
-  VImage img = in;
-  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
-    img = img.colourspace(VIPS_INTERPRETATION_sRGB);
-  if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
-  return img;
-}
-
-VImage to_rgba8(const VImage& in) {
-  VImage img = to_srgb8(in);
-  if (img.bands() == 3) img = img.bandjoin_const({255});
-  return img;
-}
+AugmentError image_error(std::string message) { return AugmentError::image_processing(std::move(message)); }
 
 // A copy without the source's metadata (Exif, XMP, IPTC, colour profile,
 // comments): not every saver honours "strip" for every block.
@@ -89,6 +47,23 @@ VImage without_metadata(const VImage& in) {
   return img;
 }
 
+// `path` with the decoder its extension names, its pixels not yet decoded
+// (but for BMP). A file that cannot be opened fails with the system's text
+// before the extension is looked at.
+common::Result<VImage, AugmentError> open_source(const stdfs::path& path) {
+  const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
+  const auto codec = media::codec_for_extension(ext);
+  if (!codec) {
+    auto opened = media::open_for_reading(path);
+    if (!opened) return common::err(image_error(std::move(opened).error()));
+    return common::err(image_error(ext.empty() ? std::string("the image format could not be determined")
+                                               : fmt::format("the image format \"{}\" is not supported", ext)));
+  }
+  auto picture = media::open_picture(path, *codec);
+  if (!picture) return common::err(image_error(std::move(picture).error()));
+  return std::move(*picture);
+}
+
 }  // namespace
 
 Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimension) {
@@ -105,54 +80,13 @@ Size preview_size(uint32_t width, uint32_t height) {
   return {std::max(1u, saturate_u32(std::round(width * ratio))), std::max(1u, saturate_u32(std::round(height * ratio)))};
 }
 
-namespace {
-
-// Decodes `path` and hands the not yet decoded picture to `finish`, which
-// must bring it into memory (the file's bytes live only until it returns).
-template <class Finish>
-common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
-  media::ensure_vips();
-  const std::string bytes = TRY(read_source(path));
-  const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
-  if (ext == "bmp") {
-    // The extension chose this decoder; other formats are refused.
-    auto raw = bytes.compare(0, 2, "BM") == 0 ? media::decode_bmp(bytes) : std::nullopt;
-    if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
-    try {
-      return finish(from_rgba(*raw));
-    } catch (const vips::VError& e) {
-      return common::err(AugmentError::image_processing(vips_message(e)));
-    }
-  }
-  const Loader loader = loader_for(ext);
-  if (loader == nullptr) {
-    return common::err(AugmentError::image_processing(
-        ext.empty() ? std::string("the image format could not be determined")
-                    : fmt::format("the image format \"{}\" is not supported", ext)));
-  }
-  VipsBlob* data = vips_blob_new(nullptr, bytes.data(), bytes.size());
-  VImage lazy;
-  try {
-    // Decoded top to bottom as the next step asks for lines.
-    lazy = loader(data, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-  } catch (const vips::VError& e) {
-    vips_area_unref(VIPS_AREA(data));
-    return common::err(AugmentError::image_processing(vips_message(e)));
-  }
-  common::Result<VImage, AugmentError> result = common::err(AugmentError::unsupported_item());
-  try {
-    result = finish(std::move(lazy));
-  } catch (const vips::VError& e) {
-    result = common::err(AugmentError::image_processing(vips_message(e)));
-  }
-  vips_area_unref(VIPS_AREA(data));
-  return result;
-}
-
-}  // namespace
-
 common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
-  return decode_then(path, [](VImage lazy) -> common::Result<VImage, AugmentError> { return lazy.copy_memory(); });
+  VImage lazy = TRY(open_source(path));
+  try {
+    return lazy.copy_memory();
+  } catch (const vips::VError& e) {
+    return common::err(image_error(media::vips_message(e)));
+  }
 }
 
 common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture, ImageFormat format,
@@ -167,7 +101,7 @@ common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture
         clean.write_to_buffer(".webp", &buf, &len, VImage::option()->set("lossless", true)->set("strip", true));
         break;
       case ImageFormat::Jpeg: {
-        VImage rgb = to_srgb8(clean);
+        VImage rgb = media::to_srgb8(clean);
         if (rgb.bands() > 3) rgb = rgb.extract_band(0, VImage::option()->set("n", 3));
         const int q = std::clamp<int>(quality, 1, 100);
         rgb.write_to_buffer(".jpg", &buf, &len, VImage::option()->set("Q", q)->set("strip", true));
@@ -187,41 +121,37 @@ common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture
     if (format == ImageFormat::Webp) strip_webp_metadata(out);
     return out;
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(vips_message(e)));
+    return common::err(image_error(media::vips_message(e)));
   }
 }
 
 namespace {
 
+// The picture fitted to `size` with Lanczos3, in memory: 8-bit sRGB, with
+// alpha only when the source has it.
 common::Result<VImage, AugmentError> resize_exact(const VImage& picture, Size size) {
-  VImage rgba;
+  VImage srgb;
   try {
-    rgba = to_rgba8(picture);
+    srgb = media::to_srgb8(picture);
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(fmt::format("resize source: {}", vips_message(e))));
+    return common::err(image_error(fmt::format("resize source: {}", media::vips_message(e))));
   }
+  VImage out;
   try {
-    const double vshrink = static_cast<double>(rgba.height()) / size.height;
-    const double hshrink = static_cast<double>(rgba.width()) / size.width;
-    VImage out = rgba.premultiply();
-    if (vshrink > 1.0)
-      out = out.reducev(vshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-    if (hshrink > 1.0)
-      out = out.reduceh(hshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-    out = out.unpremultiply().cast(VIPS_FORMAT_UCHAR).copy_memory();
-    if (static_cast<uint32_t>(out.width()) != size.width || static_cast<uint32_t>(out.height()) != size.height ||
-        out.bands() != 4)
-      return common::err(AugmentError::image_processing("resize output: invalid buffer"));
-    return out;
+    out = media::resize_lanczos3(srgb, static_cast<int>(size.width), static_cast<int>(size.height)).copy_memory();
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(fmt::format("resize: {}", vips_message(e))));
+    return common::err(image_error(fmt::format("resize: {}", media::vips_message(e))));
   }
+  if (static_cast<uint32_t>(out.width()) != size.width || static_cast<uint32_t>(out.height()) != size.height ||
+      (out.bands() != 3 && out.bands() != 4))
+    return common::err(image_error("resize output: invalid buffer"));
+  return out;
 }
 
 common::Result<std::string, AugmentError> preview_data_url(const VImage& picture) {
   try {
     const Size size = preview_size(picture.width(), picture.height());
-    VImage img = to_srgb8(picture);
+    VImage img = media::to_srgb8(picture);
     img = img.resize(static_cast<double>(size.width) / img.width(),
                      VImage::option()
                          ->set("vscale", static_cast<double>(size.height) / img.height())
@@ -236,22 +166,64 @@ common::Result<std::string, AugmentError> preview_data_url(const VImage& picture
     g_free(buf);
     return "data:image/png;base64," + common::base64_encode(png);
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(vips_message(e)));
+    return common::err(image_error(media::vips_message(e)));
   }
 }
 
 }  // namespace
 
+MemoryBudget& conversion_budget() {
+  static MemoryBudget budget(kConversionBudgetBytes);
+  return budget;
+}
+
+uint64_t conversion_bytes(const VImage& source, Size size, ImageFormat format) {
+  const uint64_t in_pixels = uint64_t{static_cast<uint32_t>(source.width())} * static_cast<uint32_t>(source.height());
+  const uint64_t out_pixels = uint64_t{size.width} * size.height;
+  const bool resized = out_pixels != in_pixels || size.width != static_cast<uint32_t>(source.width());
+  const uint64_t bands = static_cast<uint64_t>(std::max(1, source.bands()));
+  uint64_t held = 0;  // the picture kept in memory until it is encoded
+  uint64_t work = 0;  // what decoding and filtering hold on the way
+  if (resized) {
+    const uint64_t out_bands = source.has_alpha() || bands == 2 ? 4 : 3;
+    held = out_pixels * out_bands;
+    // Lines of the source in flight through the filters, in float with alpha.
+    work = uint64_t{static_cast<uint32_t>(source.width())} * bands * (out_bands == 4 ? 4 : 1) * 384;
+  } else {
+    held = in_pixels * bands * static_cast<uint64_t>(vips_format_sizeof(source.format()));
+  }
+  // The encoders' own buffers, per output pixel, and the encoded file.
+  uint64_t encoder = 0;
+  switch (format) {
+    case ImageFormat::Webp: encoder = out_pixels * 34; break;  // lossless: hash chains, backward references
+    case ImageFormat::Jpeg: encoder = out_pixels * 2; break;
+    case ImageFormat::Png: encoder = out_pixels * 4; break;
+    case ImageFormat::Gif: encoder = out_pixels * 12; break;   // palette search over the whole picture
+  }
+  return held + work + encoder + kConversionBaseBytes;
+}
+
 common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& item, const stdfs::path& source,
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  const VImage picture = TRY(decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
-    const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
-    if (size.width == static_cast<uint32_t>(lazy.width()) && size.height == static_cast<uint32_t>(lazy.height()))
-      return lazy.copy_memory();
-    return resize_exact(lazy, size);
-  }));
+  VImage lazy = TRY(open_source(source));
+  const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
+  const bool resized =
+      size.width != static_cast<uint32_t>(lazy.width()) || size.height != static_cast<uint32_t>(lazy.height());
+  // Only the header is read so far: the pixels wait for their turn.
+  const MemoryBudget::Lease lease = conversion_budget().admit(conversion_bytes(lazy, size, format));
+  VImage picture;
+  if (resized) {
+    picture = TRY(resize_exact(lazy, size));
+  } else {
+    try {
+      picture = lazy.copy_memory();
+    } catch (const vips::VError& e) {
+      return common::err(image_error(media::vips_message(e)));
+    }
+  }
+  lazy = VImage();
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
   const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
