@@ -20,22 +20,33 @@ set(PEBBLECOVE_MEDIA_LIBS PkgConfig::MEDIA_DEPS)
 pkg_check_modules(DESKTOP_DEPS REQUIRED IMPORTED_TARGET gio-2.0 gtk+-3.0)
 set(PEBBLECOVE_DESKTOP_LIBS PkgConfig::DESKTOP_DEPS)
 
-# platform: the real and fake seams of the dock (no sources yet; the real
-# side will name GTK and X11 here).
-set(PEBBLECOVE_PLATFORM_LIBS)
+# platform: the real and fake seams of the dock; the real panel is a GTK
+# pop-up whose outline without a compositor is set through the X shape
+# extension.
+pkg_check_modules(PLATFORM_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xext)
+set(PEBBLECOVE_PLATFORM_LIBS PkgConfig::PLATFORM_DEPS)
 
 # framework: web windows on GTK 3 + WebKitGTK 4.1; the embedded front end is
-# Brotli-compressed.
-pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec)
+# Brotli-compressed; updates: HTTPS transport, minisign signatures (Ed25519,
+# BLAKE2b), packages.
+pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1>=2.40 libbrotlidec
+  libcurl libsodium libarchive)
 set(PEBBLECOVE_FRAMEWORK_LIBS PkgConfig::FRAMEWORK_DEPS)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
 # modules: image codecs and resizing, PDF objects, Markdown, ZIP writing,
-# Unicode properties, icons and the window icons (GTK), content types.
+# Unicode properties, icons and the window icons (GTK), content types, the
+# dock's text through FreeType with a face found by fontconfig.
 pkg_check_modules(MODULES_DEPS REQUIRED IMPORTED_TARGET
-  vips-cpp libqpdf libzip libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0)
+  vips-cpp libqpdf libzip libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0
+  freetype2 fontconfig)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS ${CMARK_GFM_EXTENSIONS_LIB})
+
+# modules/bug_report: redaction patterns (linear-time matching) and the HTTPS
+# client.
+pkg_check_modules(BUG_REPORT_DEPS REQUIRED IMPORTED_TARGET re2 libcurl)
+list(APPEND PEBBLECOVE_MODULES_LIBS PkgConfig::BUG_REPORT_DEPS)
 
 # tray: the status-area icon.
 pkg_check_modules(TRAY_DEPS REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1 gtk+-3.0)

@@ -14,7 +14,7 @@ list(APPEND PEBBLECOVE_WEB_SOURCES
   ${PEBBLECOVE_WEB_DIR}/package-lock.json
   ${PEBBLECOVE_WEB_DIR}/vite.config.ts
   ${PEBBLECOVE_WEB_DIR}/tsconfig.json)
-list(FILTER PEBBLECOVE_WEB_SOURCES EXCLUDE REGEX "\\.test\\.ts$")
+list(FILTER PEBBLECOVE_WEB_SOURCES EXCLUDE REGEX "(\\.test\\.tsx?|/testing/.*)$")
 
 add_executable(pebblecove_embed ${CMAKE_SOURCE_DIR}/tools/embed_assets.cpp)
 target_compile_options(pebblecove_embed PRIVATE ${PEBBLECOVE_WARNINGS})

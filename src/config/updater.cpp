@@ -14,15 +14,19 @@ constexpr const char* kUpdaterPublicKey =
 
 }  // namespace
 
-std::string update_endpoint(std::string_view host, std::string_view channel) {
-  return fmt::format("https://{}/api/updates/{}/{{{{target}}}}/{{{{arch}}}}/latest.json", host, channel);
+std::string update_primary_origin() { return fmt::format("https://{}", kWebAppHost); }
+std::string update_fallback_origin() { return fmt::format("https://{}", kApiHost); }
+
+std::string update_endpoint(std::string_view origin, std::string_view channel) {
+  return fmt::format("{}/api/updates/{}/{{{{target}}}}/{{{{arch}}}}/latest.json", origin, channel);
 }
 
 nlohmann::ordered_json updater_settings() {
   return {
       {"active", true},
       {"dialog", false},
-      {"endpoints", {update_endpoint(kWebAppHost, "stable"), update_endpoint(kApiHost, "stable")}},
+      {"endpoints",
+       {update_endpoint(update_primary_origin(), "stable"), update_endpoint(update_fallback_origin(), "stable")}},
       {"pubkey", kUpdaterPublicKey},
   };
 }

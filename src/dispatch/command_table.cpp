@@ -1,6 +1,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "commands/bug_report.h"
+#include "commands/updates.h"
 #include "dispatch/invoke_handler.h"
 
 namespace dispatch {
@@ -18,7 +20,7 @@ std::vector<Row> join(std::initializer_list<std::vector<Row>> groups) {
 // rows as `std::vector<Row> commands::<group>_rows()`; the table lists the
 // groups here, one argument of join each.
 std::span<const Row> command_table() {
-  static const std::vector<Row> rows = join({});
+  static const std::vector<Row> rows = join({commands::updates_rows(), commands::bug_report_rows()});
   return rows;
 }
 

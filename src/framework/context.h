@@ -1,6 +1,7 @@
 #pragma once
 // The compile-time application context the framework is built from.
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ struct SemVer {
   std::string to_string() const;
   static common::Result<SemVer, std::string> parse(std::string_view text);
 };
+
+// Semantic-version precedence: build metadata is ignored, a pre-release
+// sorts before its release, pre-release fields compare numerically or by text.
+std::strong_ordering precedence(const SemVer& a, const SemVer& b);
 
 struct Identity {
   std::string product_name;

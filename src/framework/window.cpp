@@ -81,8 +81,11 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, bool* minimized
   return FALSE;
 }
 
+// The window's label, and when it was built (milliseconds since the epoch,
+// comparable with the page's performance.timeOrigin).
 std::string metadata_script(const std::string& label) {
-  const std::string json = nlohmann::json{{"currentWindow", {{"label", label}}}}.dump(
+  const double created_ms = static_cast<double>(g_get_real_time()) / 1000.0;
+  const std::string json = nlohmann::json{{"currentWindow", {{"label", label}, {"createdAt", created_ms}}}}.dump(
       -1, ' ', true, nlohmann::json::error_handler_t::replace);
   return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
 }

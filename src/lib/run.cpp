@@ -7,9 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "commands/updates.h"
+#include "common/file.h"
 #include "common/paths.h"
 #include "lib/build_context.h"
 #include "config/embedded_assets.h"
+#include "config/updater.h"
 #include "dispatch/invoke_handler.h"
 #include "framework/app.h"
 #include "framework/main_thread.h"
@@ -62,6 +65,45 @@ void init_log() {
   if (auto opened = common::log::init(std::move(c)); !opened) build_failed(opened.error().message);
 }
 
+#ifdef PEBBLECOVE_AUTOMATION
+// Test builds only: "--automation" lets WebKitWebDriver drive the windows;
+// "--updater-test=FILE" points the updater at a test service, with
+// {"origins": [primary, fallback], "caFile": path, "pubkey": text}.
+void apply_test_switches(framework::App& app, commands::UpdateService& updates) {
+  for (const std::string& arg : framework::process::own_arguments()) {
+    if (arg == "--automation") app.allow_automation();
+    if (!arg.starts_with("--updater-test=")) continue;
+    auto text = common::read_file(arg.substr(arg.find('=') + 1));
+    auto seams = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
+    if (seams.is_discarded() || !seams.is_object()) build_failed("unreadable " + arg);
+    auto origins = seams.value("origins", std::vector<std::string>{});
+    if (origins.size() == 2) {
+      updates.primary_origin = origins[0];
+      updates.fallback_origin = origins[1];
+    }
+    if (seams.contains("caFile")) updates.updater.ca_file = seams.value("caFile", std::string());
+    if (seams.contains("pubkey")) updates.updater.settings.pubkey = seams.value("pubkey", std::string());
+  }
+}
+#endif
+
+// The updater, with the configured settings and public key.
+void init_updater(framework::App& app) {
+  const auto& plugins = app.context().config.plugins;
+  auto it = plugins.find("updater");
+  auto settings = framework::parse_updater_settings(it == plugins.end() ? nlohmann::json() : nlohmann::json(*it));
+  if (!settings) build_failed(settings.error());
+  commands::UpdateService updates;
+  updates.updater.settings = std::move(*settings);
+  updates.updater.current_version = app.context().package.version.to_string();
+  updates.primary_origin = config::update_primary_origin();
+  updates.fallback_origin = config::update_fallback_origin();
+#ifdef PEBBLECOVE_AUTOMATION
+  apply_test_switches(app, updates);
+#endif
+  app.manage(std::make_shared<commands::UpdateService>(std::move(updates)));
+}
+
 // Launch at login through the user's autostart entry.
 void init_autostart(framework::App& app) {
   auto plugin = framework::autostart::for_current_user();
@@ -87,6 +129,7 @@ void run() {
   // launch at login, drag (the framework's own drag command).
   auto instance = init_single_instance(app);
   init_log();
+  init_updater(app);
   init_autostart(app);
 
   install_exit_signals([&app](int) { app.exit(0); });
@@ -105,6 +148,11 @@ void run() {
   on_run_event(app, RunEvent{RunEventKind::Exit});
   instance.reset();
   common::log::shutdown();
+  // An installed update: the new program, with this run's arguments.
+  if (auto relaunch = framework::process::take_restart_request()) {
+    auto failed = framework::process::reexec(relaunch->executable, relaunch->args);
+    fmt::print(stderr, "could not restart {}: {}\n", relaunch->executable.string(), failed.error().message);
+  }
   std::exit(code);
 }
 

@@ -6,9 +6,12 @@
 #include "commands/dock_notify.h"
 #include "commands/windows.h"
 #include "common/log.h"
+#include "lib/dock_ports.h"
 #include "lib/icons.h"
 #include "lib/main_window.h"
 #include "lib/overlay_placement.h"
+#include "modules/native_dock/controller/controller.h"
+#include "modules/native_dock/panel/spawn.h"
 #include "modules/tray/bring_forward.h"
 #include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
@@ -56,18 +59,24 @@ std::optional<theme_icon::IconBitmap> default_window_icon(const framework::App& 
   return theme_icon::IconBitmap{std::vector<uint8_t>(icon->rgba, icon->rgba + n), icon->width, icon->height, false};
 }
 
+// A copy of the dock handle, taken under the slot's lock.
+std::shared_ptr<native_dock::DockController> dock_of(framework::App& app) {
+  auto state = app.state<state::AppState>();
+  return state ? state->dock.load() : nullptr;
+}
+
 tray::Actions tray_actions(framework::App& app) {
   tray::Actions a;
   a.quit = [&app] { app.exit(0); };
   a.open_settings = [&app] { tray::bring_main_window_forward(app); };
-  // The dock and the activation engine fill these slots once they exist;
-  // until then the slots are empty and the items do nothing.
+  // Callers that find the dock slot empty skip the dock.
   a.show_dock = [&app] {
-    auto state = app.state<state::AppState>();
-    if (!state) return;
-    std::lock_guard lock(state->dock.mu);
+    if (auto dock = dock_of(app)) dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1.0, -1.0);
   };
-  a.hide_dock = a.show_dock;
+  a.hide_dock = [&app] {
+    if (auto dock = dock_of(app)) dock->post_hide();
+  };
+  // The activation engine fills its slot once it exists.
   a.toggle_pause = [&app] {
     auto state = app.state<state::AppState>();
     if (!state) return;
@@ -85,6 +94,7 @@ state::SweeperHooks sweeper_hooks(framework::App& app) {
     }
     app.emit("stash-changed", std::move(list));
   };
+  h.redraw_dock = [](native_dock::DockController& dock) { dock.post_render(); };
   h.notify = [&app](const state::SweepNotice& n) {
     auto notice = n.kind == state::SweepNoticeKind::Warn ? commands::DockNotify::warn(n.title, n.message)
                                                          : commands::DockNotify::info(n.title, n.message);
@@ -112,8 +122,9 @@ common::Status<std::string> setup_app(framework::App& app) {
   app.manage(state::AppState::load());
   auto state = app.state<state::AppState>();
 
-  // The native dock starts here once it exists; until then the slot
-  // stays empty.
+  // The native dock: its panel exists when spawn returns.
+  state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
+      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app))));
 
   // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);

@@ -41,12 +41,14 @@
 //                  the first asynchronous command: runs those commands, which
 //                  take the locks their modules take and answer through the
 //                  main thread. Never destroyed (a forked child must not wait
-//                  for it); run() stops it before the exit flush.
+//                  for it); run() stops it before the exit flush. A bug-report
+//                  submission posts to the main thread and waits (at most
+//                  10 s, holding no lock) for the screen count and the browser.
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
-// WebKit's processes and threads) behind their calls; none of them calls
-// back into our code. Thumbnailers are child processes a pool worker waits
-// for. The dock and the activation engine add their threads here when they
-// arrive.
+// WebKit's processes and threads, libcurl's name lookups) behind their
+// calls; none of them calls back into our code. Thumbnailers are child
+// processes a pool worker waits for. The dock and the activation engine add
+// their threads here when they arrive.
 
 #include <filesystem>
 #include <memory>

@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "display_fixture.h"
+#include "x_input_shape.h"
 #include "dispatch/invoke_handler.h"
 #include "framework/asset_server.h"
 
@@ -164,7 +166,7 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   // Keys reach the page in the order the payload was built, not sorted.
   nlohmann::ordered_json item = {{"name", "n"}, {"id", "a"}};
   app->emit("stash-changed", nlohmann::ordered_json::array({item}));
-  app->emit("preferences-changed", json::object());
+  app->emit("no-page-listens", json::object());
   auto heard = [&](framework::Window& w) { return run_js(w, "return window.__heard;"); };
   ASSERT_TRUE(wait_until([&] { auto h = heard(*main); return h.ok() && !h->empty(); }));
   pump(100);
@@ -210,6 +212,44 @@ TEST_F(WebWindowTest, ACloseRequestCanKeepTheWindow) {
   main->on_close_requested({});
   main->close();
   EXPECT_TRUE(wait_until([&] { return app->window("main") == nullptr; }));
+}
+
+TEST_F(WebWindowTest, IgnoringCursorEventsEmptiesTheInputShapeUntilThePageTakesThemAgain) {
+  start();
+  // A page whose view leaves the mouse setting alone.
+  framework::WindowDefinition d;
+  d.label = "stash-search";
+  d.url = "index.html#search";
+  d.width = 340;
+  d.height = 560;
+  d.resizable = false;
+  d.visible = false;
+  auto built = app->create_window(d);
+  ASSERT_TRUE(built.ok()) << built.error();
+  framework::Window& overlay = **built;
+
+  // Set before the window is first shown, and kept across hide and show.
+  overlay.set_ignore_cursor_events(true);
+  overlay.show();
+  ASSERT_TRUE(wait_until([&] { return overlay.is_visible(); }));
+  EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
+  overlay.hide();
+  overlay.show();
+  pump(100);
+  EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
+
+  // The page's own window operation, both ways.
+  ASSERT_TRUE(wait_for_page(overlay));
+  auto take = run_js(overlay, raw_invoke("plugin:window|set_ignore_cursor_events", R"({"value": false})"));
+  ASSERT_TRUE(take.ok()) << take.error();
+  EXPECT_EQ(*take, (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_EQ(input_shape(GTK_WIDGET(overlay.gtk_window())), (std::vector<ShapeRect>{{0, 0, 340, 560}}));
+  ASSERT_TRUE(run_js(overlay, raw_invoke("plugin:window|set_ignore_cursor_events", R"({"value": true})")).ok());
+  EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
+  auto bad = run_js(overlay, raw_invoke("plugin:window|set_ignore_cursor_events", R"({"value": "yes"})"));
+  ASSERT_TRUE(bad.ok()) << bad.error();
+  EXPECT_TRUE(bad->contains("error")) << bad->dump();
+  EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
 }
 
 }  // namespace

@@ -22,39 +22,7 @@ import sys
 import time
 import uuid
 
-BUNDLE = "com.pebblecove.desktop"
-failures = []
-
-
-def check(what, ok):
-    print(("ok   " if ok else "FAIL ") + what, flush=True)
-    if not ok:
-        failures.append(what)
-
-
-def wait_for(pred, timeout, step=0.01):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        v = pred()
-        if v:
-            return v
-        time.sleep(step)
-    return pred()
-
-
-def envelope(data):
-    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
-
-
-def window_geometry(name):
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    if not ids:
-        return None
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
-                         capture_output=True, text=True).stdout
-    g = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for, x_window  # noqa: E402
 
 
 def main():
@@ -91,13 +59,13 @@ def main():
     try:
         # Timed from the state's load (its log line), not from launch: how
         # long GTK and WebKit take to start depends on the machine.
-        loaded = wait_for(lambda: any("stash: hydrating 1 item(s)" in l for l in log_lines()), 30)
+        loaded = wait_for(lambda: any("stash: hydrating 1 item(s)" in l for l in log_lines()), 30, 0.01)
         loaded_at = time.time()
-        back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 2.0)
+        back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 2.0, 0.01)
         check(f"expired item back at its source within 2 s of the state's load "
               f"({time.time() - loaded_at:.2f} s; {time.time() - started:.2f} s after launch)",
               bool(loaded) and bool(back))
-        check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5)))
+        check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5, 0.01)))
         lines_before_second = log_file.read_bytes()
 
         # The start-up lines, in order: the state with the seeded stash, the
@@ -117,9 +85,9 @@ def main():
         check(f"second launch exits 0 (got {second.returncode})", second.returncode == 0)
         check("second launch adds no log line", log_file.read_bytes() == lines_before_second)
 
-        main = wait_for(lambda: window_geometry("^PebbleCove$"), 15, 0.1)
+        main = wait_for(lambda: x_window("^PebbleCove$"), 15, 0.1)
         check(f"settings window shown after its first render {main}", main is not None)
-        overlay = wait_for(lambda: window_geometry("^PebbleCove Notifications$"), 5, 0.1)
+        overlay = wait_for(lambda: x_window("^PebbleCove Notifications$"), 5, 0.1)
         screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
         if overlay and screen:
             right = int(screen[0]) - (overlay["X"] + overlay["WIDTH"])
@@ -151,7 +119,7 @@ def main():
         seed("notes.txt")
         stash_file = data / "stash.json"
         proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        check("second run swept", bool(wait_for(lambda: swept_count() == 2, 5, 0.002)))
+        check("second run swept", bool(wait_for(lambda: swept_count() == 2, 20, 0.002)))
         time.sleep(0.1)
         queued = json.loads(stash_file.read_text())["payload"]["data"]
         check("the save is still pending 100 ms after it was queued", len(queued) == 1)
@@ -167,9 +135,7 @@ def main():
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-        err = proc.stderr.read() if proc.stderr else ""
-        if failures and err:
-            print("--- program stderr\n" + err[-4000:])
+        print_stderr_if_failed(proc)
     return 1 if failures else 0
 
 

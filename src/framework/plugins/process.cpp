@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <mutex>
+#include <utility>
+
 #include "common/file.h"
 
 namespace framework::process {
@@ -19,12 +22,31 @@ std::vector<std::string> own_arguments() {
   return args;
 }
 
-common::Status<common::IoError> reexec(const std::vector<std::string>& args) {
+namespace {
+
+std::mutex g_restart_mu;
+std::optional<Relaunch> g_restart;
+
+}  // namespace
+
+common::Status<common::IoError> reexec(const std::filesystem::path& executable, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(executable.c_str(), argv.data());
   return common::err(common::IoError::last());
+}
+
+common::Status<common::IoError> reexec(const std::vector<std::string>& args) { return reexec("/proc/self/exe", args); }
+
+void request_restart(Relaunch relaunch) {
+  std::lock_guard lock(g_restart_mu);
+  g_restart = std::move(relaunch);
+}
+
+std::optional<Relaunch> take_restart_request() {
+  std::lock_guard lock(g_restart_mu);
+  return std::exchange(g_restart, std::nullopt);
 }
 
 common::Status<common::IoError> restart() { return reexec(own_arguments()); }

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { emit, invoke, listen } from "./index";
 import { deliver } from "./events";
 import { viewForFragment } from "../routes";
+import { notifyToast } from "../stores/notifyToast";
 
 // A back end in the page: answers calls like the real one and records them.
 type Answer = { ok: true; value: unknown } | { error: string };
@@ -74,6 +75,16 @@ describe("events", () => {
     await emit("dock-notify", { kind: "info", title: "Hi" });
     expect(calls).toEqual([
       { cmd: "plugin:event|emit", args: { event: "dock-notify", payload: { kind: "info", title: "Hi" } } },
+    ]);
+  });
+
+  it("notifyToast emits a dock-notify notice, its message left out when absent", async () => {
+    answer = () => ({ ok: true, value: null });
+    await notifyToast("error", "Couldn’t check for updates", "network: timed out");
+    await notifyToast("info", "You’re on the latest version");
+    expect(calls.map((c) => (c.args as { payload: unknown }).payload)).toEqual([
+      { kind: "error", title: "Couldn’t check for updates", message: "network: timed out" },
+      { kind: "info", title: "You’re on the latest version" },
     ]);
   });
 });

@@ -1,0 +1,85 @@
+#include "modules/native_dock/controller/controller.h"
+
+#include <cmath>
+
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+
+namespace native_dock {
+
+std::shared_ptr<const preferences::Preferences> Shared::preferences() const {
+  if (prefs) {
+    if (auto p = prefs()) return p;
+  }
+  static const auto kDefaults = std::make_shared<const preferences::Preferences>(preferences::Preferences::defaults());
+  return kDefaults;
+}
+
+std::optional<platform::ScreenPoint> Shared::anchor_copy() {
+  std::lock_guard lock(anchor_mu);
+  return anchor;
+}
+
+std::optional<platform::ScreenPoint> anchor_from(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y) || x < -500.0 || y < -500.0) return std::nullopt;
+  return platform::ScreenPoint{x, y};
+}
+
+namespace {
+
+void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shared, ShowReason reason,
+               std::optional<uint64_t> delay_ms) {
+  with_dock_slot([&](std::unique_ptr<MainDockState>& slot) {
+    if (!slot) slot = MainDockState::create(shared, ports);
+    if (!slot) return;
+    slot->show(reason);
+    if (!delay_ms) return;
+    DockView& view = slot->view();
+    view.autohide_armed_at = ports.clock->now();
+    view.autohide_delay = std::chrono::seconds(*delay_ms / 1000) + std::chrono::nanoseconds((*delay_ms % 1000) * 1000000);
+    ports.scheduler->after(std::chrono::milliseconds(*delay_ms), [] {
+      with_dock_state([](MainDockState& dock) { dock.maybe_autohide(); });
+    });
+  });
+}
+
+}  // namespace
+
+void DockController::show_with_reason(ShowReason reason, std::optional<uint64_t> auto_hide_after_ms, double x,
+                                      double y) {
+  {
+    std::lock_guard lock(shared_->anchor_mu);
+    shared_->anchor = anchor_from(x, y);
+  }
+  ports_.main->post([ports = ports_, shared = shared_, reason, auto_hide_after_ms] {
+    show_task(ports, shared, reason, auto_hide_after_ms);
+  });
+}
+
+void DockController::notify_space_pressed() {
+  ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.handle_space_pressed(); }); });
+}
+
+void DockController::post_hide() const {
+  ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.hide(); }); });
+}
+
+void DockController::post_render() const {
+  ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.render(); }); });
+}
+
+void DockController::post_refresh_theme() const {
+  ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.refresh_theme(); }); });
+}
+
+void DockController::post_accent_query(std::function<void(uint32_t)> answer) const {
+  ports_.main->post([main = ports_.main, panel = ports_.panel, answer = std::move(answer)] {
+    platform::AccentColour c;
+    if (main->is_main_thread()) {
+      if (auto a = panel->system_accent()) c = *a;
+    }
+    if (answer) answer(c.r | (uint32_t{c.g} << 8) | (uint32_t{c.b} << 16));
+  });
+}
+
+}  // namespace native_dock

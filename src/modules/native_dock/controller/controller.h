@@ -1,0 +1,67 @@
+#pragma once
+// The dock handle any thread may hold, and the record it shares with the
+// dock's main-thread state. Fields of Shared guard themselves: the stash
+// and the thumbnail cache their own locks, pending_adds is atomic, anchor
+// and static_cache their mutexes (held only to copy or replace a value).
+// No dock lock is held while a task is posted.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "modules/native_dock/render/layout.h"
+#include "modules/native_dock/thumbnails/thumbnail_cache.h"
+#include "modules/preferences/preferences.h"
+#include "modules/stash/manager.h"
+#include "platform/dock_ports.h"
+
+namespace native_dock {
+
+// The current preferences snapshot, read under its owner's lock.
+using PreferencesSource = std::function<std::shared_ptr<const preferences::Preferences>()>;
+
+struct Shared {
+  std::shared_ptr<stash::StashManager> stash;
+  PreferencesSource prefs;
+  std::shared_ptr<std::atomic<uint32_t>> pending_adds;
+  std::shared_ptr<thumbnails::ThumbnailCache> thumbnails;
+  std::mutex anchor_mu;
+  std::optional<platform::ScreenPoint> anchor;  // top-down screen coordinates
+  render::StaticPixmapCache static_cache;
+
+  std::shared_ptr<const preferences::Preferences> preferences() const;
+  std::optional<platform::ScreenPoint> anchor_copy();
+};
+
+enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
+
+// A point with a coordinate below -500, or not finite, is no anchor.
+std::optional<platform::ScreenPoint> anchor_from(double x, double y);
+
+class DockController {
+ public:
+  DockController(platform::Ports ports, std::shared_ptr<Shared> shared)
+      : ports_(std::move(ports)), shared_(std::move(shared)) {}
+
+  // Stores the anchor, then posts the show.
+  void show_with_reason(ShowReason reason, std::optional<uint64_t> auto_hide_after_ms, double x, double y);
+  void notify_space_pressed();
+
+  void post_hide() const;
+  void post_render() const;
+  void post_refresh_theme() const;
+  // Sends the system accent (red in the low byte) through `answer`.
+  void post_accent_query(std::function<void(uint32_t)> answer) const;
+
+  const platform::Ports& ports() const { return ports_; }
+  const std::shared_ptr<Shared>& shared() const { return shared_; }
+
+ private:
+  platform::Ports ports_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace native_dock

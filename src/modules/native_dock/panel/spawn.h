@@ -1,0 +1,11 @@
+#pragma once
+// Starts the dock: the shared record, the thumbnail cache's redraw hook,
+// and (posted, so at once on the main thread) the panel and the sentinel.
+
+#include "modules/native_dock/controller/controller.h"
+
+namespace native_dock::panel {
+
+DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports);
+
+}  // namespace native_dock::panel

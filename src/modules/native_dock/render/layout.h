@@ -1,0 +1,121 @@
+#pragma once
+// What one frame is measured and painted from, the slot model, the hover
+// magnification with its one-entry cache, and the canvas size.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "modules/native_dock/animation/animation_state.h"
+#include "modules/native_dock/render/hit_rect.h"
+#include "modules/native_dock/render/pixmap.h"
+#include "modules/native_dock/render/text.h"
+#include "modules/native_dock/theme/palette.h"
+#include "modules/native_dock/thumbnails/thumbnail_cache.h"
+#include "modules/native_dock/time.h"
+#include "modules/stash/manager.h"
+
+namespace native_dock::render {
+
+inline constexpr float kTile = 52.0f;
+inline constexpr float kGap = 8.0f;
+inline constexpr float kBarHeight = 80.0f;
+inline constexpr float kMargin = 28.0f;
+inline constexpr float kFirstTileX = 42.0f;
+inline constexpr uint32_t kPeekWidth = 152;
+inline constexpr uint32_t kPeekHeight = 58;
+inline constexpr uint32_t kMaxSlotLimit = 20;
+// Hundreds of pending adds would outgrow any canvas: frames show at most
+// this many placeholders (the real count still keeps the dock busy).
+inline constexpr uint32_t kMaxPendingSlots = 20;
+
+// The key of the sizes cache; floats compared bit for bit.
+struct SizesKey {
+  size_t slots = 0;
+  uint32_t first_x_bits = 0;
+  uint32_t pointer_x_bits = 0;
+  bool pointer_present = false;
+  friend bool operator==(const SizesKey&, const SizesKey&) = default;
+};
+
+// Shared by measuring, painting and the animation step; every use takes
+// the mutex on its own and never across another lock's acquisition.
+struct StaticPixmapCache {
+  std::mutex mu;
+  std::vector<Pixmap> pool;  // spares of the last canvas size, at most 2
+  std::optional<Pixmap> shadow_layer;
+  uint32_t shadow_width = 0;
+  std::array<uint8_t, 4> shadow_color{};
+  std::vector<float> sizes;
+  std::optional<SizesKey> sizes_key;
+
+  // A cleared pooled pixmap of exactly this size, else a new one (the pool
+  // is emptied when its size does not match).
+  std::optional<Pixmap> take(uint32_t width, uint32_t height);
+  // Back to the pool while it holds fewer than 2.
+  void give_back(Pixmap pixmap);
+};
+
+struct FrameInput {
+  std::optional<size_t> hovered_tile;
+  std::optional<size_t> hovered_menu_row;
+  OpenMenu menu;
+  Instant now{};
+  stash::StashManager::Snapshot items;
+  std::vector<std::string> menu_labels;
+  std::unordered_set<std::string> converting;
+  thumbnails::ThumbnailCache* thumbnails = nullptr;
+  StaticPixmapCache* cache = nullptr;
+  const animation::AnimationState* anim = nullptr;
+  uint32_t pending_adds = 0;
+  uint32_t slot_limit = kMaxSlotLimit;
+  const Font* font = nullptr;
+  theme::DockPalette palette;
+  float pointer_x = -9999.0f;
+  uint32_t frame_counter = 0;
+  bool overflow_hovered = false;
+  bool quicklook_held = false;
+  bool reduced_motion = false;
+  bool peek = false;
+  bool skip_reveal = false;
+
+  size_t item_count() const { return items ? items->size() : 0; }
+};
+
+struct SlotModel {
+  size_t visible = 0;    // item tiles V
+  bool overflow = false;  // n > L
+  uint32_t pending = 0;  // placeholders P (at most kMaxPendingSlots)
+  size_t slots = 0;      // S
+};
+
+// L clamped to 1..20 (0 counts as 1).
+uint32_t clamp_slot_limit(uint32_t limit);
+SlotModel slot_model(size_t items, uint32_t slot_limit, uint32_t pending_adds);
+
+// Five passes of the Gaussian bump around the pointer; all 52 without it.
+std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first_x, float pointer_x);
+// compute_sizes through the cache's single entry.
+std::vector<float> compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x,
+                                        float pointer_x);
+// The drawn size of every slot: items by their appear and exit records.
+std::vector<float> resolve_animated_sizes(const std::vector<float>& targets,
+                                          const std::vector<stash::StashItem>& items, size_t visible, bool overflow,
+                                          uint32_t pending, const animation::AnimationState& anim, bool reduced_motion);
+
+struct CanvasSize {
+  uint32_t width = 0, height = 0;
+  friend bool operator==(const CanvasSize&, const CanvasSize&) = default;
+};
+
+CanvasSize measure_frame(const FrameInput& input);
+
+// f32 to u32 toward zero; negative and NaN 0, beyond the range the largest.
+uint32_t to_u32_saturating(float v);
+
+}  // namespace native_dock::render

@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <cmath>
+
+#include "modules/native_dock/icons/icons.h"
+#include "modules/native_dock/render/painting.h"
+
+namespace native_dock::render {
+
+float paint_tiles(PaintContext& p, std::vector<HitRect>& tile_rects) {
+  Canvas& c = p.canvas;
+  const theme::DockPalette& pal = p.in.palette;
+  float x = p.bar_x + 14.0f;
+  size_t v = std::min(p.slots.visible, p.items.size());
+  for (size_t i = 0; i < v; ++i) {
+    const stash::StashItem& item = p.items[i];
+    float r = i < p.sizes.size() ? p.sizes[i] : kTile;
+    float fade = 1.0f, s = r, h = 0.0f, lift = 0.0f;
+    if (auto it = p.anim.items.find(item.id); it != p.anim.items.end()) {
+      const auto& rec = it->second;
+      float a = rec.appear > 1.0f ? 1.0f : std::max(rec.appear, 0.0f);
+      float e = rec.exit > 1.0f ? 0.0f : 1.0f - std::max(rec.exit, 0.0f);
+      fade = std::clamp(a * e, 0.0f, 1.0f);
+      s = std::max(rec.size, 0.0f) * fade;
+      h = rec.hover_amount;
+      lift = p.in.reduced_motion ? 0.0f : h * 4.0f;
+    }
+    float y = p.bar_y + (80.0f - s) / 2.0f - lift;
+    bool hovered = p.in.hovered_tile && *p.in.hovered_tile == i;
+    bool converting = p.in.converting.contains(item.id);
+    tile_rects.push_back({x, p.bar_y, r, 80.0f});
+
+    if (fade > 0.01f && lift > 0.5f) {
+      float hh = std::clamp(h, 0.0f, 1.0f);
+      if (hh > 0.01f) {
+        float A = hh * pal.lift_shadow.a;
+        for (int k = 0; k < 4; ++k) {
+          float q = 1.0f - static_cast<float>(k) / 4.0f;
+          uint8_t ak = theme::round_channel(A * 0.5f * q * q);
+          if (ak == 0) continue;
+          float kf = static_cast<float>(k);
+          fill(c,
+               rrect(x - 1.0f - 2.0f * kf, y + 0.25f * s + 0.4f + 0.8f * kf, s + 2.0f + 4.0f * kf,
+                     0.75f * s + 1.0f + 2.0f * kf, 13.0f + 2.0f * kf),
+               with_alpha(pal.lift_shadow.packed(), ak));
+        }
+      }
+    }
+
+    if (fade > 0.01f && item.selected && pal.selection_glow.a != 0) {
+      const float glows[3][3] = {{0.7f, 2.0f, 14.0f}, {0.4666667f, 4.5f, 16.5f}, {0.2333333f, 7.0f, 19.0f}};
+      for (const auto& g : glows) {
+        uint8_t a = scale_alpha(pal.selection_glow.a, g[0]);
+        if (a == 0) continue;
+        fill(c, rrect(x - g[1], y - g[1], s + 2.0f * g[1], s + 2.0f * g[1], g[2]),
+             with_alpha(pal.selection_glow.packed(), a));
+      }
+    }
+
+    if (hovered) {
+      auto ring = rrect(x - 4.0f, y - 4.0f, s + 8.0f, s + 8.0f, 16.0f);
+      fill(c, ring, pal.hover_ring_fill.packed());
+      stroke(c, ring, pal.hover_ring_stroke.packed(), 1.5f);
+    }
+
+    draw_item_bg(c, hovered ? 1 : 0, pal, x, y, s, fade);
+    icons::draw_icon(c, classify_item(item), &item, p.in.thumbnails, p.in.font, pal, x, y, s);
+
+    if (fade > 0.01f && item.selected) {
+      stroke(c, rrect(x + 0.5f, y + 0.5f, s - 1.0f, s - 1.0f, 12.0f), pal.selection_stroke.packed(), 1.6f);
+      stroke(c, rrect(x + 1.5f, y + 1.5f, s - 3.0f, s - 3.0f, 11.0f),
+             with_alpha(pal.selection_glow.packed(), static_cast<uint8_t>(pal.selection_glow.a / 3)), 1.0f);
+    }
+
+    if (converting) {
+      fill(c, rrect(x, y, s, s, s / 52.0f * 12.0f), with_alpha(pal.accent.packed(), pal.is_dark ? 110 : 140));
+      draw_spinner(c, p.in.frame_counter, pal, x + s / 2.0f, y + s / 2.0f, 0.28f * s);
+    } else if (hovered) {
+      float cx = x + s - 6.0f, cy = y + 4.0f;
+      circle(c, pal.badge_fill.packed(), cx, cy, 8.0f);
+      uint32_t mark = with_alpha(pal.badge_mark.packed(), 240);
+      stroke(c, line(cx - 3.5f, cy - 3.5f, cx + 3.5f, cy + 3.5f), mark, 1.8f);
+      stroke(c, line(cx - 3.5f, cy + 3.5f, cx + 3.5f, cy - 3.5f), mark, 1.8f);
+    }
+
+    if (auto it = p.anim.added_at.find(item.id); it != p.anim.added_at.end()) {
+      uint64_t ms = whole_ms(it->second, p.in.now);
+      if (ms / 1000 <= 2) {
+        float g = std::clamp(1.0f - static_cast<float>(ms) / 3000.0f, 0.0f, 1.0f);
+        if (g > 0.05f) {
+          circle(c, with_alpha(pal.new_dot.packed(), scale_alpha(pal.new_dot.a, g)), x + r / 2.0f, p.bar_y + 71.0f,
+                 2.2f);
+        }
+      }
+    }
+    x += s + 8.0f;
+  }
+  return x;
+}
+
+}  // namespace native_dock::render

@@ -1,0 +1,246 @@
+#include "modules/native_dock/view/dock_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/panel/placement.h"
+#include "modules/native_dock/render/kinds.h"
+
+namespace native_dock {
+
+namespace {
+
+using preferences::QuickLookModifier;
+
+// The rows of the open menu come with the menu code; until then a menu
+// has none.
+std::vector<std::string> build_menu_labels(const std::vector<stash::StashItem>&, const OpenMenu&,
+                                           const preferences::Preferences&, bool) {
+  return {};
+}
+
+float preview_height(const stash::StashItem& item) {
+  using render::IconKind;
+  IconKind kind = render::classify_item(item);
+  if (kind == IconKind::Image) return 168.0f;
+  if (kind == IconKind::Pdf || kind == IconKind::Document || kind == IconKind::Text || kind == IconKind::Code) {
+    return item.preview ? 168.0f : 48.0f;
+  }
+  return 48.0f;
+}
+
+}  // namespace
+
+bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
+  switch (chosen) {
+    case QuickLookModifier::None: return false;
+    case QuickLookModifier::Shift: return held.shift;
+    case QuickLookModifier::Control: return held.control;
+    case QuickLookModifier::Option: return held.option;
+    case QuickLookModifier::Command: return held.command;
+  }
+  return false;
+}
+
+render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal) {
+  render::FrameInput in;
+  in.items = shared.stash->items();
+  in.pending_adds = shared.pending_adds->load();
+  auto prefs = shared.preferences();
+  in.slot_limit = render::clamp_slot_limit(prefs->general.stash_slot_limit);
+  in.reduced_motion = prefs->general.reduced_motion;
+  in.menu_labels = build_menu_labels(*in.items, state.menu, *prefs, state.menu_expanded);
+  in.quicklook_held = quicklook_held(prefs->drop_zone.quicklook_modifier, modifiers);
+  in.converting = shared.stash->converting_ids_snapshot();
+  in.now = now;
+  in.hovered_tile = state.hover;
+  in.hovered_menu_row = state.menu_hover;
+  in.menu = state.menu;
+  in.thumbnails = shared.thumbnails.get();
+  in.cache = &shared.static_cache;
+  in.anim = &state.anim;
+  in.font = font;
+  in.palette = palette;
+  in.pointer_x = state.pointer.inside() ? state.pointer.x : -9999.0f;
+  in.frame_counter = state.frame_counter;
+  in.overflow_hovered = state.search_hover;
+  in.peek = state.peeked;
+  in.skip_reveal = skip_reveal;
+  return in;
+}
+
+namespace panel {
+
+std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
+                                             const theme::DockPalette& palette, ViewState& state,
+                                             const platform::Modifiers& modifiers, Instant now) {
+  auto size = render::measure_frame(frame_input(shared, font, palette, state, modifiers, now, true));
+  return {static_cast<double>(size.width), static_cast<double>(size.height)};
+}
+
+}  // namespace panel
+
+platform::ScreenRect place_panel(Shared& shared, const platform::PanelPort& panel, bool peeked, double width,
+                                 double height) {
+  auto prefs = shared.preferences();
+  auto anchor = shared.anchor_copy();
+  bool cursor = prefs->drop_zone.position_mode == preferences::DropZonePosition::Cursor;
+  auto screen = panel.main_screen(cursor ? anchor : std::nullopt);
+  platform::MainScreen on =
+      screen ? *screen : platform::MainScreen{panel::kFallbackScreen, panel::kFallbackScreen.height};
+  return panel::compute_panel_frame(prefs->drop_zone, anchor, peeked, width, height, on);
+}
+
+DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr<render::Font> f,
+                   theme::DockPalette pal)
+    : shared(std::move(s)), ports(std::move(p)), font(std::move(f)), palette(pal) {}
+
+void DockView::advance_animation() {
+  Instant now = ports.clock->now();
+  std::lock_guard lock(state_mu);
+  auto items = shared->stash->items();
+  auto prefs = shared->preferences();
+  const size_t n = items->size();
+  const bool reduced = prefs->general.reduced_motion;
+  const uint32_t limit = render::clamp_slot_limit(prefs->general.stash_slot_limit);
+  const bool held = quicklook_held(prefs->drop_zone.quicklook_modifier, ports.panel->modifiers());
+  const uint32_t pending = shared->pending_adds->load();
+
+  bool tooltip_wanted = state.hover && state.tooltip_shown && *state.hover < n;
+
+  std::vector<std::string> ids;
+  ids.reserve(n);
+  for (const auto& item : *items) ids.push_back(item.id);
+  shared->thumbnails->retain(std::unordered_set<std::string>(ids.begin(), ids.end()));
+
+  auto& anim = state.anim;
+  anim.begin_frame(ids, now);
+
+  render::SlotModel m = render::slot_model(n, limit, pending);
+  auto targets = render::compute_sizes_cached(shared->static_cache, m.slots, state.pointer.inside(),
+                                              render::kFirstTileX, state.pointer.x);
+  std::vector<std::pair<std::string, float>> sizes;
+  sizes.reserve(m.visible);
+  for (size_t i = 0; i < m.visible && i < targets.size(); ++i) sizes.emplace_back(ids[i], targets[i]);
+
+  std::optional<std::string> hovered_id;
+  if (state.hover && *state.hover < n) hovered_id = ids[*state.hover];
+
+  if (anim.tooltip_alpha <= 0.005f) {
+    expand_latch = false;
+  } else if (held) {
+    expand_latch = true;
+  }
+
+  bool tooltip_visible = anim.tooltip_alpha > 0.005f;
+  if (n == 0 && pending == 0 && !state.hover && !tooltip_visible) {
+    anim.top_area_target = 0.0f;
+  } else {
+    bool expanded = n > 0 && (held || expand_latch) && (state.hover || tooltip_visible);
+    float target = animation::kTopAreaLine;
+    if (expanded) {
+      for (const auto& item : *items) target = std::max(target, preview_height(item));
+    }
+    anim.top_area_target = target;
+  }
+
+  anim.tick(now, sizes, hovered_id, !state.menu.is_closed(), tooltip_wanted, state.hover.value_or(0), reduced);
+}
+
+void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
+  if (!ports.main->is_main_thread()) return;
+  Instant now = ports.clock->now();
+  uint32_t pending = shared->pending_adds->load();
+  size_t converting = shared->stash->converting_ids_snapshot().size();
+  if ((converting == 0 && last_converting_count != 0) || (pending == 0 && last_pending_adds != 0)) {
+    busy_ended_at = now;
+  }
+  last_pending_adds = pending;
+  last_converting_count = converting;
+
+  render::FrameOutput out;
+  {
+    std::lock_guard lock(state_mu);
+    render::FrameInput in = frame_input(*shared, font.get(), palette, state, ports.panel->modifiers(), now, false);
+    out = render::build_frame(in);
+    if (out.pixmap) {
+      state.tile_rects = std::move(out.tile_rects);
+      state.menu_rects = std::move(out.menu_rects);
+      state.menu_button_rect = out.menu_button;
+      state.search_rect = out.overflow_rect;
+      state.bar_rect = {out.bar_x, out.bar_y, out.bar_width, state.peeked ? 34.0f : 80.0f};
+    }
+  }
+  if (!out.pixmap) return;
+
+  render::Pixmap& pm = *out.pixmap;
+  pm.flush();
+  blit(platform::PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
+  shared->static_cache.give_back(std::move(pm));
+  schedule_tick_if_needed();
+}
+
+void DockView::schedule_tick_if_needed() {
+  bool needed = shared->pending_adds->load() > 0;
+  if (!needed) needed = shared->stash->is_converting_any();
+  if (!needed) {
+    std::lock_guard lock(state_mu);
+    needed = state.anim.is_active();
+  }
+  if (!needed) return;
+  bool schedule = false;
+  {
+    std::lock_guard lock(state_mu);
+    state.frame_counter += 1;
+    if (!state.anim_tick_pending) {
+      state.anim_tick_pending = true;
+      schedule = true;
+    }
+  }
+  if (!schedule) return;
+  ports.scheduler->after(kAnimTickDelay, [] {
+    with_dock_state([](MainDockState& dock) { dock.anim_tick(); });
+  });
+}
+
+void DockView::clear_tick_pending() {
+  std::lock_guard lock(state_mu);
+  state.anim_tick_pending = false;
+}
+
+void DockView::resync_and_redraw() {
+  last_redraw_at = ports.clock->now();
+  advance_animation();
+  bool peeked;
+  {
+    std::lock_guard lock(state_mu);
+    peeked = state.peeked;
+  }
+  std::pair<double, double> size;
+  {
+    std::lock_guard lock(state_mu);
+    size = panel::render_canvas_size(*shared, font.get(), palette, state, ports.panel->modifiers(),
+                                     ports.clock->now());
+  }
+  platform::PanelPort& panel = *ports.panel;
+  platform::ScreenRect next = place_panel(*shared, panel, peeked, size.first, size.second);
+  if (!panel.exists()) return;
+  platform::ScreenRect cur = panel.frame();
+  double tolerance;
+  {
+    std::lock_guard lock(state_mu);
+    tolerance = state.anim.is_active() ? 2.0 : 0.5;
+  }
+  auto off = [tolerance](double a, double b) { return std::fabs(a - b) > tolerance; };
+  if (off(next.x, cur.x) || off(next.y, cur.y) || off(next.width, cur.width) || off(next.height, cur.height)) {
+    panel.set_frame(next);
+  } else {
+    panel.request_draw();
+  }
+}
+
+}  // namespace native_dock

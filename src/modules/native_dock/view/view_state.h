@@ -1,0 +1,56 @@
+#pragma once
+// The dock view's state shared by its handlers, behind the view's mutex.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "modules/native_dock/animation/animation_state.h"
+#include "modules/native_dock/render/hit_rect.h"
+#include "modules/native_dock/time.h"
+
+namespace native_dock {
+
+using render::HitRect;
+using render::OpenMenu;
+
+enum class EngagementLevel : uint8_t { Shown = 0, Entered = 1, Engaged = 2 };
+
+struct Press {
+  size_t tile = 0;
+  float x = 0, y = 0;
+};
+
+struct PointerPosition {
+  float x = -9999.0f, y = -9999.0f;
+  // A value above -500 counts as inside the view.
+  bool inside() const { return x > -500.0f; }
+};
+
+struct ViewState {
+  std::optional<size_t> hover;
+  std::optional<size_t> menu_hover;
+  std::optional<Press> press;
+  OpenMenu menu;
+  std::vector<HitRect> tile_rects;
+  std::vector<HitRect> menu_rects;
+  std::vector<std::string> drag_ids;
+  animation::AnimationState anim;
+  std::optional<Instant> tooltip_since;
+  HitRect menu_button_rect;
+  HitRect bar_rect;
+  std::optional<HitRect> search_rect;
+  // Starts outside: a pointer nobody has seen magnifies nothing.
+  PointerPosition pointer;
+  uint32_t frame_counter = 0;
+  bool search_hover = false;
+  bool menu_expanded = false;
+  bool tooltip_shown = false;
+  bool tooltip_scheduled = false;
+  bool anim_tick_pending = false;
+  bool peeked = false;
+};
+
+}  // namespace native_dock

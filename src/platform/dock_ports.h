@@ -1,0 +1,123 @@
+#pragma once
+// What the dock needs of the platform, as small interfaces: the real ones
+// live in platform/linux, in-process fakes in platform/fake. Nothing here
+// touches GTK.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+using Task = std::function<void()>;
+// Instants of the monotonic clock.
+using Instant = std::chrono::steady_clock::time_point;
+
+struct Clock {
+  virtual ~Clock() = default;
+  virtual Instant now() const = 0;
+};
+
+// Delayed calls on the main thread; never cancelled, so every handler
+// checks again the state it acts on.
+struct Scheduler {
+  virtual ~Scheduler() = default;
+  virtual void after(std::chrono::nanoseconds delay, Task task) = 0;
+};
+
+// Posting to the main thread; a post made there runs at once.
+struct MainQueue {
+  virtual ~MainQueue() = default;
+  virtual void post(Task task) = 0;
+  virtual bool is_main_thread() const = 0;
+};
+
+// Screen rectangles in X root coordinates: origin top-left, y downward.
+struct ScreenRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+struct ScreenPoint {
+  double x = 0, y = 0;
+  friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// A monitor's work area and the height of the root window it is in.
+struct MainScreen {
+  ScreenRect visible;
+  double root_height = 0;
+};
+
+struct Modifiers {
+  bool shift = false, control = false, option = false, command = false;
+};
+
+struct AccentColour {
+  uint8_t r = 10, g = 132, b = 255;
+};
+
+// One painted frame: cairo ARGB32 (premultiplied B, G, R, A bytes).
+struct PixelFrame {
+  const uint8_t* data = nullptr;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int stride = 0;
+};
+
+// The dock's window and the display it is on.
+struct PanelPort {
+  using Blit = std::function<void(const PixelFrame&)>;
+  // Called when the window needs its content; the handler paints through blit.
+  using DrawHandler = std::function<void(const Blit& blit)>;
+
+  virtual ~PanelPort() = default;
+  // Creates the hidden window; false when there is no display.
+  virtual bool create(DrawHandler draw) = 0;
+  virtual bool exists() const = 0;
+  virtual ScreenRect frame() const = 0;
+  // Moves and resizes, then redraws.
+  virtual void set_frame(const ScreenRect& frame) = 0;
+  virtual void request_draw() = 0;
+  // Shows and raises without taking the focus.
+  virtual void order_front() = 0;
+  virtual void order_out() = 0;
+  virtual bool is_visible() const = 0;
+  virtual void set_alpha(double alpha) = 0;
+
+  // The monitor holding `at`, else the one under the pointer; none without
+  // a display.
+  virtual std::optional<MainScreen> main_screen(std::optional<ScreenPoint> at) const = 0;
+  virtual Modifiers modifiers() const = 0;
+  virtual bool system_is_dark() const = 0;
+  virtual std::optional<AccentColour> system_accent() const = 0;
+};
+
+// Events to every window.
+struct Host {
+  virtual ~Host() = default;
+  virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;
+};
+
+// The drag sentinel at the screen edge; it does nothing yet.
+struct Sentinel {
+  virtual ~Sentinel() = default;
+  virtual void init_on_current_thread() {}
+  virtual void update_sentinel() {}
+};
+
+struct Ports {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Scheduler> scheduler;
+  std::shared_ptr<MainQueue> main;
+  std::shared_ptr<PanelPort> panel;
+  std::shared_ptr<Host> host;
+  std::shared_ptr<Sentinel> sentinel;
+};
+
+}  // namespace platform

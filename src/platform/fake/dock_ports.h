@@ -1,0 +1,133 @@
+#pragma once
+// In-process stand-ins for the dock's ports: a clock that moves only when
+// told, a scheduler that runs due calls as the clock advances (no
+// sleeping), a main queue that runs posts at once, a panel that records
+// what the dock asks of its window and keeps the last painted frame.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dock_ports.h"
+
+namespace platform::fake {
+
+class FakeClock : public Clock {
+ public:
+  Instant now() const override { return now_; }
+  void set(Instant t) { now_ = t; }
+  void advance(std::chrono::nanoseconds d) { now_ += d; }
+
+ private:
+  Instant now_ = Instant{} + std::chrono::hours(1);
+};
+
+class FakeScheduler : public Scheduler {
+ public:
+  explicit FakeScheduler(std::shared_ptr<FakeClock> clock) : clock_(std::move(clock)) {}
+  void after(std::chrono::nanoseconds delay, Task task) override;
+  // Moves the clock forward by d, running every call that falls due, in
+  // due order (a call scheduled by a call runs too when due in time).
+  void advance(std::chrono::nanoseconds d);
+  size_t pending() const { return queue_.size(); }
+  // The delays (from scheduling) of the calls not yet run, soonest first.
+  std::vector<std::chrono::nanoseconds> pending_delays() const;
+
+ private:
+  struct Entry {
+    Instant due;
+    std::chrono::nanoseconds delay;
+    Task task;
+  };
+  std::shared_ptr<FakeClock> clock_;
+  std::multimap<std::pair<Instant, uint64_t>, Entry> queue_;
+  uint64_t seq_ = 0;
+};
+
+class FakeMainQueue : public MainQueue {
+ public:
+  void post(Task task) override {
+    ++posted;
+    if (task) task();
+  }
+  bool is_main_thread() const override { return main_thread; }
+  bool main_thread = true;
+  size_t posted = 0;
+};
+
+class FakePanel : public PanelPort {
+ public:
+  bool create(DrawHandler draw) override;
+  bool exists() const override { return created_; }
+  ScreenRect frame() const override { return frame_; }
+  void set_frame(const ScreenRect& frame) override;
+  void request_draw() override { needs_display = true; }
+  void order_front() override;
+  void order_out() override;
+  bool is_visible() const override { return visible_; }
+  void set_alpha(double a) override { alpha = a; }
+  std::optional<MainScreen> main_screen(std::optional<ScreenPoint> at) const override;
+  Modifiers modifiers() const override { return held; }
+  bool system_is_dark() const override { return dark; }
+  std::optional<AccentColour> system_accent() const override { return accent; }
+
+  // Puts the window somewhere without the dock asking (a test's nudge).
+  void place(const ScreenRect& frame) { frame_ = frame; }
+  // Runs the draw handler when a redraw was asked for; true when it ran.
+  bool display();
+
+  bool display_present = true;
+  bool dark = true;
+  std::optional<AccentColour> accent;
+  Modifiers held;
+  MainScreen screen{{0, 0, 1280, 800}, 800};
+  bool needs_display = false;
+  double alpha = 0;
+  size_t set_frame_calls = 0;
+  size_t order_front_calls = 0;
+  size_t order_out_calls = 0;
+  size_t draws = 0;
+  // The last blitted frame: straight copy of its bytes.
+  std::vector<uint8_t> last_frame;
+  uint32_t last_width = 0, last_height = 0;
+  int last_stride = 0;
+
+ private:
+  bool created_ = false;
+  bool visible_ = false;
+  ScreenRect frame_{0, 0, 400, 100};
+  DrawHandler draw_;
+};
+
+class FakeHost : public Host {
+ public:
+  void emit(const std::string& event, nlohmann::ordered_json payload) override {
+    events.emplace_back(event, std::move(payload));
+  }
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
+};
+
+class FakeSentinel : public Sentinel {
+ public:
+  void init_on_current_thread() override { ++inits; }
+  void update_sentinel() override { ++updates; }
+  size_t inits = 0, updates = 0;
+};
+
+// All fakes, wired together.
+struct FakeDockPorts {
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>(clock);
+  std::shared_ptr<FakeMainQueue> main = std::make_shared<FakeMainQueue>();
+  std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
+  std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+  std::shared_ptr<FakeSentinel> sentinel = std::make_shared<FakeSentinel>();
+
+  Ports ports() const { return {clock, scheduler, main, panel, host, sentinel}; }
+};
+
+}  // namespace platform::fake

@@ -1,0 +1,244 @@
+#include "platform/linux/dock_ports.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace platform::linux {
+
+namespace {
+
+gboolean run_once(gpointer data) {
+  (*static_cast<Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<Task*>(data); }
+
+uint8_t channel(double v) { return static_cast<uint8_t>(std::round(std::clamp(v, 0.0, 1.0) * 255.0)); }
+
+// The pixels of alpha 128 or more, as row runs.
+std::vector<XRectangle> opaque_runs(const PixelFrame& f) {
+  std::vector<XRectangle> runs;
+  for (uint32_t y = 0; y < f.height; ++y) {
+    const uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
+    uint32_t x = 0;
+    while (x < f.width) {
+      while (x < f.width && row[x * 4 + 3] < 128) ++x;
+      uint32_t start = x;
+      while (x < f.width && row[x * 4 + 3] >= 128) ++x;
+      if (x > start) {
+        runs.push_back({static_cast<short>(start), static_cast<short>(y), static_cast<unsigned short>(x - start), 1});
+      }
+    }
+  }
+  return runs;
+}
+
+bool same_runs(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].width != b[i].width || a[i].height != b[i].height) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void GlibScheduler::after(std::chrono::nanoseconds delay, Task task) {
+  auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(delay, std::chrono::nanoseconds::zero()));
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms.count()), run_once, new Task(std::move(task)),
+                     free_task);
+}
+
+struct GtkPanel::Impl {
+  std::function<bool()> is_dark;
+  GtkWidget* window = nullptr;
+  DrawHandler draw;
+  ScreenRect frame{0, 0, 400, 100};
+  std::optional<std::vector<XRectangle>> shape;
+  bool wanted = true;
+  cairo_surface_t* last = nullptr;
+
+  // A draw the dock asked for paints a new frame; one the X server asked
+  // for (an area exposed by a move, a resize or a new shape) repaints the
+  // last frame, so every frame is built once.
+  static gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (!self->draw) return TRUE;
+    if (!self->wanted && self->last) {
+      self->blit(cr, self->last);
+      return TRUE;
+    }
+    self->wanted = false;
+    self->draw([self, cr](const PixelFrame& f) { self->paint(cr, f); });
+    return TRUE;
+  }
+
+  void blit(cairo_t* cr, cairo_surface_t* s) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+
+  void paint(cairo_t* cr, const PixelFrame& f) {
+    int w = static_cast<int>(f.width), h = static_cast<int>(f.height);
+    if (!last || cairo_image_surface_get_width(last) != w || cairo_image_surface_get_height(last) != h) {
+      if (last) cairo_surface_destroy(last);
+      last = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    cairo_surface_flush(last);
+    int stride = cairo_image_surface_get_stride(last);
+    uint8_t* dst = cairo_image_surface_get_data(last);
+    for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    cairo_surface_mark_dirty(last);
+    update_shape(f);
+    blit(cr, last);
+  }
+
+  // Without a compositor the RGBA visual shows black where the frame is
+  // transparent: the window takes the frame's outline as its shape. It is
+  // set on the X window itself: GDK would also clip its own drawing to a
+  // shape it knows of, and a fully transparent frame would then never be
+  // redrawn.
+  void update_shape(const PixelFrame& f) {
+    GdkWindow* gw = gtk_widget_get_window(window);
+    if (!gw || !GDK_IS_X11_WINDOW(gw) || gdk_screen_is_composited(gtk_widget_get_screen(window))) return;
+    auto runs = opaque_runs(f);
+    if (shape && same_runs(*shape, runs)) return;
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw));
+    XShapeCombineRectangles(dpy, GDK_WINDOW_XID(gw), ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
+                            ShapeSet, YXBanded);
+    shape = std::move(runs);
+  }
+};
+
+GtkPanel::GtkPanel(std::function<bool()> is_dark) : impl_(std::make_unique<Impl>()) {
+  impl_->is_dark = std::move(is_dark);
+}
+
+GtkPanel::~GtkPanel() {
+  if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (impl_->last) cairo_surface_destroy(impl_->last);
+}
+
+bool GtkPanel::create(DrawHandler draw) {
+  if (impl_->window) return true;
+  if (!gdk_display_get_default()) return false;
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_POPUP);
+  if (!w) return false;
+  gtk_window_set_title(GTK_WINDOW(w), kDockWindowTitle);
+  gtk_window_set_accept_focus(GTK_WINDOW(w), FALSE);
+  gtk_window_set_focus_on_map(GTK_WINDOW(w), FALSE);
+  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+  gtk_widget_set_app_paintable(w, TRUE);
+  if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w))) gtk_widget_set_visual(w, rgba);
+  gtk_window_set_default_size(GTK_WINDOW(w), 400, 100);
+  gtk_widget_set_size_request(w, 400, 100);
+  impl_->draw = std::move(draw);
+  g_signal_connect(w, "draw", G_CALLBACK(Impl::on_draw), impl_.get());
+  impl_->window = w;
+  // The X window exists from here, hidden, so tests can find it by title.
+  gtk_widget_realize(w);
+  return true;
+}
+
+bool GtkPanel::exists() const { return impl_->window != nullptr; }
+
+ScreenRect GtkPanel::frame() const { return impl_->frame; }
+
+void GtkPanel::set_frame(const ScreenRect& f) {
+  bool resized = f.width != impl_->frame.width || f.height != impl_->frame.height;
+  impl_->frame = f;
+  impl_->wanted = true;
+  if (!impl_->window) return;
+  GtkWindow* w = GTK_WINDOW(impl_->window);
+  gtk_window_move(w, static_cast<int>(f.x), static_cast<int>(f.y));
+  if (!resized) {
+    gtk_widget_queue_draw(impl_->window);
+    return;
+  }
+  // The new size reaches the window with its configure event, which
+  // redraws it whole: one frame, not one at each size.
+  int width = std::max(1, static_cast<int>(f.width)), height = std::max(1, static_cast<int>(f.height));
+  gtk_widget_set_size_request(impl_->window, width, height);
+  gtk_window_resize(w, width, height);
+  if (!gtk_widget_get_visible(impl_->window)) gtk_widget_queue_draw(impl_->window);
+}
+
+void GtkPanel::request_draw() {
+  impl_->wanted = true;
+  if (impl_->window) gtk_widget_queue_draw(impl_->window);
+}
+
+void GtkPanel::order_front() {
+  if (!impl_->window) return;
+  gtk_widget_show(impl_->window);
+  if (GdkWindow* gw = gtk_widget_get_window(impl_->window)) gdk_window_raise(gw);
+}
+
+void GtkPanel::order_out() {
+  if (impl_->window) gtk_widget_hide(impl_->window);
+}
+
+bool GtkPanel::is_visible() const { return impl_->window && gtk_widget_get_visible(impl_->window); }
+
+void GtkPanel::set_alpha(double alpha) {
+  if (impl_->window) gtk_widget_set_opacity(impl_->window, std::clamp(alpha, 0.0, 1.0));
+}
+
+std::optional<MainScreen> GtkPanel::main_screen(std::optional<ScreenPoint> at) const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  int x = 0, y = 0;
+  if (at) {
+    x = static_cast<int>(at->x);
+    y = static_cast<int>(at->y);
+  } else if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+    if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) gdk_device_get_position(pointer, nullptr, &x, &y);
+  }
+  GdkMonitor* m = gdk_display_get_monitor_at_point(display, x, y);
+  if (!m) return std::nullopt;
+  GdkRectangle work;
+  gdk_monitor_get_workarea(m, &work);
+  GdkWindow* root = gdk_get_default_root_window();
+  double root_height = root ? gdk_window_get_height(root) : work.y + work.height;
+  return MainScreen{{double(work.x), double(work.y), double(work.width), double(work.height)}, root_height};
+}
+
+Modifiers GtkPanel::modifiers() const {
+  Modifiers m;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return m;
+  guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
+  m.shift = state & GDK_SHIFT_MASK;
+  m.control = state & GDK_CONTROL_MASK;
+  m.option = state & GDK_MOD1_MASK;
+  m.command = state & (GDK_SUPER_MASK | GDK_MOD4_MASK);
+  return m;
+}
+
+bool GtkPanel::system_is_dark() const { return impl_->is_dark ? impl_->is_dark() : false; }
+
+std::optional<AccentColour> GtkPanel::system_accent() const {
+  if (!gdk_display_get_default()) return std::nullopt;
+  GtkWidget* probe = impl_->window;
+  GtkWidget* temp = nullptr;
+  if (!probe) probe = temp = gtk_label_new("");
+  GdkRGBA c;
+  bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), "theme_selected_bg_color", &c);
+  if (temp) g_object_ref_sink(temp), gtk_widget_destroy(temp), g_object_unref(temp);
+  if (!found) return std::nullopt;
+  return AccentColour{channel(c.red), channel(c.green), channel(c.blue)};
+}
+
+}  // namespace platform::linux

@@ -1,0 +1,55 @@
+#pragma once
+// The dock's ports on a real X11 desktop: the monotonic clock, GLib
+// timeouts on the main context, and the dock panel as a GTK pop-up
+// (override-redirect) window with an RGBA visual.
+
+#include <functional>
+#include <memory>
+
+#include "platform/dock_ports.h"
+
+namespace platform::linux {
+
+class SteadyClock : public Clock {
+ public:
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+};
+
+// g_timeout on the default main context; delays round up to whole ms.
+class GlibScheduler : public Scheduler {
+ public:
+  void after(std::chrono::nanoseconds delay, Task task) override;
+};
+
+// The dock window. Never focused; raised on every show; titled
+// "PebbleCove Dock" (never shown, for tests). Without a compositor its
+// bounding shape is the frame's pixels of alpha 128 or more.
+class GtkPanel : public PanelPort {
+ public:
+  // is_dark answers the desktop's dark mode.
+  explicit GtkPanel(std::function<bool()> is_dark);
+  ~GtkPanel() override;
+
+  bool create(DrawHandler draw) override;
+  bool exists() const override;
+  ScreenRect frame() const override;
+  void set_frame(const ScreenRect& frame) override;
+  void request_draw() override;
+  void order_front() override;
+  void order_out() override;
+  bool is_visible() const override;
+  void set_alpha(double alpha) override;
+  std::optional<MainScreen> main_screen(std::optional<ScreenPoint> at) const override;
+  Modifiers modifiers() const override;
+  bool system_is_dark() const override;
+  std::optional<AccentColour> system_accent() const override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+inline constexpr const char* kDockWindowTitle = "PebbleCove Dock";
+
+}  // namespace platform::linux

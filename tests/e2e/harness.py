@@ -1,0 +1,247 @@
+"""The real program driven through WebKitWebDriver, on the private display
+that scripts/with-display gives (temporary HOME, D-Bus session).
+
+    with Program(binary) as app:
+        app.window("notifications")          # switch by window label
+        app.run("return document.title")     # script in the current window
+        app.invoke("get_preferences")        # a command from the page
+        app.emit("dock-notify", {...})       # an event from the page
+
+Test builds of the program take "--automation", which lets the driver
+attach to its windows; every web window is one of the session's handles.
+
+Beside the driver: checks that print and collect their failures, polling
+with a deadline, the stored files' envelope, and the program's error output
+after a failed run.
+"""
+import json
+import os
+import pathlib
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+BUNDLE = "com.pebblecove.desktop"
+failures = []
+
+
+def check(what, ok):
+    print(("ok   " if ok else "FAIL ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+
+
+def envelope(data):
+    return json.dumps({"payload": {"data": data, "schemaVersion": 1}}, indent=2)
+
+
+def print_stderr_if_failed(proc):
+    err = proc.stderr.read() if proc.stderr else ""
+    if failures and err:
+        print("--- program stderr\n" + err[-4000:])
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(pred, timeout, step=0.05):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        value = pred()
+        if value:
+            return value
+        time.sleep(step)
+    return pred()
+
+
+class DriverError(Exception):
+    pass
+
+
+def request(base, method, path, body=None, timeout=60):
+    """One W3C WebDriver call; raises DriverError with the driver's answer on an HTTP error."""
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=timeout) as r:
+            return json.loads(r.read() or b"null")
+    except urllib.error.HTTPError as e:
+        raise DriverError(f"{method} {path}: {e.code} {e.read().decode(errors='replace')}") from None
+
+
+class Program:
+    def __init__(self, binary, args=(), env=None):
+        self.binary = str(binary)
+        self.args = list(args)
+        self.env = env
+        self.driver = None
+        self.base = None
+        self.session = None
+        self.handles = {}
+        self.current = None
+
+    # -- life
+
+    def __enter__(self):
+        port = free_port()
+        # The driver starts the program with its own environment.
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{port}"
+        if not wait_for(self._driver_up, 10):
+            raise DriverError("WebKitWebDriver did not start")
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": self.binary, "args": ["--automation", *self.args]}}}}
+        self.session = self._request("POST", "/session", caps)["value"]["sessionId"]
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            if self.session:
+                self._request("DELETE", f"/session/{self.session}", timeout=10)
+        except (DriverError, OSError):
+            pass  # the program may already be gone
+        finally:
+            self.driver.terminate()
+            self.driver.wait(timeout=10)
+
+    def _driver_up(self):
+        try:
+            urllib.request.urlopen(self.base + "/status", timeout=1)
+            return True
+        except OSError:
+            return False
+
+    def _request(self, method, path, body=None, timeout=60):
+        return request(self.base, method, path, body, timeout)
+
+    def _s(self, path):
+        return f"/session/{self.session}{path}"
+
+    # -- windows
+
+    def labels(self):
+        """Looks every handle up again; answers the labels found."""
+        self.handles = {}
+        for handle in self._request("GET", self._s("/window/handles"))["value"]:
+            self._request("POST", self._s("/window"), {"handle": handle})
+            label = self._request("POST", self._s("/execute/sync"), {
+                "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
+                "args": []})["value"]
+            if label:
+                self.handles[label] = handle
+        self.current = None
+        return sorted(self.handles)
+
+    def window(self, label, timeout=20):
+        """Makes the window with this label the one scripts run in."""
+        if label not in self.handles:
+            wait_for(lambda: label in self.labels(), timeout, 0.2)
+        if label not in self.handles:
+            raise DriverError(f"no window {label!r} (have {sorted(self.handles)})")
+        if self.current != label:
+            self._request("POST", self._s("/window"), {"handle": self.handles[label]})
+            self.current = label
+        return self
+
+    def run(self, script, *args):
+        return self._request("POST", self._s("/execute/sync"), {"script": script, "args": list(args)})["value"]
+
+    def run_async(self, body, *args):
+        """Runs an async function body; its awaited value, or {"error": text}."""
+        script = ("const done = arguments[arguments.length - 1];"
+                  "(async () => {" + body + "})().then(done, (e) => done({error: String(e && e.message || e)}));")
+        return self._request("POST", self._s("/execute/async"), {"script": script, "args": list(args)})["value"]
+
+    def wait_until(self, script, timeout=10, step=0.05, *args):
+        """Polls a script in the current window until it answers a true value."""
+        return wait_for(lambda: self.run(script, *args), timeout, step)
+
+    # -- the page's bridge, called the way the page calls it
+
+    def invoke(self, cmd, args=None):
+        """{"ok": True, "value": ...} or {"error": text}, straight from the back end."""
+        text = self.run_async(
+            "return await window.webkit.messageHandlers.pebblecove.postMessage(JSON.stringify("
+            "{cmd: arguments[0], args: arguments[1]}));", cmd, args or {})
+        return json.loads(text) if isinstance(text, str) else text
+
+    def emit(self, event, payload):
+        return self.invoke("plugin:event|emit", {"event": event, "payload": payload})
+
+    def first_render_ready(self, timeout=20):
+        """Waits until the current window's view has committed its first render."""
+        return self.wait_until(
+            "return performance.getEntriesByName('pebblecove:first-render').length > 0", timeout)
+
+
+def x_window(name):
+    """Geometry of the first visible X window whose title matches, or None."""
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                         capture_output=True, text=True).stdout.split()
+    if not ids:
+        return None
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
+                         capture_output=True, text=True).stdout
+    g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+def screenshot(path, crop=None):
+    """The whole screen, or the box (x, y, w, h) of it, as a PNG."""
+    path = pathlib.Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run(["import", "-window", "root", str(path)], check=True)
+    if crop:
+        x, y, w, h = crop
+        subprocess.run(["convert", str(path), "-crop", f"{w}x{h}+{x}+{y}", "+repage", str(path)], check=True)
+    return path
+
+
+def data_dir():
+    return pathlib.Path(os.environ["XDG_DATA_HOME"]) / "com.pebblecove.desktop"
+
+
+# The preferences as the program starts with them, for pages to send back
+# edited (while the back end cannot be asked for them).
+DEFAULT_PREFERENCES = {
+    "activation": {"enabledTriggers": ["clutchKey"], "clutchKey": "ShiftLeft", "dwellEdge": "bottom",
+                   "dwellThresholdMs": 400, "dragDistanceThreshold": 5.0, "edgeMarginPx": 120.0,
+                   "suppressInFullscreen": True},
+    "compression": {"quality": 80, "maxDimension": 1920},
+    "conversion": {"defaultImage": {"type": "image", "format": "webp", "quality": 85, "maxDimension": None},
+                   "defaultDocument": {"type": "document", "format": "markdown"}, "quickPresets": []},
+    "dropZone": {"positionMode": "edge", "edgeSide": "bottom", "edgeAlignment": "center", "edgeDistancePx": 12.0,
+                 "dragInMode": "move", "hideBehavior": "autoHide", "toggleHotkey": "ControlLeft+ShiftLeft+KeyS",
+                 "tooltipDelayMs": 300, "quicklookModifier": "option", "multiSelectModifier": "shift"},
+    "general": {"theme": "system", "customAccent": None, "customTint": None, "customTintStrength": 0.18,
+                "backgroundOpacity": 0.94, "reducedMotion": False, "launchOnStartup": False,
+                "stashSlotLimit": 20, "stashTtlHours": 24},
+    "updates": {"enabled": True, "channel": "stable", "skippedVersions": []},
+    "contextMenu": {"actions": ["open", "convert", "extract", "moveLeft", "moveRight", "duplicate", "release",
+                                "deleteFile"], "showMore": True},
+}
+
+
+def set_general(app, **changes):
+    """Changes keys of the "general" preferences from the current window, as the
+    settings page does: the whole object through update_preferences. Without
+    that command the change is broadcast as "preferences-changed" directly.
+    Answers "command" or "event", whichever carried it."""
+    loaded = app.invoke("get_preferences")
+    prefs = loaded["value"] if loaded.get("ok") else json.loads(json.dumps(DEFAULT_PREFERENCES))
+    prefs["general"].update(changes)
+    answer = app.invoke("update_preferences", {"prefs": prefs})
+    if answer.get("ok"):
+        return "command"
+    if "not found" not in answer.get("error", ""):
+        raise DriverError(f"update_preferences: {answer}")
+    app.emit("preferences-changed", prefs)
+    return "event"

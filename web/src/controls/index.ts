@@ -1,0 +1,13 @@
+export { WindowFrame } from "./WindowFrame";
+export { WindowButtons } from "./WindowButtons";
+export { Modal } from "./Modal";
+export { Dropdown, type DropdownOption } from "./Dropdown";
+export { Button, type ButtonVariant } from "./Button";
+export { Switch } from "./Switch";
+export { Slider } from "./Slider";
+export { SegmentedControl, type Segment } from "./SegmentedControl";
+export { SettingRow } from "./SettingRow";
+export { SettingSection } from "./SettingSection";
+export { KeyComboRecorder } from "./KeyComboRecorder";
+export { formatKeyCombo } from "./keyCombo";
+export { startWindowDrag } from "./dragArea";

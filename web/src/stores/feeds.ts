@@ -1,0 +1,34 @@
+// Behaviours of the settings window that keep its stores current.
+
+import { useEffect } from "react";
+import type { ActivationEvent, NotificationEntry } from "../types";
+import { bridgeBackend, subscribe, together, type Backend } from "./backend";
+import { useDragPhaseStore } from "./dragPhase";
+import { useNotificationHistoryStore, type NotificationHistoryState } from "./history";
+
+export function startActivationEventFeed(backend: Backend, setEvent: (event: ActivationEvent) => void): () => void {
+  return subscribe<ActivationEvent>(backend, "activation-event", setEvent);
+}
+
+// The history as the back end holds it, then each new entry; a failed
+// request leaves the list to fill from the events.
+export function startNotificationHistorySync(
+  backend: Backend,
+  store: Pick<NotificationHistoryState, "setAll" | "prepend">,
+): () => void {
+  let live = true;
+  backend.invoke<NotificationEntry[]>("get_notification_history").then(
+    (entries) => live && Array.isArray(entries) && store.setAll(entries),
+    () => {},
+  );
+  const stop = subscribe<NotificationEntry>(backend, "notification-added", (entry) => store.prepend(entry));
+  return together(() => (live = false), stop);
+}
+
+export function useActivationEventFeed(): void {
+  useEffect(() => startActivationEventFeed(bridgeBackend, (e) => useDragPhaseStore.getState().setEvent(e)), []);
+}
+
+export function useNotificationHistorySync(): void {
+  useEffect(() => startNotificationHistorySync(bridgeBackend, useNotificationHistoryStore.getState()), []);
+}

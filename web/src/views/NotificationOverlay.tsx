@@ -1,3 +1,0 @@
-export function NotificationOverlay() {
-  return <div className="pc-overlay" data-view="notifications" />;
-}
