@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/json_text.h"
 #include "framework/main_thread.h"
 
 namespace framework {
@@ -21,7 +22,7 @@ common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view
 
 std::string reply_text(const Answer& answer) {
   json reply = answer.ok() ? json{{"ok", true}, {"value", answer.value()}} : json{{"error", answer.error()}};
-  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+  return common::json_text(reply, -1, false, json::error_handler_t::replace);
 }
 
 std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }

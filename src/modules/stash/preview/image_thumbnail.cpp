@@ -6,6 +6,7 @@
 #include <vips/vips8>
 
 #include "common/base64.h"
+#include "common/file.h"
 #include "media/picture.h"
 #include "modules/stash/preview/extension.h"
 
@@ -26,16 +27,18 @@ ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
 
 std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
-  auto codec = ext ? media::codec_for_extension(*ext) : std::nullopt;
-  if (!codec) return std::nullopt;
+  auto format = ext ? media::format_for_extension(*ext) : std::nullopt;
+  if (!format) return std::nullopt;
+  auto bytes = common::read_file(path);
+  if (!bytes || bytes->empty()) return std::nullopt;
   // The header gives the size; JPEG and WebP are then decoded already
   // shrunk, to a few times the thumbnail, for the filter to finish.
-  auto header = media::open_picture(path, *codec);
+  auto header = media::open_picture(*format, *bytes, media::Damage::Tolerate);
   if (!header) return std::nullopt;
   const ThumbnailSize size = thumbnail_size(static_cast<uint32_t>(header->width()),
                                             static_cast<uint32_t>(header->height()));
   const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-  auto decoded = media::open_shrunk(path, *codec, *header, w, h);
+  auto decoded = media::open_shrunk(*format, *bytes, media::Damage::Tolerate, *header, w, h);
   if (!decoded) return std::nullopt;
   try {
     VImage thumb = media::resize_lanczos3(media::to_srgb8(decoded->image), w, h, decoded->width, decoded->height);
@@ -48,7 +51,7 @@ std::optional<std::string> image_thumbnail_png(const std::string& path) {
     g_free(png);
     return result;
   } catch (const vips::VError& e) {
-    media::vips_message(e);  // clears the library's error buffer
+    media::vips_error_text(e, "");  // clears the library's error buffer
     return std::nullopt;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -29,6 +30,8 @@ uint32_t saturate_u32(double v) {
 
 AugmentError image_error(std::string message) { return AugmentError::image_processing(std::move(message)); }
 
+std::string vips_message(const vips::VError& e) { return media::vips_error_text(e, "the image library failed"); }
+
 // A copy without the source's metadata (Exif, XMP, IPTC, colour profile,
 // comments): not every saver honours "strip" for every block.
 VImage without_metadata(const VImage& in) {
@@ -47,21 +50,30 @@ VImage without_metadata(const VImage& in) {
   return img;
 }
 
-// `path` with the decoder its extension names, its pixels not yet decoded
-// (but for BMP). A file that cannot be opened fails with the system's text
-// before the extension is looked at.
-common::Result<VImage, AugmentError> open_source(const stdfs::path& path) {
+// A source read into memory with the format its extension names, and its
+// header checked: the picture not yet decoded (but for BMP). Damage fails
+// the decode with the decoder's message: a conversion never replaces an
+// item by a picture with holes in it. A file that cannot be read fails with
+// the system's text before the extension is looked at.
+struct Source {
+  std::unique_ptr<const std::string> bytes;  // what `lazy` decodes from; stays put when moved
+  VImage lazy;
+};
+
+common::Result<Source, AugmentError> open_source(const stdfs::path& path) {
+  auto bytes = common::read_file(path);
+  if (!bytes) return common::err(image_error(bytes.error().message));
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
-  const auto codec = media::codec_for_extension(ext);
-  if (!codec) {
-    auto opened = media::open_for_reading(path);
-    if (!opened) return common::err(image_error(std::move(opened).error()));
+  const auto format = media::format_for_extension(ext);
+  if (!format) {
     return common::err(image_error(ext.empty() ? std::string("the image format could not be determined")
                                                : fmt::format("the image format \"{}\" is not supported", ext)));
   }
-  auto picture = media::open_picture(path, *codec);
+  Source source{std::make_unique<const std::string>(std::move(*bytes)), VImage()};
+  auto picture = media::open_picture(*format, *source.bytes, media::Damage::Refuse);
   if (!picture) return common::err(image_error(std::move(picture).error()));
-  return std::move(*picture);
+  source.lazy = std::move(*picture);
+  return source;
 }
 
 }  // namespace
@@ -81,11 +93,11 @@ Size preview_size(uint32_t width, uint32_t height) {
 }
 
 common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
-  VImage lazy = TRY(open_source(path));
+  const Source source = TRY(open_source(path));
   try {
-    return lazy.copy_memory();
+    return source.lazy.copy_memory();
   } catch (const vips::VError& e) {
-    return common::err(image_error(media::vips_message(e)));
+    return common::err(image_error(vips_message(e)));
   }
 }
 
@@ -121,7 +133,7 @@ common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture
     if (format == ImageFormat::Webp) strip_webp_metadata(out);
     return out;
   } catch (const vips::VError& e) {
-    return common::err(image_error(media::vips_message(e)));
+    return common::err(image_error(vips_message(e)));
   }
 }
 
@@ -134,13 +146,16 @@ common::Result<VImage, AugmentError> resize_exact(const VImage& picture, Size si
   try {
     srgb = media::to_srgb8(picture);
   } catch (const vips::VError& e) {
-    return common::err(image_error(fmt::format("resize source: {}", media::vips_message(e))));
+    return common::err(image_error(fmt::format("resize source: {}", vips_message(e))));
   }
   VImage out;
   try {
     out = media::resize_lanczos3(srgb, static_cast<int>(size.width), static_cast<int>(size.height)).copy_memory();
   } catch (const vips::VError& e) {
-    return common::err(image_error(fmt::format("resize: {}", media::vips_message(e))));
+    // The pixels are decoded while they are filtered: damage shows here.
+    const std::string text = vips_message(e);
+    if (media::is_decoder_message(text)) return common::err(image_error(text));
+    return common::err(image_error(fmt::format("resize: {}", text)));
   }
   if (static_cast<uint32_t>(out.width()) != size.width || static_cast<uint32_t>(out.height()) != size.height ||
       (out.bands() != 3 && out.bands() != 4))
@@ -166,7 +181,7 @@ common::Result<std::string, AugmentError> preview_data_url(const VImage& picture
     g_free(buf);
     return "data:image/png;base64," + common::base64_encode(png);
   } catch (const vips::VError& e) {
-    return common::err(image_error(media::vips_message(e)));
+    return common::err(image_error(vips_message(e)));
   }
 }
 
@@ -207,12 +222,14 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  VImage lazy = TRY(open_source(source));
+  Source opened = TRY(open_source(source));
+  VImage& lazy = opened.lazy;
   const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
   const bool resized =
       size.width != static_cast<uint32_t>(lazy.width()) || size.height != static_cast<uint32_t>(lazy.height());
   // Only the header is read so far: the pixels wait for their turn.
-  const MemoryBudget::Lease lease = conversion_budget().admit(conversion_bytes(lazy, size, format));
+  const MemoryBudget::Lease lease =
+      conversion_budget().admit(conversion_bytes(lazy, size, format) + opened.bytes->size());
   VImage picture;
   if (resized) {
     picture = TRY(resize_exact(lazy, size));
@@ -220,10 +237,11 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
     try {
       picture = lazy.copy_memory();
     } catch (const vips::VError& e) {
-      return common::err(image_error(media::vips_message(e)));
+      return common::err(image_error(vips_message(e)));
     }
   }
   lazy = VImage();
+  opened.bytes.reset();
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
   const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;
