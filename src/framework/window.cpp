@@ -148,9 +148,26 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
 
-  webkit_web_view_load_uri(view_, asset_url(d.url).c_str());
+  if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
-  if (d.visible) gtk_widget_show(window_);
+  if (d.visible) {
+    gtk_widget_show(window_);
+    shown_once_ = true;
+  }
+}
+
+void Window::load_page() {
+  if (page_asked_ || !view_) return;
+  page_asked_ = true;
+  webkit_web_view_load_uri(view_, asset_url(definition_.url).c_str());
+}
+
+void Window::when_first_shown(std::function<void()> run) {
+  if (shown_once_) {
+    run();
+    return;
+  }
+  first_shown_.push_back(std::move(run));
 }
 
 Window::~Window() {
@@ -184,6 +201,10 @@ void Window::show() {
   if (!window_) return;
   gtk_widget_show(window_);
   gtk_window_deiconify(GTK_WINDOW(window_));
+  if (shown_once_) return;
+  shown_once_ = true;
+  // A callback may show or close windows: run them from a list of their own.
+  for (auto& run : std::exchange(first_shown_, {})) run();
 }
 
 void Window::hide() {

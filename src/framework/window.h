@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "framework/events.h"
 #include "framework/window_definition.h"
@@ -32,6 +33,12 @@ class Window {
   PageId page_id() const { return page_; }
   GtkWindow* gtk_window() const;
   WebKitWebView* web_view() const { return view_; }
+
+  // Starts loading the page, once; a definition with load_page set does it
+  // when the window is built.
+  void load_page();
+  // Runs `run` after the window is first shown (at once when it was).
+  void when_first_shown(std::function<void()> run);
 
   void show();
   void hide();
@@ -72,6 +79,9 @@ class Window {
   std::function<bool(Window&)> close_handler_;
   bool ignore_cursor_ = false;
   bool minimized_ = false;
+  bool page_asked_ = false;
+  bool shown_once_ = false;
+  std::vector<std::function<void()>> first_shown_;
 };
 
 }  // namespace framework

@@ -25,6 +25,7 @@
 #include "lib/exit_signals.h"
 #include "lib/run_events.h"
 #include "lib/setup.h"
+#include "modules/theme_icon/apply.h"
 
 namespace pebblecove_lib {
 
@@ -131,6 +132,8 @@ void run() {
   init_log();
   init_updater(app);
   init_autostart(app);
+  // The window icon, ready by the time the setup hook applies it.
+  theme_icon::prepare_app_icon();
 
   install_exit_signals([&app](int) { app.exit(0); });
 

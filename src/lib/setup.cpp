@@ -37,8 +37,18 @@ framework::WindowDefinition overlay_definition() {
   d.shadow = false;
   d.focus = false;
   d.visible = true;
+  d.load_page = false;  // see create_notification_overlay
   return d;
 }
+
+// The overlay's page, once it is wanted.
+void load_overlay_page(framework::App& app) {
+  if (framework::Window* overlay = app.window("notifications")) overlay->load_page();
+}
+
+// When the overlay's page loads at the latest, should the settings window
+// never show.
+constexpr unsigned kOverlayPageLatestSeconds = 10;
 
 std::optional<MonitorGeometry> primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -115,6 +125,21 @@ void create_notification_overlay(framework::App& app) {
     overlay->set_position(static_cast<int>(at.x / monitor->scale), static_cast<int>(at.y / monitor->scale));
   }
   overlay->set_ignore_cursor_events(true);
+  // Its page and web process would compete with the settings window's first
+  // render: it loads once that window has shown.
+  framework::Window* main = app.window("main");
+  if (!main) {
+    overlay->load_page();
+    return;
+  }
+  main->when_first_shown([&app] { load_overlay_page(app); });
+  g_timeout_add_seconds(
+      kOverlayPageLatestSeconds,
+      [](gpointer app) -> gboolean {
+        load_overlay_page(*static_cast<framework::App*>(app));
+        return G_SOURCE_REMOVE;
+      },
+      &app);
 }
 
 common::Status<std::string> setup_app(framework::App& app) {

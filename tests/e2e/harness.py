@@ -132,9 +132,12 @@ class Program:
         self.handles = {}
         for handle in self._request("GET", self._s("/window/handles"))["value"]:
             self._request("POST", self._s("/window"), {"handle": handle})
-            label = self._request("POST", self._s("/execute/sync"), {
-                "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
-                "args": []})["value"]
+            try:
+                label = self._request("POST", self._s("/execute/sync"), {
+                    "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
+                    "args": []})["value"]
+            except DriverError:
+                continue  # a window whose page has not started loading yet
             if label:
                 self.handles[label] = handle
         self.current = None
