@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "common/result.h"
 #include "framework/events.h"
 #include "framework/window_definition.h"
 
@@ -33,11 +34,12 @@ class Window {
   GtkWindow* gtk_window() const;
   WebKitWebView* web_view() const { return view_; }
 
-  void show();
+  // Each fails only when the window is gone, or cannot take the focus.
+  common::Status<std::string> show();
   void hide();
-  void set_focus();
+  common::Status<std::string> set_focus();
   void minimize();
-  void unminimize();
+  common::Status<std::string> unminimize();
   // A close request: the close handler may keep the window (returning true).
   void close();
   bool is_visible() const;

@@ -25,6 +25,7 @@
 #include "lib/exit_signals.h"
 #include "lib/run_events.h"
 #include "lib/setup.h"
+#include "platform/linux/desktop_shell.h"
 
 namespace pebblecove_lib {
 
@@ -104,6 +105,11 @@ void init_updater(framework::App& app) {
   app.manage(std::make_shared<commands::UpdateService>(std::move(updates)));
 }
 
+// The desktop the commands hand files, addresses and text to.
+void init_desktop_shell(framework::App& app) {
+  app.manage<platform::DesktopShell>(std::make_shared<platform::linux::LinuxDesktopShell>());
+}
+
 // Launch at login through the user's autostart entry.
 void init_autostart(framework::App& app) {
   auto plugin = framework::autostart::for_current_user();
@@ -131,6 +137,7 @@ void run() {
   init_log();
   init_updater(app);
   init_autostart(app);
+  init_desktop_shell(app);
 
   install_exit_signals([&app](int) { app.exit(0); });
 

@@ -30,10 +30,10 @@ void bring_main_window_forward(framework::App& app) {
       common::log::warn(kLogTarget, "bring_main_window_forward: main window not found");
       return;
     }
-    main->unminimize();
-    main->show();
+    (void)main->unminimize();
+    (void)main->show();
     activate_window(main->gtk_window());
-    main->set_focus();
+    (void)main->set_focus();
   });
 }
 
