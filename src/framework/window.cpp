@@ -9,6 +9,10 @@
 #include "framework/app.h"
 #include "framework/asset_server.h"
 
+// Last: Xlib defines macros (Status, ...) that clash with our names.
+#include <gdk/gdkx.h>
+#undef Status
+
 namespace framework {
 namespace {
 
@@ -204,7 +208,13 @@ void Window::hide() {
 common::Status<std::string> Window::set_focus() {
   if (!window_) return common::err(gone(label()));
   if (!definition_.focusable) return common::err(fmt::format("window `{}` cannot take the focus", label()));
-  gtk_window_present(GTK_WINDOW(window_));
+  // A window manager honours an activation with a real timestamp.
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), gdk_x11_get_server_time(gdk));
+  } else {
+    gtk_window_present(GTK_WINDOW(window_));
+  }
   return common::Unit{};
 }
 

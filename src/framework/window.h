@@ -35,6 +35,8 @@ class Window {
   WebKitWebView* web_view() const { return view_; }
 
   // Each fails only when the window is gone, or cannot take the focus.
+  // set_focus raises the window and asks for the focus with the X server's
+  // time, so focus-stealing prevention lets it through without a user event.
   common::Status<std::string> show();
   void hide();
   common::Status<std::string> set_focus();
