@@ -158,6 +158,18 @@ class Program:
             self.current = label
         return self
 
+    def close(self, label, timeout=10):
+        """Closes the window with this label from its own page (the call is
+        not awaited: the page goes with it) and waits until it is gone."""
+        self.window(label)
+        handle = self.handles[label]
+        self.run("window.webkit.messageHandlers.pebblecove.postMessage("
+                 "JSON.stringify({cmd: 'plugin:window|close', args: {}})); return true;")
+        gone = wait_for(lambda: handle not in self._request("GET", self._s("/window/handles"))["value"], timeout, 0.1)
+        self.handles.pop(label, None)
+        self.current = None
+        return bool(gone)
+
     def run(self, script, *args):
         return self._request("POST", self._s("/execute/sync"), {"script": script, "args": list(args)})["value"]
 
