@@ -11,9 +11,9 @@ find_package(OpenSSL 3 REQUIRED)
 # common: results, files, the log, JSON reading, UTF-8, UUIDs, Base64.
 set(PEBBLECOVE_COMMON_LIBS fmt::fmt spdlog::spdlog nlohmann_json::nlohmann_json OpenSSL::Crypto Threads::Threads)
 
-# media: libvips, BMP (stb_image, header only), PDF through poppler and
-# cairo, ZIP reading.
-pkg_check_modules(MEDIA_DEPS REQUIRED IMPORTED_TARGET vips>=8.14 poppler-glib cairo libzip)
+# media: libvips, picture headers (zlib for PNG checksums), BMP (stb_image,
+# header only), PDF through poppler and cairo, ZIP reading.
+pkg_check_modules(MEDIA_DEPS REQUIRED IMPORTED_TARGET vips>=8.14 vips-cpp poppler-glib cairo libzip zlib)
 set(PEBBLECOVE_MEDIA_LIBS PkgConfig::MEDIA_DEPS)
 
 # desktop: appearance through the portal, GSettings and GTK.

@@ -25,3 +25,16 @@ include(GNUInstallDirs)
 install(FILES ${CMAKE_SOURCE_DIR}/data/com.pebblecove.desktop.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/icons/app-icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME com.pebblecove.desktop.svg)
+
+# The default window icon, decoded from its PNG into the config layer.
+set(PEBBLECOVE_WINDOW_ICON_SOURCE ${CMAKE_BINARY_DIR}/generated/window_icon.cpp)
+add_executable(pebblecove_window_icon ${CMAKE_SOURCE_DIR}/tools/window_icon.cpp)
+target_compile_options(pebblecove_window_icon PRIVATE ${PEBBLECOVE_WARNINGS})
+add_custom_command(
+  OUTPUT ${PEBBLECOVE_WINDOW_ICON_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:pebblecove_window_icon> ${CMAKE_SOURCE_DIR}/icons/32x32.png ${PEBBLECOVE_WINDOW_ICON_SOURCE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/icons/32x32.png pebblecove_window_icon
+  COMMENT "Decoding the default window icon"
+  VERBATIM)
+target_sources(pebblecove_config PRIVATE ${PEBBLECOVE_WINDOW_ICON_SOURCE})

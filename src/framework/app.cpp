@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json_text.h"
 #include "framework/acl.h"
 #include "framework/asset_server.h"
 #include "framework/main_thread.h"
@@ -175,7 +176,7 @@ void App::emit_to(std::string label, std::string event, nlohmann::ordered_json p
 
 void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
   // Pages get the payload with its keys in the order it was built.
-  const std::string text = payload.dump(-1, ' ', true, json::error_handler_t::replace);
+  const std::string text = common::json_text(payload, -1, true, json::error_handler_t::replace);
   for (Window* w : windows()) {
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) w->deliver_event(event, text);
   }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/json_text.h"
 #include "framework/main_thread.h"
 
 namespace framework {
@@ -27,7 +28,7 @@ std::string reply_text(const Answer& answer) {
   } else {
     reply["error"] = answer.error();
   }
-  return reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return common::json_text(reply, -1, false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }

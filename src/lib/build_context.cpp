@@ -10,6 +10,7 @@
 #include "config/permissions.h"
 #include "config/security.h"
 #include "config/updater.h"
+#include "config/window_icon.h"
 
 namespace pebblecove_lib {
 namespace {
@@ -41,6 +42,7 @@ AppContext build_context(const framework::AssetSet& assets) {
   if (!version) defect(version.error());
   c.package = {std::string(kProductName), *version, std::string(kAuthors), std::string(kDescription),
                std::string(kPackageName)};
+  c.default_window_icon = framework::IconImage{kDefaultWindowIcon.data(), kWindowIconSide, kWindowIconSide};
   c.permissions = permission_table();
   c.assets = &assets;
   return c;

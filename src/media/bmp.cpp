@@ -11,6 +11,7 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
+#define STBI_FAILURE_USERMSG
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -21,14 +22,17 @@
 
 namespace media {
 
-std::optional<RgbaImage> decode_bmp(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+common::Result<RgbaImage, std::string> decode_bmp(std::string_view bytes, Damage damage) {
+  TRY(check_picture(PictureFormat::Bmp, bytes, damage));
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) return common::err(std::string("the BMP file is too large"));
   int w = 0, h = 0, channels = 0;
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                         static_cast<int>(bytes.size()), &w, &h, &channels, 4);
   if (data == nullptr || w <= 0 || h <= 0) {
+    // The reason is kept per thread.
+    const char* reason = stbi_failure_reason();
     stbi_image_free(data);
-    return std::nullopt;
+    return common::err(std::string(reason ? reason : "the BMP file could not be decoded"));
   }
   RgbaImage image;
   image.width = static_cast<uint32_t>(w);

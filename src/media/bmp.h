@@ -3,10 +3,12 @@
 // small writer of our own.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/result.h"
+#include "media/picture.h"
 
 namespace media {
 
@@ -16,8 +18,9 @@ struct RgbaImage {
   std::vector<uint8_t> pixels;  // straight RGBA, rows top to bottom
 };
 
-// None when the bytes are not a BMP that the reader understands.
-std::optional<RgbaImage> decode_bmp(std::string_view bytes);
+// The header fields are checked first (check_picture); then the reader's
+// message when it cannot decode the bytes.
+common::Result<RgbaImage, std::string> decode_bmp(std::string_view bytes, Damage damage);
 
 struct RawPixels {
   std::string bytes;  // rows top-down, `channels` bytes a pixel

@@ -28,6 +28,13 @@ std::optional<ZipReader::Entry> ZipReader::entry(uint64_t index) const {
   return Entry{st.name, encrypted};
 }
 
+std::optional<uint64_t> ZipReader::declared_size(const std::string& name) const {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(archive_.get(), name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+  return st.size;
+}
+
 std::optional<ZipEntryStream> ZipReader::open_entry(const std::string& name) const {
   // Flags 0: the exact, case-sensitive name.
   zip_int64_t index = zip_name_locate(archive_.get(), name.c_str(), 0);

@@ -39,6 +39,10 @@ class ZipReader {
   // than `max_bytes`.
   std::optional<std::string> read_entry(const std::string& name, size_t max_bytes) const;
 
+  // The unpacked size the archive declares for the entry of exactly that
+  // name; none when there is no such entry.
+  std::optional<uint64_t> declared_size(const std::string& name) const;
+
   // A stream over an entry's bytes, or none as for read_entry.
   std::optional<ZipEntryStream> open_entry(const std::string& name) const;
   std::optional<ZipEntryStream> open_entry(uint64_t index) const;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/base64.h"
+#include "common/json_parse.h"
+#include "common/json_text.h"
 #include "common/quoted.h"
 #include "common/result.h"
 #include "common/sys_error.h"
@@ -148,3 +150,64 @@ TEST(Quoted, EscapesLikeAStringLiteral) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string nested(size_t depth, std::string_view open, std::string_view inner, std::string_view close) {
+  std::string out;
+  for (size_t i = 0; i < depth; ++i) out += open;
+  out += inner;
+  for (size_t i = 0; i < depth; ++i) out += close;
+  return out;
+}
+
+}  // namespace
+
+TEST(ParseJson, NestingIsBoundedAsTheTextIsRead) {
+  const std::string deep = "arrays and objects are nested deeper than 256 levels";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: parses
+  } cases[] = {
+      {nested(common::kMaxJsonDepth, "[", "1", "]"), ""},
+      {nested(common::kMaxJsonDepth, "{\"a\":", "null", "}"), ""},
+      {nested(common::kMaxJsonDepth + 1, "[", "1", "]"), deep},
+      {nested(200'000, "[", "", "]"), deep},
+      {nested(200'000, "{\"a\":", "{}", "}"), deep},
+      {"{\"payload\": 1, \"x\": " + nested(200'000, "[", "", "]") + "}", deep},
+      {"[\"" + std::string(100'000, '[') + "\"]", ""},  // brackets inside a string
+      {"{\"payload\": ", "the text is not valid JSON"},
+      {nested(200'000, "[", "", ""), deep},  // never closed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto value = common::parse_json(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(value) << value.error();
+    } else {
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error(), c.error);
+    }
+  }
+}
+
+TEST(JsonText, FloatsInTheirShortestForm) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1e-7, "1e-7"},       {1e21, "1e21"},      {0.9399999976158142, "0.9399999976158142"},
+      {120.0, "120.0"},     {0.0, "0.0"},        {-0.0, "-0.0"},
+      {1e15, "1000000000000000.0"}, {1e16, "1e16"}, {123456789012345680000.0, "1.2345678901234568e20"},
+      {0.00001, "0.00001"}, {0.000001, "1e-6"},  {-1.5e-10, "-1.5e-10"},
+      {0.18000000715255737, "0.18000000715255737"}, {5.0, "5.0"}, {1.7976931348623157e308, "1.7976931348623157e308"},
+      {5e-324, "5e-324"},   {12.5, "12.5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(common::shortest_float(c.value), c.text);
+    // Written inside a document, strings and integers untouched.
+    nlohmann::ordered_json doc = {{"f", c.value}, {"n", -12}, {"s", "1e-07 \"2.50\""}};
+    EXPECT_EQ(common::json_text(doc), std::string("{\"f\":") + c.text + ",\"n\":-12,\"s\":\"1e-07 \\\"2.50\\\"\"}");
+  }
+  EXPECT_EQ(common::json_text(nlohmann::json::parse("[1e-07, [2.5e+21, 3]]"), 1), "[\n 1e-7,\n [\n  2.5e21,\n  3\n ]\n]");
+}

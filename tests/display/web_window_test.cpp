@@ -190,8 +190,12 @@ TEST_F(WebWindowTest, PagesNeverLeaveTheEmbeddedAssets) {
   ASSERT_TRUE(run_js(*main, "window.location.href = 'file:///etc/hostname'; return null;").ok());
   ASSERT_TRUE(run_js(*main, "window.open('pebblecove://localhost/index.html#search'); return null;").ok());
   webkit_web_view_load_html(main->web_view(), "<p>elsewhere</p>", "https://example.com/");
+  // A loaded machine may settle late: wait for the page rather than a fixed time.
   pump(300);
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(main->web_view())), framework::asset_url("index.html"));
+  EXPECT_TRUE(wait_until([&] {
+    const char* uri = webkit_web_view_get_uri(main->web_view());
+    return uri && std::string(uri) == framework::asset_url("index.html") && !webkit_web_view_is_loading(main->web_view());
+  })) << webkit_web_view_get_uri(main->web_view());
   EXPECT_EQ(app->windows().size(), 1u);
 }
 

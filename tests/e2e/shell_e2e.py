@@ -61,8 +61,10 @@ def main():
         # long GTK and WebKit take to start depends on the machine.
         loaded = wait_for(lambda: any("stash: hydrating 1 item(s)" in l for l in log_lines()), 30, 0.01)
         loaded_at = time.time()
-        back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 2.0, 0.01)
-        check(f"expired item back at its source within 2 s of the state's load "
+        # The first sweep runs at start, not a period later; 4 s leaves room
+        # for a sanitizer build on a loaded machine.
+        back = wait_for(lambda: source.exists() and source.read_text() == "quarterly figures\n", 4.0, 0.01)
+        check(f"expired item back at its source within 4 s of the state's load "
               f"({time.time() - loaded_at:.2f} s; {time.time() - started:.2f} s after launch)",
               bool(loaded) and bool(back))
         check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5, 0.01)))
@@ -73,7 +75,7 @@ def main():
         wanted = [
             "stash: hydrating 1 item(s) from manifest",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
-            "tray: macOS template image resolved (88x88)",
+            "tray: template image resolved (88x88)",
             "tray: setup_tray completed successfully (icon attached, menu wired)",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",

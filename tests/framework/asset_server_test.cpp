@@ -9,6 +9,7 @@
 #include "config/security.h"
 #include "framework/asset_server.h"
 #include "framework/csp.h"
+#include "modules/theme_icon/assets.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ TEST(EmbeddedAssets, TheScriptHashIsTheBundlesDigest) {
   ASSERT_TRUE(bundle.ok());
   EXPECT_EQ(hash, sha256_source(*bundle));
   EXPECT_NE(page->find("type=\"module\""), std::string::npos);
+}
+
+TEST(EmbeddedAssets, TheLightLogoIsTheApplicationIcon) {
+  const framework::EmbeddedFile* logo = nullptr;
+  std::string scripts;
+  for (const auto& f : assets().files) {
+    if (f.path.starts_with("/assets/logo-light-") && f.path.ends_with(".svg")) logo = &f;
+    if (f.path.ends_with(".js")) scripts += *framework::decompress(f);
+  }
+  ASSERT_NE(logo, nullptr);
+  auto svg = framework::decompress(*logo);
+  ASSERT_TRUE(svg.ok());
+  EXPECT_EQ(*svg, std::string(theme_icon::APP_ICON_SVG.begin(), theme_icon::APP_ICON_SVG.end()));
+  // The script names the logo by its key.
+  EXPECT_NE(scripts.find(logo->path), std::string::npos);
 }
 
 TEST(AssetServer, PagesCarryThePolicyWithTheHashOtherFilesNone) {

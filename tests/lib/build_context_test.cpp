@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <vips/vips8>
 
 #include "common/base64.h"
 #include "lib/build_context.h"
@@ -12,6 +13,7 @@
 #include "framework/acl.h"
 #include "framework/csp.h"
 #include "framework/updater_settings.h"
+#include "media/vips.h"
 
 namespace {
 
@@ -36,6 +38,26 @@ TEST(AppContext, IdentityAndPackage) {
   EXPECT_EQ(again.config, c.config);
   EXPECT_EQ(again.package, c.package);
   EXPECT_EQ(again.permissions, c.permissions);
+}
+
+// The icon is icons/32x32.png as the build decoded it: straight RGBA, rows
+// top-down, the corners clear.
+TEST(AppContext, DefaultWindowIconIsTheDecoded32PixelIcon) {
+  const auto& icon = context().default_window_icon;
+  ASSERT_TRUE(icon);
+  ASSERT_EQ(icon->width, 32u);
+  ASSERT_EQ(icon->height, 32u);
+  const std::vector<unsigned char> pixels(icon->rgba, icon->rgba + 32 * 32 * 4);
+  EXPECT_EQ(pixels.size(), 4096u);
+  media::ensure_vips();
+  vips::VImage png = vips::VImage::new_from_file(PEBBLECOVE_SOURCE_DIR "/icons/32x32.png");
+  ASSERT_EQ(png.bands(), 4);
+  size_t size = 0;
+  auto* bytes = static_cast<unsigned char*>(png.write_to_memory(&size));
+  EXPECT_EQ(pixels, std::vector<unsigned char>(bytes, bytes + size));
+  g_free(bytes);
+  EXPECT_EQ(pixels[3], 0);                        // top-left corner
+  EXPECT_EQ(pixels[(16 * 32 + 16) * 4 + 3], 255);  // the middle
 }
 
 TEST(AppContext, VersionsParseStrictly) {

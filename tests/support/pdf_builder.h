@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,6 +18,33 @@ inline std::string deflate(const std::string& data) {
   compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(data.data()), data.size(), 6);
   out.resize(len);
   return out;
+}
+
+// `size` zero bytes deflated twice: a few kilobytes that inflate through
+// [/FlateDecode /FlateDecode] to `size` bytes.
+inline std::string doubly_deflated_zeros(uint64_t size) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string once;
+  char out[1 << 16];
+  for (uint64_t left = size;;) {
+    const uInt n = static_cast<uInt>(std::min<uint64_t>(left, zeros.size()));
+    left -= n;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = n;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    int rc = Z_OK;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      rc = deflate(&z, flush);
+      once.append(out, sizeof out - z.avail_out);
+    } while (z.avail_out == 0);
+    if (rc == Z_STREAM_END) break;
+  }
+  deflateEnd(&z);
+  return deflate(once);
 }
 
 struct PdfBuilder {

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "common/file.h"
+#include "common/json_parse.h"
+#include "common/json_text.h"
 
 namespace persistence {
 namespace fs = std::filesystem;
@@ -17,9 +19,9 @@ std::pair<nlohmann::json, FileState> read_keys(const fs::path& path) {
   if (!fs::exists(fs::symlink_status(path, ec))) return {nlohmann::json::object(), FileState::Missing};
   auto text = common::read_file(path);
   if (!text) return {nlohmann::json::object(), FileState::Unreadable};
-  nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return {nlohmann::json::object(), FileState::Unreadable};
-  return {std::move(value), FileState::Read};
+  auto value = common::parse_json(*text);
+  if (!value || !value->is_object()) return {nlohmann::json::object(), FileState::Unreadable};
+  return {std::move(*value), FileState::Read};
 }
 
 std::string utc_stamp(std::chrono::system_clock::time_point at) {
@@ -34,7 +36,7 @@ std::string utc_stamp(std::chrono::system_clock::time_point at) {
 
 common::Result<std::string, std::string> render(const nlohmann::json& value) {
   try {
-    return value.dump(2);
+    return common::json_text(value, 2);
   } catch (const nlohmann::json::exception& e) {
     return common::err(std::string(e.what()));
   }

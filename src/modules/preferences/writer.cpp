@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "common/json_text.h"
 #include "modules/preferences/preferences.h"
 
 namespace preferences {
@@ -126,7 +127,7 @@ nlohmann::json Preferences::to_value() const { return nlohmann::json(write(*this
 nlohmann::ordered_json Preferences::serialize() const { return write(*this, Floats::Shortest); }
 
 std::string Preferences::to_json_text() const {
-  return serialize().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return common::json_text(serialize(), -1, false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace preferences

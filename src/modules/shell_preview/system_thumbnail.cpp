@@ -1,5 +1,6 @@
 #include "modules/shell_preview/system_thumbnail.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <librsvg/rsvg.h>
 #include <vips/vips8>
 
+#include "common/file.h"
 #include "common/utf8.h"
+#include "media/picture.h"
 #include "media/vips.h"
 #include "modules/shell_preview/icon_theme.h"
 #include "modules/shell_preview/thumbnailers.h"
@@ -50,24 +53,62 @@ std::optional<NativePreview> from_picture(VImage img, uint32_t box) {
     g_free(bytes);
     return premultiplied(std::move(rgba), static_cast<uint32_t>(img.width()), static_cast<uint32_t>(img.height()));
   } catch (const vips::VError&) {
+    vips_error_clear();
     return std::nullopt;
   }
 }
 
-std::optional<NativePreview> image_thumbnail(const std::string& path, uint32_t box) {
+// A picture's preview, or why there is none. A picture whose header was
+// refused (above the pixel budget, impossible fields) is handed to no other
+// decoder either.
+struct Picture {
+  std::optional<NativePreview> preview;
+  bool refused = false;
+};
+
+// One of our formats goes through their header checks before decoding; any
+// other that vips knows is held to the same pixel budget once vips has read
+// its header, before its pixels are decoded.
+Picture picture(media::PictureFormat format, const std::string& bytes, uint32_t box) {
+  if (!media::check_picture(format, bytes, media::Damage::Tolerate)) return {std::nullopt, true};
+  auto opened = media::open_picture(format, bytes, media::Damage::Tolerate);
+  if (!opened) return {};
   try {
-    return from_picture(VImage::new_from_file(path.c_str()).copy_memory(), box);
+    return {from_picture(opened->copy_memory(), box)};
   } catch (const vips::VError&) {
-    return std::nullopt;
+    vips_error_clear();
+    return {};
   }
 }
 
-std::optional<NativePreview> png_thumbnail(const std::string& png, uint32_t box) {
+Picture other_picture(VImage (*open)(const std::string&), const std::string& source, uint32_t box) {
   try {
-    return from_picture(VImage::new_from_buffer(png, "").copy_memory(), box);
+    VImage lazy = open(source);
+    if (!media::within_pixel_budget(lazy.width(), lazy.height())) return {std::nullopt, true};
+    return {from_picture(lazy.copy_memory(), box)};
   } catch (const vips::VError&) {
-    return std::nullopt;
+    vips_error_clear();
+    return {};
   }
+}
+
+Picture picture_of_bytes(const std::string& bytes, uint32_t box) {
+  if (auto format = media::sniff_format(bytes)) return picture(*format, bytes, box);
+  return other_picture([](const std::string& b) { return VImage::new_from_buffer(b, ""); }, bytes, box);
+}
+
+// Only our formats are read whole; vips reads any other as it needs.
+Picture picture_of_file(const std::string& path, uint32_t box) {
+  auto fd = common::open_file(path, O_RDONLY);
+  if (!fd) return {};
+  auto head = common::read_up_to(fd->get(), 16);
+  if (!head) return {};
+  if (auto format = media::sniff_format(*head)) {
+    auto bytes = common::read_file(path);
+    if (!bytes) return {};
+    return picture(*format, *bytes, box);
+  }
+  return other_picture([](const std::string& p) { return VImage::new_from_file(p.c_str()); }, path, box);
 }
 
 std::optional<NativePreview> svg_icon(const std::string& path, uint32_t box) {
@@ -98,18 +139,21 @@ std::optional<NativePreview> generate(const std::string& path, uint32_t target_p
   const uint32_t box = std::max(1u, target_px);
   const std::string type = content_type_of(path);
 
+  bool refused = false;
   if (S_ISREG(st.st_mode) && type.rfind("image/", 0) == 0 && type != "image/svg+xml") {
-    if (auto preview = image_thumbnail(path, box)) return preview;
+    Picture shown = picture_of_file(path, box);
+    if (shown.preview) return shown.preview;
+    refused = shown.refused;
   }
-  if (S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode) && !refused) {
     if (auto png = thumbnailers::run_for(path, type, box, kThumbnailerWait)) {
-      if (auto preview = png_thumbnail(*png, box)) return preview;
+      if (auto preview = picture_of_bytes(*png, box).preview) return preview;
     }
   }
   auto icon = icon_theme::find_icon(icon_theme::icon_names(type), box);
   if (!icon) return std::nullopt;
   if (icon->extension() == ".svg") return svg_icon(icon->string(), box);
-  return image_thumbnail(icon->string(), box);
+  return picture_of_file(icon->string(), box).preview;
 }
 
 }  // namespace shell_preview::system

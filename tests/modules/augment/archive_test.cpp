@@ -5,18 +5,23 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include "modules/augment/test_env.h"
+#include "support/zip_builder.h"
 #include "modules/augment/zip/zip_items.h"
 
 namespace augment::archive {
 namespace {
 
 namespace stdfs = std::filesystem;
+using test_support::raw_deflate;
+using test_support::raw_zip;
+using test_support::RawEntry;
 
 class ArchiveTest : public testing::TempEnvTest {
  protected:
@@ -56,35 +61,6 @@ class ArchiveTest : public testing::TempEnvTest {
 
   static int run(const std::string& command) { return std::system(command.c_str()); }
 };
-
-// A hand-made archive of stored entries, so names and flags can be anything.
-std::string raw_zip(const std::vector<std::pair<std::string, std::string>>& files, bool encrypted = false) {
-  std::string out, central;
-  auto u16 = [](std::string& s, uint16_t v) { s += char(v & 0xff); s += char(v >> 8); };
-  auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xffff); u16(s, v >> 16); };
-  for (const auto& [name, data] : files) {
-    const uint32_t offset = out.size();
-    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size());
-    const uint16_t flags = encrypted ? 1 : 0;
-    out += "PK\3\4";
-    u16(out, 20); u16(out, flags); u16(out, 0); u16(out, 0); u16(out, 0x21);
-    u32(out, crc); u32(out, data.size()); u32(out, data.size());
-    u16(out, name.size()); u16(out, 0);
-    out += name + data;
-    central += "PK\1\2";
-    u16(central, 20); u16(central, 20); u16(central, flags); u16(central, 0); u16(central, 0); u16(central, 0x21);
-    u32(central, crc); u32(central, data.size()); u32(central, data.size());
-    u16(central, name.size()); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-    u32(central, 0); u32(central, offset);
-    central += name;
-  }
-  const uint32_t cd_offset = out.size();
-  out += central;
-  out += "PK\5\6";
-  u16(out, 0); u16(out, 0); u16(out, files.size()); u16(out, files.size());
-  u32(out, central.size()); u32(out, cd_offset); u16(out, 0);
-  return out;
-}
 
 TEST_F(ArchiveTest, FolderRoundTripsWithFixedEntrySettings) {
   const stdfs::path src = work("Photos");
@@ -190,6 +166,12 @@ TEST_F(ArchiveTest, HostileArchivesFailWithoutLeavingAnything) {
       {"encrypted", raw_zip({{"secret.txt", "zzzz"}}, true),
        "zip error: unsupported Zip archive: Password required to decrypt file"},
       {"not a zip", "just some text, not an archive", "zip error: invalid Zip archive: Not a zip archive"},
+      // Entries built to unpack without end (more in the hostile-file table).
+      {"overlapping body", raw_zip({RawEntry("a.txt", "aaaa").claiming_stored_size(4 + 30 + 5 + 4), {"b.txt", "bbbb"}}),
+       "zip error: archive entries 0 and 1 overlap in the file; refusing to extract"},
+      {"past its size",
+       raw_zip({{"ok.txt", "fine"}, RawEntry("grows.bin", raw_deflate(std::string(1 << 20, '\0'))).deflated().claiming_size(1000)}),
+       "zip error: archive entry 1 unpacks past its declared size of 1000 bytes"},
       {"inner parent", raw_zip({{"a/../b.txt", "b"}, {"./c.txt", "c"}}), ""},
       {"duplicates", raw_zip({{"d.txt", "first"}, {"d.txt", "second"}}), ""},
   };

@@ -8,6 +8,7 @@
 #include "modules/augment/test_env.h"
 #include "media/bmp.h"
 #include "media/vips.h"
+#include "support/hostile_images.h"
 
 namespace augment::image {
 namespace {
@@ -213,7 +214,7 @@ TEST_F(ImageConvertTest, FailuresCreateNothing) {
       {"missing.png", "image processing error: No such file or directory (os error 2)"},
       {"scan.tiff", "image processing error: the image format \"tiff\" is not supported"},
       {"noext", "image processing error: the image format could not be determined"},
-      {"picture.png", "image processing error: "},
+      {"picture.png", "image processing error: not a PNG file"},
       {"", "image processing error: Is a directory (os error 21)"},
   };
   for (const Case& c : cases) {
@@ -222,6 +223,29 @@ TEST_F(ImageConvertTest, FailuresCreateNothing) {
     EXPECT_EQ(result.error().to_string().rfind(c.prefix, 0), 0u) << result.error().to_string();
   }
   EXPECT_EQ(staged_folders(), 0u);
+}
+
+// Every size the fitting rules give is made, however strong the shrink on
+// one axis (the reducer alone takes at most about 333 times; 6000 x 4000
+// to 16 px is in the hostile-file table).
+TEST_F(ImageConvertTest, StrongShrinksGiveTheExactSize) {
+  using test_support::hostile::encoded;
+  struct Case {
+    int w, h;
+    uint32_t max;
+    int out_w, out_h;
+  } cases[] = {
+      {100, 20000, 60, 1, 60},
+      {30000, 2, 40, 40, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " to " << c.max);
+    write(work("big.png"), encoded(c.w, c.h, ".png"));
+    const stash::StashItem out = ok(work("big.png"), ImageFormat::Png, 85, c.max);
+    const VImage img = load(read(*out.staged_path));
+    EXPECT_EQ(img.width(), c.out_w);
+    EXPECT_EQ(img.height(), c.out_h);
+  }
 }
 
 TEST_F(ImageConvertTest, ConcurrentConversionsEachGetTheirOwnFolder) {

@@ -1,9 +1,11 @@
 #include "modules/augment/convert/document/pdf_images.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
 #include "modules/augment/convert/document/convert.h"
+#include "modules/augment/staging/staging.h"
 #include "support/pdf_builder.h"
 #include "modules/augment/test_env.h"
 #include "media/vips.h"
@@ -42,7 +44,9 @@ class PdfImagesTest : public testing::TempEnvTest {
     pdf.stream(7, "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /Filter /FlateDecode",
                test_support::deflate(std::string("\x00\x40\x80\xff\x10\x20\x30\x40", 8)));
     pdf.stream(8, "/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8", "12345678");
-    pdf.stream(9, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]", jpeg9_);
+    // The JPEG compressed once more: the file saved is the JPEG itself.
+    pdf.stream(9, "/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter [/FlateDecode /DCTDecode]",
+               test_support::deflate(jpeg9_));
     pdf.stream(10, "/Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
                test_support::deflate("short"));
     pdf.stream(11, "/Subtype /Image /Width 4 /Height 2 /ColorSpace [/Indexed /DeviceRGB 1 <000000ffffff>] /BitsPerComponent 8 /Filter /FlateDecode",
@@ -110,6 +114,40 @@ TEST_F(PdfImagesTest, MarkdownFolderWithImagesInObjectOrder) {
   ASSERT_TRUE(text);
   EXPECT_EQ(text->name, "report.txt");
   EXPECT_NE(read(*text->staged_path).find("INTRODUCTION"), std::string::npos);
+}
+
+TEST_F(PdfImagesTest, StreamsAreDecodedOnlyWithinWhatTheirPixelsNeed) {
+  test_support::PdfBuilder pdf;
+  pdf.page({"Bombs"}, "/Im5 5 0 R /Im6 6 0 R /Im7 7 0 R /Im8 8 0 R");
+  // A few kilobytes that inflate to 256 MiB, for a 64 x 64 grey picture.
+  const std::string bomb = test_support::doubly_deflated_zeros(uint64_t{256} << 20);
+  ASSERT_LT(bomb.size(), 20'000u);
+  pdf.stream(5, "/Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                "/Filter [/FlateDecode /FlateDecode]", bomb);
+  pdf.stream(6, "/Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                "/Filter [/FlateDecode /FlateDecode /DCTDecode]", bomb);
+  // Headers that claim more pixels than any decode is given.
+  pdf.stream(7, "/Subtype /Image /Width 60000 /Height 60000 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                "/Filter /FlateDecode", bomb);
+  const std::string photo = jpeg(8, 8, 120);
+  pdf.stream(8, "/Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                "/Filter [/ASCIIHexDecode /DCTDecode]", [&] {
+                  std::string hex;
+                  for (unsigned char c : photo) hex += fmt::format("{:02x}", c);
+                  return hex + ">";
+                }());
+  write(work("bombs.pdf"), pdf.build());
+  auto r = convert(item(), work("bombs.pdf"), DocumentFormat::Markdown, staging());
+  ASSERT_TRUE(r) << r.error().to_string();
+  const stdfs::path folder = *r->staged_path;
+  EXPECT_EQ(test_support::TempTree::entries(folder / "images"), (std::vector<std::string>{"img-001.jpg"}));
+  EXPECT_EQ(read(folder / "images/img-001.jpg"), photo);
+
+  // Built private, and noted so the orphan sweep leaves it alone.
+  EXPECT_EQ(stdfs::status(folder.parent_path()).permissions() & stdfs::perms::all, stdfs::perms::owner_all);
+  EXPECT_EQ(stdfs::status(folder / "images").permissions() & stdfs::perms::all, stdfs::perms::owner_all);
+  ASSERT_TRUE(staging::sweep_orphans({}));
+  EXPECT_TRUE(stdfs::exists(folder / "images/img-001.jpg"));
 }
 
 TEST_F(PdfImagesTest, WithoutImagesFallsBackToOneTextFile) {

@@ -158,6 +158,15 @@ TEST_F(PersisterTest, GoldenBytes) {
   EXPECT_EQ(p->pending_count(), 0u);
 }
 
+TEST_F(PersisterTest, FloatsAreStoredInTheirShortestForm) {
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("floats.json", json{{"huge", 1e21}, {"tiny", 1e-7}, {"whole", 120.0}}).ok());
+  p->flush_now();
+  EXPECT_EQ(read_file(folder() / "floats.json"),
+            "{\n  \"payload\": {\n    \"data\": {\n      \"huge\": 1e21,\n      \"tiny\": 1e-7,\n"
+            "      \"whole\": 120.0\n    },\n    \"schemaVersion\": 1\n  }\n}");
+}
+
 TEST_F(PersisterTest, StoredPreferencesReadBackEqual) {
   Preferences prefs;
   prefs.general.background_opacity = 0.94f;
@@ -190,6 +199,17 @@ TEST_P(LoadTable, EnvelopeRules) {
   std::string record = Preferences::defaults().to_value().dump();
   std::string text = c.file_text;
   if (auto at = text.find("RECORD"); at != std::string::npos) text.replace(at, 6, record);
+  // Nesting that would overflow the stack of every copy and save of it.
+  auto deep = [](std::string_view open, std::string_view inner, std::string_view close) {
+    std::string out;
+    for (int i = 0; i < 200'000; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < 200'000; ++i) out += close;
+    return out;
+  };
+  if (auto at = text.find("DEEP_ARRAYS"); at != std::string::npos) text.replace(at, 11, deep("[", "", "]"));
+  if (auto at = text.find("DEEP_OBJECTS"); at != std::string::npos)
+    text.replace(at, 12, deep("{\"a\":", "1", "}"));
   write_file(folder() / "preferences.json", text);
   Store s(folder());
   auto loaded = Persister::load<Preferences>(s, "preferences.json", [](const json& v) {
@@ -224,6 +244,9 @@ const LoadCase kLoadCases[] = {
     {"NoPayload", R"({"other": 1})", false, true, nullptr},
     {"NotJson", "{\"payload\": ", false, true, nullptr},
     {"NotAnObject", "[1, 2]", false, true, nullptr},
+    {"DeepArrays", "DEEP_ARRAYS", false, true, nullptr},
+    {"DeepPayload", R"({"payload": DEEP_OBJECTS})", false, true, nullptr},
+    {"DeepExtraKey", R"({"payload": RECORD, "zz": DEEP_ARRAYS})", false, true, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Persister, LoadTable, ::testing::ValuesIn(kLoadCases),

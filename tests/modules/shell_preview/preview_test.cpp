@@ -10,6 +10,7 @@
 #include "modules/augment/test_env.h"
 #include "media/vips.h"
 #include "modules/shell_preview/icon_theme.h"
+#include "support/hostile_images.h"
 #include "modules/shell_preview/pdf_render.h"
 #include "modules/shell_preview/thumbnailers.h"
 #include "modules/stash/preview/preview.h"
@@ -128,6 +129,37 @@ TEST_F(PreviewTest, SlowThumbnailersAreStoppedAtTheDeadline) {
   EXPECT_FALSE(thumbnailers::run_for(work("a.bin").string(), "application/x-pebble-test", 64,
                                      std::chrono::milliseconds(300)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A picture whose header is refused is decoded nowhere: not here, and not
+// by a thumbnailer either; it gets the icon of its type.
+TEST_F(PreviewTest, HeaderBombsAreHandedToNoDecoder) {
+  using namespace test_support::hostile;
+  const stdfs::path dir = stdfs::path(std::getenv("XDG_DATA_HOME")) / "thumbnailers";
+  stdfs::create_directories(dir);
+  const stdfs::path ran = work("thumbnailer-ran");
+  write(dir / "marker.thumbnailer",
+        "[Thumbnailer Entry]\nTryExec=/usr/bin/touch\nExec=/usr/bin/touch " + ran.string() +
+            "\nMimeType=image/png;image/gif;image/jpeg;image/webp;image/bmp;\n");
+  const std::pair<const char*, std::string> bombs[] = {
+      {"bomb.gif", gif_claiming(65535, 65535)},        {"bomb.jpg", jpeg_claiming(60000, 60000)},
+      {"bomb.png", png_claiming(60000, 60000)},        {"bomb.webp", webp_claiming(16384, 16384)},
+      {"int-min.bmp", bmp_claiming(1, INT32_MIN, 4)},
+  };
+  for (const auto& [name, bytes] : bombs) {
+    SCOPED_TRACE(name);
+    write(work(name), bytes);
+    if (auto icon = generate(work(name).string(), 128)) {
+      EXPECT_LE(icon->width, 128u);
+      EXPECT_LE(icon->height, 128u);
+    }
+    EXPECT_FALSE(stdfs::exists(ran));
+  }
+  // A picture that merely fails to decode may still get the thumbnailer's.
+  const std::string png = encoded(40, 40, ".png");
+  write(work("cut.png"), png.substr(0, png_chunk(png, "IDAT") + 8));
+  generate(work("cut.png").string(), 128);
+  EXPECT_TRUE(stdfs::exists(ran));
 }
 
 // poppler is entered from three places: the conversion of a PDF, the text

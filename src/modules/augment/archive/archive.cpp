@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "common/file.h"
+#include "media/zip_layout.h"
 #include "media/zip_reader.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
@@ -147,6 +149,9 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
 
 namespace {
 
+// Left free on the target disk after an extraction.
+constexpr uint64_t kFreeSpaceMargin = uint64_t{64} << 20;
+
 // The entry name as a path inside the extraction folder, or nothing when it
 // is absolute, holds a NUL or climbs above the folder.
 std::optional<stdfs::path> enclosed_name(std::string_view name) {
@@ -173,7 +178,7 @@ std::optional<stdfs::path> enclosed_name(std::string_view name) {
 }
 
 common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint64_t index, const stdfs::path& out,
-                                           bool is_dir) {
+                                           bool is_dir, uint64_t declared_size) {
   std::error_code ec;
   if (is_dir) {
     stdfs::create_directories(out, ec);
@@ -188,10 +193,16 @@ common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint
   if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
   common::Fd fd = TRY(common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666));
   std::vector<char> buffer(65536);
+  uint64_t written = 0;
   for (;;) {
     auto n = entry->read(buffer.data(), buffer.size());
     if (!n) return common::err(AugmentError::zip(zip_error_text(entry->error())));
     if (*n == 0) break;
+    if (*n > declared_size - written) {
+      return common::err(AugmentError::zip(
+          fmt::format("archive entry {} unpacks past its declared size of {} bytes", index, declared_size)));
+    }
+    written += *n;
     TRY(common::write_all(fd.get(), std::string_view(buffer.data(), *n)));
   }
   TRY(fd.close());
@@ -229,15 +240,34 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     plan.push_back({std::move(*enclosed), is_dir});
   }
 
+  // Where each entry lies, so an archive built to unpack without end is
+  // refused before anything is written.
+  auto layout = media::read_zip_layout(source);
+  if (!layout) return common::err(AugmentError::zip(std::move(layout).error()));
+  if (layout->size() != plan.size()) return common::err(AugmentError::zip("the archive's central directory cannot be read"));
+  if (auto pair = media::overlapping_entries(*layout)) {
+    return common::err(AugmentError::zip(
+        fmt::format("archive entries {} and {} overlap in the file; refusing to extract", pair->first, pair->second)));
+  }
+
   const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
+  auto fail = [&](AugmentError e) -> common::Result<stash::StashItem, AugmentError> {
+    fs::remove_all_quietly(dir);
+    return common::err(std::move(e));
+  };
+  const uint64_t total = media::declared_total(*layout);
+  struct statvfs disk {};
+  if (::statvfs(dir.c_str(), &disk) != 0) return fail(AugmentError::last_io());
+  const uint64_t free_bytes = static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize;
+  if (total > free_bytes || free_bytes - total < kFreeSpaceMargin) {
+    return fail(AugmentError::zip(fmt::format(
+        "archive unpacks to {} bytes, more than the target disk can take; refusing to extract", total)));
+  }
   const stdfs::path out_dir = dir / stem;
-  if (::mkdir(out_dir.c_str(), 0777) != 0) return common::err(AugmentError::last_io());
+  if (::mkdir(out_dir.c_str(), 0777) != 0) return fail(AugmentError::last_io());
   for (size_t i = 0; i < plan.size(); ++i) {
-    auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir);
-    if (!s) {
-      fs::remove_all_quietly(dir);
-      return common::err(std::move(s).error());
-    }
+    auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir, (*layout)[i].declared_size);
+    if (!s) return fail(std::move(s).error());
   }
 
   stash::StashItem out =

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/base64.h"
+#include "media/picture.h"
 #include "media/vips.h"
 
 namespace native_dock::thumbnails {
@@ -129,19 +130,14 @@ std::string_view data_url_payload(std::string_view preview) {
 }
 
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
-  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
+  // The header is read first: a picture beyond the budget is not decoded.
+  auto size = media::check_picture(media::PictureFormat::Png, bytes, media::Damage::Tolerate);
+  if (!size || uint64_t{size->width} * size->height > kMaxDecodePixels) return std::nullopt;
   if (!media::ensure_vips()) return std::nullopt;
   VipsImage* in = nullptr;
   if (vips_pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), &in, "fail_on", VIPS_FAIL_ON_ERROR,
                           nullptr) != 0) {
     vips_error_clear();
-    return std::nullopt;
-  }
-  // The header is read first: a picture beyond the budget is not decoded.
-  if (uint64_t{static_cast<uint32_t>(vips_image_get_width(in))} * static_cast<uint32_t>(vips_image_get_height(in)) >
-      kMaxDecodePixels) {
-    g_object_unref(in);
     return std::nullopt;
   }
   // Any colour space and depth to 8-bit sRGB with alpha.

@@ -75,6 +75,20 @@ std::optional<std::string> document_excerpt(std::string_view text) {
   return std::string(common::first_chars(trimmed, kExcerptChars));
 }
 
+bool ExcerptWindow::can_show(char32_t c) {
+  const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+  if (control) return false;
+  const bool space = is_white_space(static_cast<UChar32>(c));
+  if (shown_ == 0 && space) return false;
+  if (shown_ < kExcerptChars) {
+    ++shown_;
+    return true;
+  }
+  if (closed_ || space) return false;
+  closed_ = true;
+  return true;
+}
+
 bool document_excerpt_settled(std::string_view text) {
   // The excerpt is fixed once the cleaned text holds a non-white-space
   // character at or past the excerpt's last place, counted from the first

@@ -26,4 +26,19 @@ std::optional<std::string> document_excerpt(std::string_view text);
 // document_excerpt, so an extractor may stop early.
 bool document_excerpt_settled(std::string_view text);
 
+// Follows a text fed one character at a time and tells, for each, whether
+// it can still show in the document_excerpt of the whole text: a control
+// that cleaning drops, white space before the first other character, and
+// what comes after the excerpt's last place (but for the first other
+// character there, which keeps trimming from reaching into the excerpt)
+// cannot. Leaving those out changes no excerpt.
+class ExcerptWindow {
+ public:
+  bool can_show(char32_t c);
+
+ private:
+  size_t shown_ = 0;     // characters from the first that is not white space
+  bool closed_ = false;  // the character past the excerpt has been kept
+};
+
 }  // namespace stash::preview

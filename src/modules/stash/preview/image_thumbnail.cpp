@@ -9,7 +9,8 @@
 
 #include "common/base64.h"
 #include "common/file.h"
-#include "media/bmp.h"
+#include "media/picture.h"
+#include "media/preshrink.h"
 #include "media/vips.h"
 #include "modules/stash/preview/extension.h"
 
@@ -32,44 +33,16 @@ Image take(int rc, VipsImage*& out) {
   return Image(out);
 }
 
-// Decodes with the loader the extension names. `bytes` must outlive the image.
+// Decodes with the loader the extension names, after its header passed the
+// checks every decode makes. `bytes` must outlive the image.
 Image load(std::string_view ext, const std::string& bytes) {
-  const void* data = bytes.data();
-  size_t size = bytes.size();
-  VipsImage* out = nullptr;
-  constexpr auto kSeq = VIPS_ACCESS_SEQUENTIAL;
-  constexpr auto kFail = VIPS_FAIL_ON_ERROR;
-  if (ext == "png") {
-    return take(vips_pngload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
-                                    "fail_on", kFail, nullptr), out);
-  }
-  if (ext == "jpg" || ext == "jpeg") {
-    return take(vips_jpegload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
-                                     "fail_on", kFail, nullptr), out);
-  }
-  if (ext == "gif") {
-    return take(vips_gifload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
-                                    "fail_on", kFail, nullptr), out);
-  }
-  if (ext == "webp") {
-    return take(vips_webpload_buffer(const_cast<void*>(data), size, &out, "access", kSeq,
-                                     "fail_on", kFail, nullptr), out);
-  }
-  if (ext == "bmp") {
-    auto bmp = media::decode_bmp(bytes);
-    if (!bmp) return nullptr;
-    Image raw(vips_image_new_from_memory_copy(bmp->pixels.data(), bmp->pixels.size(),
-                                              static_cast<int>(bmp->width),
-                                              static_cast<int>(bmp->height), 4,
-                                              VIPS_FORMAT_UCHAR));
-    if (!raw) {
-      vips_error_clear();
-      return nullptr;
-    }
-    return take(vips_copy(raw.get(), &out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr),
-                out);
-  }
-  return nullptr;
+  auto format = media::format_for_extension(ext);
+  if (!format) return nullptr;
+  auto picture = media::open_picture(*format, bytes, media::Damage::Tolerate);
+  if (!picture) return nullptr;
+  VipsImage* image = picture->get_image();
+  g_object_ref(image);
+  return Image(image);
 }
 
 // 8-bit sRGB with an alpha band.
@@ -92,8 +65,18 @@ Image resample(VipsImage* rgba, ThumbnailSize size) {
   VipsImage* out = nullptr;
   Image pre = take(vips_premultiply(rgba, &out, nullptr), out);
   if (!pre) return nullptr;
-  double hscale = static_cast<double>(size.width) / rgba->Xsize;
-  double vscale = static_cast<double>(size.height) / rgba->Ysize;
+  try {
+    const vips::VImage shrunk = media::preshrink_for(vips::VImage(pre.get(), vips::NOSTEAL),
+                                                     static_cast<int>(size.width), static_cast<int>(size.height));
+    VipsImage* image = shrunk.get_image();
+    g_object_ref(image);
+    pre = Image(image);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return nullptr;
+  }
+  double hscale = static_cast<double>(size.width) / pre->Xsize;
+  double vscale = static_cast<double>(size.height) / pre->Ysize;
   Image resized = take(vips_resize(pre.get(), &out, hscale, "vscale", vscale, "kernel",
                                    VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr), out);
   if (!resized) return nullptr;

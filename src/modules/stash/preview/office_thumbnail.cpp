@@ -17,8 +17,9 @@ constexpr std::array<const char*, 3> kOoxmlEntries = {
     "docProps/thumbnail.jpeg", "docProps/thumbnail.jpg", "docProps/thumbnail.png"};
 
 // Far above any real thumbnail; a larger entry is passed over rather than
-// inflated into memory.
-constexpr size_t kMaxThumbnailBytes = size_t{16} << 20;
+// inflated into memory and stored, Base64-encoded, in every save of the
+// stash.
+constexpr size_t kMaxThumbnailBytes = size_t{2} << 20;
 
 std::span<const char* const> entries_for(std::string_view ext) {
   if (ext == "odt" || ext == "odp" || ext == "ods") return kOdfEntries;

@@ -11,7 +11,21 @@ namespace {
 
 constexpr std::string_view kRunTag = "<w:t";
 
+constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {{
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+}};
+
 bool starts_char(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+size_t utf8_length(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+char32_t code_point(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1) return lead;
+  char32_t c = lead & (0x7F >> bytes.size());
+  for (size_t i = 1; i < bytes.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+  return c;
+}
 
 }  // namespace
 
@@ -22,12 +36,46 @@ void WordRunScanner::feed(std::string_view bytes) {
   }
 }
 
+// One decoded byte of the current run. Past the limit the run is the last
+// one, and a character that no excerpt can show is not kept.
+void WordRunScanner::emit(char c) {
+  char_.push_back(c);
+  if (char_.size() < utf8_length(static_cast<unsigned char>(char_[0]))) return;
+  const bool shows = window_.can_show(code_point(char_));
+  if (shows || raw_chars_ + run_raw_chars_ <= kWordTextChars) run_ += char_;
+  char_.clear();
+}
+
+// One raw byte of the current run, through the entity decoder: a reference
+// is decoded once its name is complete, in one left-to-right pass.
+void WordRunScanner::run_byte(char c) {
+  if (entity_.empty() && c != '&') return emit(c);
+  entity_.push_back(c);
+  bool prefix = false;
+  for (const auto& [name, ch] : kEntities) {
+    if (name == entity_) {
+      entity_.clear();
+      return emit(ch);
+    }
+    prefix = prefix || name.starts_with(entity_);
+  }
+  if (prefix) return;
+  // Not a reference: its "&" stands as written and what followed is read again.
+  const std::string rest = entity_.substr(1);
+  entity_.clear();
+  emit('&');
+  for (char r : rest) run_byte(r);
+}
+
 void WordRunScanner::finish_run() {
+  for (char c : entity_) emit(c);
+  entity_.clear();
   result_ += run_;
   result_ += ' ';
-  result_chars_ += run_chars_ + 1;
+  window_.can_show(' ');
+  raw_chars_ += run_raw_chars_ + 1;
   run_.clear();
-  run_chars_ = 0;
+  run_raw_chars_ = 0;
 }
 
 void WordRunScanner::step(char c) {
@@ -60,7 +108,7 @@ void WordRunScanner::step(char c) {
     case State::InRun:
       if (c == '<') {
         finish_run();
-        if (result_chars_ > kWordTextChars - 1) {
+        if (raw_chars_ > kWordTextChars - 1) {
           state_ = State::Done;
           return;
         }
@@ -68,15 +116,8 @@ void WordRunScanner::step(char c) {
         step(c);
         return;
       }
-      if (starts_char(c)) {
-        if (result_chars_ + run_chars_ >= kWordTextChars) {
-          finish_run();
-          state_ = State::Done;
-          return;
-        }
-        ++run_chars_;
-      }
-      run_.push_back(c);
+      if (starts_char(c)) ++run_raw_chars_;
+      run_byte(c);
       return;
     case State::Done:
       return;
@@ -84,9 +125,6 @@ void WordRunScanner::step(char c) {
 }
 
 std::string decode_xml_entities(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, char>, 5> kEntities = {{
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
-  }};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -109,13 +147,18 @@ std::string decode_xml_entities(std::string_view text) {
 std::optional<std::string> extract_docx_text_preview(const std::string& path) {
   auto archive = media::ZipReader::open(path);
   if (!archive) return std::nullopt;
+  auto size = archive->declared_size("word/document.xml");
+  if (!size || *size > kWordEntryBound) return std::nullopt;
   auto stream = archive->open_entry("word/document.xml");
   if (!stream) return std::nullopt;
 
+  // Read to the end: a byte that is not UTF-8 anywhere in the entry means
+  // no text, wherever the collection stopped.
   WordRunScanner scanner;
   std::string pending;  // bytes not yet known to be valid UTF-8
+  uint64_t read = 0;
   char buf[64 * 1024];
-  while (!scanner.done()) {
+  for (;;) {
     auto n = stream->read(buf, sizeof buf);
     if (!n) return std::nullopt;
     if (*n == 0) {
@@ -123,6 +166,8 @@ std::optional<std::string> extract_docx_text_preview(const std::string& path) {
       if (!pending.empty()) return std::nullopt;
       break;
     }
+    read += *n;
+    if (read > kWordEntryBound) return std::nullopt;
     pending.append(buf, *n);
     size_t valid = common::valid_utf8_prefix(pending);
     // Only an unfinished sequence of at most 3 bytes may wait for more.
@@ -131,7 +176,7 @@ std::optional<std::string> extract_docx_text_preview(const std::string& path) {
     pending.erase(0, valid);
   }
   if (scanner.text().empty()) return std::nullopt;
-  return decode_xml_entities(scanner.text());
+  return scanner.text();
 }
 
 }  // namespace stash::preview

@@ -53,6 +53,11 @@ TEST_F(DocumentPreview, StoredThumbnailByExactEntryName) {
       {"i.docx", {{"docProps/thumbnail.jpeg", std::string(size_t{17} << 20, '\0')},
                   {"docProps/thumbnail.png", kPngBytes}},
        "data:image/png;base64," + common::base64_encode(kPngBytes)},  // inflated bomb passed over
+      {"j.docx", {{"docProps/thumbnail.jpeg", kJpegBytes + std::string((size_t{2} << 20) - kJpegBytes.size() + 1, '\0')},
+                  {"docProps/thumbnail.png", kPngBytes}},
+       "data:image/png;base64," + common::base64_encode(kPngBytes)},  // 15 KB packed, 2 MiB + 1 unpacked
+      {"k.docx", {{"docProps/thumbnail.jpeg", kJpegBytes + std::string((size_t{2} << 20) - kJpegBytes.size(), '\0')}},
+       "data:image/jpeg;base64," + common::base64_encode(kJpegBytes + std::string((size_t{2} << 20) - kJpegBytes.size(), '\0'))},
       {"f.pptx", {{"ppt/slides/slide1.xml", "<a:t>x</a:t>"}}, std::nullopt},
       {"g.ods", {{"content.xml", "<text:p>x</text:p>"}}, std::nullopt},
       {"h.zip", {{"docProps/thumbnail.jpeg", kJpegBytes}}, std::nullopt},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/stash/preview_fixtures.h"
+#include "support/hostile_images.h"
 #include "support/temp_tree.h"
 #include "common/base64.h"
 #include "modules/stash/preview/preview.h"
@@ -126,6 +127,23 @@ TEST_F(ImageThumbnail, ExtremeShapes) {
   Pixels line = thumbnail_pixels(save("line.png", encode_image(solid(10000, 1, 5, 5, 5, 255), ".png")));
   EXPECT_EQ(line.width, 256);
   EXPECT_EQ(line.height, 1);
+  // 390 times on one axis, more than the reducer takes in one step.
+  Pixels strip = thumbnail_pixels(save("strip.png", encode_image(solid(100000, 3, 5, 5, 5, 255), ".png")));
+  EXPECT_EQ(strip.width, 256);
+  EXPECT_EQ(strip.height, 1);
+  EXPECT_NEAR(strip.at(128, 0)[0], 5, 1);
+}
+
+TEST_F(ImageThumbnail, HeaderBombsAndBrokenFieldsGetNoPreview) {
+  using namespace test_support::hostile;
+  EXPECT_FALSE(image_thumbnail(save("bomb.gif", gif_claiming(65535, 65535))));
+  EXPECT_FALSE(image_thumbnail(save("bomb.jpg", jpeg_claiming(60000, 60000))));
+  EXPECT_FALSE(image_thumbnail(save("bomb.png", png_claiming(60000, 60000))));
+  EXPECT_FALSE(image_thumbnail(save("bomb.webp", webp_claiming(16384, 16384))));
+  EXPECT_FALSE(image_thumbnail(save("int-min.bmp", bmp_claiming(1, INT32_MIN, 4))));
+  // The same small pictures with honest headers do get one.
+  EXPECT_TRUE(image_thumbnail(save("fine.gif", gif_claiming(1, 1))));
+  EXPECT_TRUE(image_thumbnail(save("fine.bmp", bmp_claiming(2, -2, 16))));
 }
 
 TEST_F(ImageThumbnail, ImageRouteIgnoresTheDocumentBound) {

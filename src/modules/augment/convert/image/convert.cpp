@@ -9,7 +9,8 @@
 #include "common/base64.h"
 #include "common/file.h"
 #include "common/sys_error.h"
-#include "media/bmp.h"
+#include "media/picture.h"
+#include "media/preshrink.h"
 #include "media/vips.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
@@ -22,11 +23,7 @@ using vips::VImage;
 
 namespace {
 
-std::string vips_message(const vips::VError& e) {
-  std::string text = e.what();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  return text;
-}
+std::string vips_message(const vips::VError& e) { return media::vips_error_text(e, "the image library failed"); }
 
 uint32_t saturate_u32(double v) {
   if (!(v > 0)) return 0;
@@ -38,22 +35,6 @@ common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
   auto bytes = common::read_file(path);
   if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
   return std::move(*bytes);
-}
-
-VImage from_rgba(media::RgbaImage& raw) {
-  VImage img = VImage::new_from_memory(raw.pixels.data(), raw.pixels.size(), static_cast<int>(raw.width),
-                                       static_cast<int>(raw.height), 4, VIPS_FORMAT_UCHAR);
-  return img.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).copy_memory();
-}
-
-using Loader = VImage (*)(VipsBlob*, vips::VOption*);
-
-Loader loader_for(const std::string& ext) {
-  if (ext == "png") return &VImage::pngload_buffer;
-  if (ext == "jpg" || ext == "jpeg") return &VImage::jpegload_buffer;
-  if (ext == "gif") return &VImage::gifload_buffer;
-  if (ext == "webp") return &VImage::webpload_buffer;
-  return nullptr;
 }
 
 // 8-bit sRGB with the bands it has (alpha kept).
@@ -109,44 +90,25 @@ namespace {
 
 // Decodes `path` and hands the not yet decoded picture to `finish`, which
 // must bring it into memory (the file's bytes live only until it returns).
+// Damage fails the decode with the decoder's message: a conversion never
+// replaces an item by a picture with holes in it.
 template <class Finish>
 common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
-  media::ensure_vips();
   const std::string bytes = TRY(read_source(path));
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
-  if (ext == "bmp") {
-    // The extension chose this decoder; other formats are refused.
-    auto raw = bytes.compare(0, 2, "BM") == 0 ? media::decode_bmp(bytes) : std::nullopt;
-    if (!raw) return common::err(AugmentError::image_processing("BMP decode failed: not a valid BMP file"));
-    try {
-      return finish(from_rgba(*raw));
-    } catch (const vips::VError& e) {
-      return common::err(AugmentError::image_processing(vips_message(e)));
-    }
-  }
-  const Loader loader = loader_for(ext);
-  if (loader == nullptr) {
+  const std::optional<media::PictureFormat> format = media::format_for_extension(ext);
+  if (!format) {
     return common::err(AugmentError::image_processing(
         ext.empty() ? std::string("the image format could not be determined")
                     : fmt::format("the image format \"{}\" is not supported", ext)));
   }
-  VipsBlob* data = vips_blob_new(nullptr, bytes.data(), bytes.size());
-  VImage lazy;
+  auto lazy = media::open_picture(*format, bytes, media::Damage::Refuse);
+  if (!lazy) return common::err(AugmentError::image_processing(std::move(lazy).error()));
   try {
-    // Decoded top to bottom as the next step asks for lines.
-    lazy = loader(data, VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    return finish(std::move(*lazy));
   } catch (const vips::VError& e) {
-    vips_area_unref(VIPS_AREA(data));
     return common::err(AugmentError::image_processing(vips_message(e)));
   }
-  common::Result<VImage, AugmentError> result = common::err(AugmentError::unsupported_item());
-  try {
-    result = finish(std::move(lazy));
-  } catch (const vips::VError& e) {
-    result = common::err(AugmentError::image_processing(vips_message(e)));
-  }
-  vips_area_unref(VIPS_AREA(data));
-  return result;
 }
 
 }  // namespace
@@ -201,9 +163,9 @@ common::Result<VImage, AugmentError> resize_exact(const VImage& picture, Size si
     return common::err(AugmentError::image_processing(fmt::format("resize source: {}", vips_message(e))));
   }
   try {
-    const double vshrink = static_cast<double>(rgba.height()) / size.height;
-    const double hshrink = static_cast<double>(rgba.width()) / size.width;
-    VImage out = rgba.premultiply();
+    VImage out = media::preshrink_for(rgba.premultiply(), static_cast<int>(size.width), static_cast<int>(size.height));
+    const double vshrink = static_cast<double>(out.height()) / size.height;
+    const double hshrink = static_cast<double>(out.width()) / size.width;
     if (vshrink > 1.0)
       out = out.reducev(vshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
     if (hshrink > 1.0)
@@ -214,7 +176,9 @@ common::Result<VImage, AugmentError> resize_exact(const VImage& picture, Size si
       return common::err(AugmentError::image_processing("resize output: invalid buffer"));
     return out;
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(fmt::format("resize: {}", vips_message(e))));
+    const std::string text = vips_message(e);
+    if (media::is_decoder_message(text)) return common::err(AugmentError::image_processing(text));
+    return common::err(AugmentError::image_processing(fmt::format("resize: {}", text)));
   }
 }
 
