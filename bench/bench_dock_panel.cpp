@@ -48,7 +48,7 @@ class CountingScheduler : public platform::Scheduler {
 // The GTK panel with every painted frame's time noted.
 class TimedPanel : public platform::linux::GtkPanel {
  public:
-  TimedPanel() : GtkPanel([] { return true; }) {}
+  TimedPanel() : GtkPanel([] { return true; }, [] { return std::optional<platform::AccentColour>(); }) {}
   bool create(DrawHandler draw) override {
     return GtkPanel::create([this, draw = std::move(draw)](const Blit& blit) {
       frames.push_back(Clock::now());

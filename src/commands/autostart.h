@@ -1,6 +1,7 @@
 #pragma once
 // Bringing launch at login in line with the user's preference.
 
+#include "commands/log_target.h"
 #include "framework/plugins/autostart.h"
 
 namespace framework {
@@ -8,8 +9,6 @@ class App;
 }
 
 namespace commands {
-
-inline constexpr const char* kLogTarget = "pebblecove_lib::commands";
 
 // Enables or disables `plugin` when its state differs from `wanted` (a
 // failed query counts as off) and logs the outcome; reports nothing else.

@@ -1,6 +1,5 @@
 #include "commands/bug_report.h"
 
-#include <gio/gio.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <future>
 #include <memory>
 
+#include "commands/open_share.h"
 #include "common/paths.h"
 #include "config/hosts.h"
 #include "config/identity.h"
@@ -44,14 +44,6 @@ uint32_t monitors_of_main_window(framework::App& app) {
   return n < 0 ? 1 : static_cast<uint32_t>(n);
 }
 
-common::Status<std::string> launch_default_for_uri(const std::string& url) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return common::Unit{};
-  std::string text = error && error->message ? error->message : "the browser could not be started";
-  if (error) g_error_free(error);
-  return common::err(std::move(text));
-}
-
 #ifdef PEBBLECOVE_AUTOMATION
 void override_from_environment(bug_report::SubmissionConfig& c) {
   if (const char* v = std::getenv("PEBBLECOVE_BUG_REPORT_URL"); v && *v) c.base_url = v;
@@ -77,7 +69,7 @@ bug_report::SubmissionConfig default_submission_config() {
 BugReportHost bug_report_host(framework::App& app) {
   BugReportHost host;
   host.screen_count = [&app] { return monitors_of_main_window(app); };
-  host.open_url = launch_default_for_uri;
+  host.open_url = [&app](const std::string& url) { return launch_default_for_uri(app, url); };
   host.submission = default_submission_config();
   return host;
 }
@@ -119,15 +111,15 @@ std::vector<dispatch::Row> bug_report_rows() {
       dispatch::row(
           "prepare_bug_report", Runs::MainThread,
           [](framework::App* app, std::shared_ptr<state::AppState> state) {
-            return nlohmann::json(prepare_bug_report(*state, bug_report_host(*app)));
+            return nlohmann::ordered_json(prepare_bug_report(*state, bug_report_host(*app)));
           },
           dispatch::app(), dispatch::state<state::AppState>()),
       dispatch::row(
           "submit_bug_report_to_browser", Runs::Async,
           [](framework::App* app, std::shared_ptr<state::AppState> state, bug_report::SubmitArgs args)
-              -> common::Result<nlohmann::json, std::string> {
+              -> common::Result<nlohmann::ordered_json, std::string> {
             const auto done = TRY(submit_bug_report_to_browser(*state, args, bug_report_host(*app)));
-            return nlohmann::json(bug_report::to_json(done));
+            return nlohmann::ordered_json(bug_report::to_json(done));
           },
           dispatch::app(), dispatch::state<state::AppState>(),
           dispatch::key_with("args", bug_report::read_submit_args)),

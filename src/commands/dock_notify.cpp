@@ -1,7 +1,11 @@
 #include "commands/dock_notify.h"
 
+#include <filesystem>
+
+#include "common/utf8.h"
 #include "common/uuid.h"
 #include "framework/app.h"
+#include "modules/native_dock/controller/controller.h"
 #include "state/app_state.h"
 
 namespace commands {
@@ -65,6 +69,40 @@ void emit_dock_notify(framework::App& app, DockNotify notice) {
   auto state = app.state<state::AppState>();
   emit_dock_notify([&app](const char* event, const nlohmann::ordered_json& payload) { app.emit(event, payload); },
                    state.get(), std::move(notice));
+}
+
+namespace {
+
+std::string folder_name(const std::string& put_back_at) {
+  const std::string name = std::filesystem::path(put_back_at).parent_path().filename().native();
+  if (name.empty() || !common::is_valid_utf8(name)) return "its original folder";
+  return name;
+}
+
+}  // namespace
+
+std::optional<DockNotify> release_notice(const stash::ReleaseOutcome& outcome) {
+  using Kind = stash::ReleaseOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Released:
+      return DockNotify::info("Released " + outcome.name, "Put back into " + folder_name(outcome.path) + ".");
+    case Kind::RestoreFailed: return DockNotify::warn("Couldn't put " + outcome.name + " back", outcome.error);
+    case Kind::RemovedOnly:
+    case Kind::NotFound: break;
+  }
+  return std::nullopt;
+}
+
+void emit_release_notify(const EmitFn& emit, state::AppState* state, const stash::ReleaseOutcome& outcome) {
+  if (auto notice = release_notice(outcome)) emit_dock_notify(emit, state, std::move(*notice));
+}
+
+void emit_release_notify(framework::App& app, const stash::ReleaseOutcome& outcome) {
+  if (auto notice = release_notice(outcome)) emit_dock_notify(app, std::move(*notice));
+}
+
+void notify_dock(const state::AppState& state) {
+  if (auto dock = state.dock.load()) dock->post_render();
 }
 
 }  // namespace commands

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "modules/stash/release.h"
 #include "state/notification.h"
 
 namespace state {
@@ -54,5 +55,20 @@ void emit_dock_notify(const EmitFn& emit, state::AppState* state, DockNotify not
 
 // The same through the application: its broadcast and its registered state.
 void emit_dock_notify(framework::App& app, DockNotify notice);
+
+// The notice for a release: "Released {name}" / "Put back into {folder}."
+// (folder: the last component of the put-back path's parent, else "its
+// original folder"), or the warning "Couldn't put {name} back" with the
+// error; none for removedOnly and notFound.
+std::optional<DockNotify> release_notice(const stash::ReleaseOutcome& outcome);
+
+// Raises the release's notice, if it has one, through emit_dock_notify.
+void emit_release_notify(const EmitFn& emit, state::AppState* state, const stash::ReleaseOutcome& outcome);
+void emit_release_notify(framework::App& app, const stash::ReleaseOutcome& outcome);
+
+// Asks the dock, when there is one, to redraw from the current stash (a
+// post to the main thread, so at once when called there). Never call it
+// from inside an operation on the dock's main-thread state.
+void notify_dock(const state::AppState& state);
 
 }  // namespace commands

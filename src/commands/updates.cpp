@@ -112,7 +112,7 @@ std::vector<dispatch::Row> updates_rows() {
             };
             auto done = install_pending_update(*state, emit, restart);
             if (!done) return common::err(std::move(done).error());
-            return nlohmann::json(nullptr);
+            return nlohmann::ordered_json(nullptr);
           },
           dispatch::app(), dispatch::state<state::AppState>()),
   };

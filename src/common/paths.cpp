@@ -54,4 +54,12 @@ fs::path temp_dir() {
   return fs::path("/tmp");
 }
 
+bool session_bus_present() {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
+  const char* rt = std::getenv("XDG_RUNTIME_DIR");
+  if (!rt || rt[0] != '/') return false;
+  std::error_code ec;
+  return fs::exists(fs::path(rt) / "bus", ec);
+}
+
 }  // namespace common

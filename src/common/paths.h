@@ -23,4 +23,8 @@ std::optional<std::filesystem::path> config_home();
 // $TMPDIR when set and not empty, else /tmp.
 std::filesystem::path temp_dir();
 
+// Whether a session bus can be reached without starting one: an address in
+// the environment, or the per-user bus socket.
+bool session_bus_present();
+
 }  // namespace common

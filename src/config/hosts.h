@@ -9,5 +9,7 @@ namespace config {
 inline constexpr std::string_view kApiHost = "api.pebblecove.app";
 inline constexpr std::string_view kWebAppHost = "app.pebblecove.app";
 inline constexpr std::string_view kUpdateHost = "updates.pebblecove.app";
+// The public roadmap page lives at "/roadmap" on this host.
+inline constexpr std::string_view kRoadmapHost = "app.pebblecove.app";
 
 }  // namespace config

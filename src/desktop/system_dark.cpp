@@ -8,22 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/paths.h"
+
 namespace desktop {
 
 namespace {
 
 constexpr int kPortalTimeoutMs = 1000;
 constexpr const char* kInterfaceSchema = "org.gnome.desktop.interface";
-
-// True when a session bus can be reached without starting one: an address
-// in the environment, or the per-user bus socket.
-bool session_bus_present() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
-  const char* rt = std::getenv("XDG_RUNTIME_DIR");
-  if (!rt || rt[0] != '/') return false;
-  std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(rt) / "bus", ec);
-}
 
 // Unwraps nested variants down to a uint32.
 std::optional<uint32_t> as_uint32(GVariant* v) {
@@ -39,7 +31,7 @@ std::optional<uint32_t> as_uint32(GVariant* v) {
 }
 
 std::optional<uint32_t> portal_color_scheme() {
-  if (!session_bus_present()) return std::nullopt;
+  if (!common::session_bus_present()) return std::nullopt;
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!bus) {

@@ -2,7 +2,13 @@
 #include <vector>
 
 #include "commands/bug_report.h"
+#include "commands/dock.h"
+#include "commands/notifications.h"
+#include "commands/open_share.h"
+#include "commands/preferences.h"
+#include "commands/stash.h"
 #include "commands/updates.h"
+#include "commands/windows.h"
 #include "dispatch/invoke_handler.h"
 
 namespace dispatch {
@@ -20,7 +26,10 @@ std::vector<Row> join(std::initializer_list<std::vector<Row>> groups) {
 // rows as `std::vector<Row> commands::<group>_rows()`; the table lists the
 // groups here, one argument of join each.
 std::span<const Row> command_table() {
-  static const std::vector<Row> rows = join({commands::updates_rows(), commands::bug_report_rows()});
+  static const std::vector<Row> rows =
+      join({commands::stash_rows(), commands::open_share_rows(), commands::dock_rows(), commands::preferences_rows(),
+            commands::notifications_rows(), commands::windows_rows(), commands::updates_rows(),
+            commands::bug_report_rows()});
   return rows;
 }
 

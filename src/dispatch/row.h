@@ -105,9 +105,13 @@ framework::Answer to_answer(R&& result) {
     return std::forward<R>(result);
   } else if constexpr (requires { result.ok(); result.error(); }) {
     if (!result.ok()) return common::err(std::string(std::forward<R>(result).error()));
-    return nlohmann::json(std::forward<R>(result).value());
+    if constexpr (std::is_same_v<std::decay_t<decltype(result.value())>, common::Unit>) {
+      return nlohmann::ordered_json(nullptr);
+    } else {
+      return nlohmann::ordered_json(std::forward<R>(result).value());
+    }
   } else {
-    return nlohmann::json(std::forward<R>(result));
+    return nlohmann::ordered_json(std::forward<R>(result));
   }
 }
 
@@ -116,7 +120,7 @@ framework::Answer call_with(Fn& fn, Tuple&& values) {
   using R = decltype(std::apply(fn, std::forward<Tuple>(values)));
   if constexpr (std::is_void_v<R>) {
     std::apply(fn, std::forward<Tuple>(values));
-    return nlohmann::json(nullptr);
+    return nlohmann::ordered_json(nullptr);
   } else {
     return to_answer(std::apply(fn, std::forward<Tuple>(values)));
   }

@@ -21,8 +21,14 @@ common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view
 }
 
 std::string reply_text(const Answer& answer) {
-  json reply = answer.ok() ? json{{"ok", true}, {"value", answer.value()}} : json{{"error", answer.error()}};
-  return common::json_text(reply, -1, false, json::error_handler_t::replace);
+  nlohmann::ordered_json reply = nlohmann::ordered_json::object();
+  if (answer.ok()) {
+    reply["ok"] = true;
+    reply["value"] = answer.value();
+  } else {
+    reply["error"] = answer.error();
+  }
+  return common::json_text(reply, -1, false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }

@@ -15,7 +15,8 @@ namespace framework {
 
 class App;
 
-using Answer = common::Result<nlohmann::json, std::string>;
+// Keys keep the order in which the command built its value.
+using Answer = common::Result<nlohmann::ordered_json, std::string>;
 
 struct InvokeMessage {
   std::string cmd;

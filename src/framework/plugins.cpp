@@ -25,7 +25,7 @@ auto int_arg(const json& a, const char* key, std::string_view command) {
   return args::read(a, key, command, args::as_i32);
 }
 
-Answer done() { return json(nullptr); }
+Answer done() { return nlohmann::ordered_json(nullptr); }
 
 Answer event_listen(App& app, Window& w, const json& args, bool add) {
   const std::string event = TRY(text_arg(args, "event", add ? "listen" : "unlisten"));
@@ -59,19 +59,19 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
          a.emit_to(std::move(target), std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
          return done();
        }},
-      {"app|name", [](App& a, Window&, const json&) -> Answer { return json(a.context().package.name); }},
+      {"app|name", [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().package.name); }},
       {"app|version",
-       [](App& a, Window&, const json&) -> Answer { return json(a.context().package.version.to_string()); }},
+       [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().package.version.to_string()); }},
       {"app|identifier",
-       [](App& a, Window&, const json&) -> Answer { return json(a.context().config.identity.identifier); }},
+       [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().config.identity.identifier); }},
       {"drag|start_drag",
        [](App&, Window& w, const json& args) -> Answer {
          TRY(drag::start(GTK_WIDGET(w.gtk_window()), TRY(drag::read_request(args))));
          return done();
        }},
-      {"window|show", [](App&, Window& w, const json&) { w.show(); return done(); }},
+      {"window|show", [](App&, Window& w, const json&) -> Answer { TRY(w.show()); return done(); }},
       {"window|hide", [](App&, Window& w, const json&) { w.hide(); return done(); }},
-      {"window|set_focus", [](App&, Window& w, const json&) { w.set_focus(); return done(); }},
+      {"window|set_focus", [](App&, Window& w, const json&) -> Answer { TRY(w.set_focus()); return done(); }},
       {"window|minimize", [](App&, Window& w, const json&) { w.minimize(); return done(); }},
       {"window|close", [](App&, Window& w, const json&) { w.close(); return done(); }},
       {"window|start_dragging", [](App&, Window& w, const json&) { w.start_dragging(); return done(); }},
@@ -102,19 +102,19 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
          w.set_size(width, height);
          return done();
        }},
-      {"window|is_visible", [](App&, Window& w, const json&) -> Answer { return json(w.is_visible()); }},
-      {"window|is_focused", [](App&, Window& w, const json&) -> Answer { return json(w.is_focused()); }},
-      {"window|is_minimized", [](App&, Window& w, const json&) -> Answer { return json(w.is_minimized()); }},
-      {"window|title", [](App&, Window& w, const json&) -> Answer { return json(w.definition().title); }},
+      {"window|is_visible", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_visible()); }},
+      {"window|is_focused", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_focused()); }},
+      {"window|is_minimized", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_minimized()); }},
+      {"window|title", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.definition().title); }},
       {"window|inner_size",
        [](App&, Window& w, const json&) -> Answer {
          auto [width, height] = w.inner_size();
-         return json{{"width", width}, {"height", height}};
+         return nlohmann::ordered_json{{"width", width}, {"height", height}};
        }},
       {"window|outer_position",
        [](App&, Window& w, const json&) -> Answer {
          auto [x, y] = w.outer_position();
-         return json{{"x", x}, {"y", y}};
+         return nlohmann::ordered_json{{"x", x}, {"y", y}};
        }},
   };
   return table;

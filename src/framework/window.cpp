@@ -3,10 +3,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "framework/app.h"
 #include "framework/asset_server.h"
+
+// Last: Xlib defines macros (Status, ...) that clash with our names.
+#include <gdk/gdkx.h>
+#undef Status
 
 namespace framework {
 namespace {
@@ -67,6 +72,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, Window*) { return nullptr; }
 
+std::string gone(const std::string& label) { return fmt::format("window `{}` no longer exists", label); }
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Window* self) {
   if (event == WEBKIT_LOAD_COMMITTED) self->app().events().forget_page(self->page_id());
 }
@@ -107,6 +114,12 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   gtk_window_set_accept_focus(win, d.focusable);
   gtk_window_set_focus_on_map(win, d.focus && d.focusable);
   if (d.center) gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+  if (d.min_width && d.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = *d.min_width;
+    hints.min_height = *d.min_height;
+    gtk_window_set_geometry_hints(win, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
   if (d.x && d.y) gtk_window_move(win, *d.x, *d.y);
   if (d.transparent) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_))) {
@@ -150,6 +163,7 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
 
   if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
+  if (d.focus && d.focusable) gtk_widget_grab_focus(GTK_WIDGET(view_));
   if (d.visible) {
     gtk_widget_show(window_);
     shown_once_ = true;
@@ -197,30 +211,42 @@ void Window::on_destroy(GtkWidget*, Window* self) {
   self->app_.window_destroyed(*self);
 }
 
-void Window::show() {
-  if (!window_) return;
+common::Status<std::string> Window::show() {
+  if (!window_) return common::err(gone(label()));
   gtk_widget_show(window_);
   gtk_window_deiconify(GTK_WINDOW(window_));
-  if (shown_once_) return;
+  if (shown_once_) return common::Unit{};
   shown_once_ = true;
   // A callback may show or close windows: run them from a list of their own.
   for (auto& run : std::exchange(first_shown_, {})) run();
+  return common::Unit{};
 }
 
 void Window::hide() {
   if (window_) gtk_widget_hide(window_);
 }
 
-void Window::set_focus() {
-  if (window_ && definition_.focusable) gtk_window_present(GTK_WINDOW(window_));
+common::Status<std::string> Window::set_focus() {
+  if (!window_) return common::err(gone(label()));
+  if (!definition_.focusable) return common::err(fmt::format("window `{}` cannot take the focus", label()));
+  // A window manager honours an activation with a real timestamp.
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), gdk_x11_get_server_time(gdk));
+  } else {
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+  return common::Unit{};
 }
 
 void Window::minimize() {
   if (window_) gtk_window_iconify(GTK_WINDOW(window_));
 }
 
-void Window::unminimize() {
-  if (window_) gtk_window_deiconify(GTK_WINDOW(window_));
+common::Status<std::string> Window::unminimize() {
+  if (!window_) return common::err(gone(label()));
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  return common::Unit{};
 }
 
 void Window::close() {

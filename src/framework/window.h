@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
 #include "framework/events.h"
 #include "framework/window_definition.h"
 
@@ -40,11 +41,14 @@ class Window {
   // Runs `run` after the window is first shown (at once when it was).
   void when_first_shown(std::function<void()> run);
 
-  void show();
+  // Each fails only when the window is gone, or cannot take the focus.
+  // set_focus raises the window and asks for the focus with the X server's
+  // time, so focus-stealing prevention lets it through without a user event.
+  common::Status<std::string> show();
   void hide();
-  void set_focus();
+  common::Status<std::string> set_focus();
   void minimize();
-  void unminimize();
+  common::Status<std::string> unminimize();
   // A close request: the close handler may keep the window (returning true).
   void close();
   bool is_visible() const;

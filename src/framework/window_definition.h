@@ -13,6 +13,7 @@ struct WindowDefinition {
   int width = 800;
   int height = 600;
   std::optional<int> x, y;
+  std::optional<int> min_width, min_height;  // both or neither
   bool create = true;  // created when the application starts
   bool center = false;
   bool resizable = true;

@@ -1,5 +1,6 @@
 #include "lib/dock_ports.h"
 
+#include "desktop/accent.h"
 #include "desktop/system_dark.h"
 #include "framework/main_thread.h"
 #include "platform/linux/dock_ports.h"
@@ -30,7 +31,13 @@ platform::Ports real_dock_ports(framework::App& app) {
   p.clock = std::make_shared<platform::linux::SteadyClock>();
   p.scheduler = std::make_shared<platform::linux::GlibScheduler>();
   p.main = std::make_shared<FrameworkQueue>();
-  p.panel = std::make_shared<platform::linux::GtkPanel>([] { return desktop::detect_system_is_dark(); });
+  p.panel = std::make_shared<platform::linux::GtkPanel>(
+      [] { return desktop::detect_system_is_dark(); },
+      []() -> std::optional<platform::AccentColour> {
+        auto a = desktop::read_system_accent();
+        if (!a) return std::nullopt;
+        return platform::AccentColour{a->r, a->g, a->b};
+      });
   p.host = std::make_shared<AppHost>(app);
   p.sentinel = std::make_shared<platform::Sentinel>();
   return p;

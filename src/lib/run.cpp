@@ -26,6 +26,7 @@
 #include "lib/run_events.h"
 #include "lib/setup.h"
 #include "modules/theme_icon/apply.h"
+#include "platform/linux/desktop_shell.h"
 
 namespace pebblecove_lib {
 
@@ -105,6 +106,11 @@ void init_updater(framework::App& app) {
   app.manage(std::make_shared<commands::UpdateService>(std::move(updates)));
 }
 
+// The desktop the commands hand files, addresses and text to.
+void init_desktop_shell(framework::App& app) {
+  app.manage<platform::DesktopShell>(std::make_shared<platform::linux::LinuxDesktopShell>());
+}
+
 // Launch at login through the user's autostart entry.
 void init_autostart(framework::App& app) {
   auto plugin = framework::autostart::for_current_user();
@@ -134,6 +140,7 @@ void run() {
   init_autostart(app);
   // The window icon, ready by the time the setup hook applies it.
   theme_icon::prepare_app_icon();
+  init_desktop_shell(app);
 
   install_exit_signals([&app](int) { app.exit(0); });
 

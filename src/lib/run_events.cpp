@@ -17,9 +17,9 @@ void on_run_event(framework::App& app, const RunEvent& event) {
     case RunEventKind::Reopen: {
       framework::Window* main = app.window("main");
       if (!event.has_visible_windows && main) {
-        main->unminimize();
-        main->show();
-        main->set_focus();
+        (void)main->unminimize();
+        (void)main->show();
+        (void)main->set_focus();
       }
       if (auto state = app.state<state::AppState>()) apply_theme_icons(*state, main ? main->gtk_window() : nullptr);
       return;

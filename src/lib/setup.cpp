@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 
 #include "commands/autostart.h"
+#include "commands/dock.h"
 #include "commands/dock_notify.h"
+#include "commands/preferences.h"
+#include "commands/stash.h"
 #include "commands/windows.h"
 #include "common/log.h"
 #include "lib/dock_ports.h"
@@ -69,22 +72,16 @@ std::optional<theme_icon::IconBitmap> default_window_icon(const framework::App& 
   return theme_icon::IconBitmap{std::vector<uint8_t>(icon->rgba, icon->rgba + n), icon->width, icon->height, false};
 }
 
-// A copy of the dock handle, taken under the slot's lock.
-std::shared_ptr<native_dock::DockController> dock_of(framework::App& app) {
-  auto state = app.state<state::AppState>();
-  return state ? state->dock.load() : nullptr;
-}
-
 tray::Actions tray_actions(framework::App& app) {
   tray::Actions a;
   a.quit = [&app] { app.exit(0); };
   a.open_settings = [&app] { tray::bring_main_window_forward(app); };
   // Callers that find the dock slot empty skip the dock.
   a.show_dock = [&app] {
-    if (auto dock = dock_of(app)) dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1.0, -1.0);
+    if (auto state = app.state<state::AppState>()) commands::show_drop_zone(*state);
   };
   a.hide_dock = [&app] {
-    if (auto dock = dock_of(app)) dock->post_hide();
+    if (auto state = app.state<state::AppState>()) commands::hide_drop_zone(*state);
   };
   // The activation engine fills its slot once it exists.
   a.toggle_pause = [&app] {
@@ -98,11 +95,7 @@ tray::Actions tray_actions(framework::App& app) {
 state::SweeperHooks sweeper_hooks(framework::App& app) {
   state::SweeperHooks h;
   h.stash_changed = [&app](const stash::StashManager::Snapshot& items) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    if (items) {
-      for (const auto& item : *items) list.push_back(item.serialize());
-    }
-    app.emit("stash-changed", std::move(list));
+    app.emit("stash-changed", commands::stash_list_json(items));
   };
   h.redraw_dock = [](native_dock::DockController& dock) { dock.post_render(); };
   h.notify = [&app](const state::SweepNotice& n) {
@@ -150,6 +143,12 @@ common::Status<std::string> setup_app(framework::App& app) {
   // The native dock: its panel exists when spawn returns.
   state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
       state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app))));
+
+  // What a theme change applies again.
+  app.manage(std::make_shared<commands::ThemeIcons>(commands::ThemeIcons{[&app] {
+    framework::Window* main = app.window("main");
+    if (auto s = app.state<state::AppState>()) apply_theme_icons(*s, main ? main->gtk_window() : nullptr);
+  }}));
 
   // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);

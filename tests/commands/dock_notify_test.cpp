@@ -62,3 +62,32 @@ TEST_F(EmitDockNotifyTest, EmitsNoticeThenRecordsAndAnnouncesEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReleaseNotice, FolderTextsAndOutcomesWithoutNotice) {
+  using stash::ReleaseOutcome;
+  struct Case {
+    ReleaseOutcome outcome;
+    std::string json;  // the notice, or "none"
+  } cases[] = {
+      {ReleaseOutcome::released("report.pdf", "/home/me/Desktop/report.pdf"),
+       R"({"kind":"info","title":"Released report.pdf","message":"Put back into Desktop."})"},
+      {ReleaseOutcome::released("report.pdf", "/report.pdf"),
+       R"({"kind":"info","title":"Released report.pdf","message":"Put back into its original folder."})"},
+      {ReleaseOutcome::released("r", "report.pdf"),
+       R"({"kind":"info","title":"Released r","message":"Put back into its original folder."})"},
+      {ReleaseOutcome::released("r", "/home/bad\xff/r"),
+       R"({"kind":"info","title":"Released r","message":"Put back into its original folder."})"},
+      {ReleaseOutcome::restore_failed("a.txt", "Permission denied (os error 13)"),
+       R"j({"kind":"warn","title":"Couldn't put a.txt back","message":"Permission denied (os error 13)"})j"},
+      {ReleaseOutcome::removed_only("a.txt"), "none"},
+      {ReleaseOutcome::not_found(), "none"},
+  };
+  for (const auto& c : cases) {
+    auto notice = cm::release_notice(c.outcome);
+    EXPECT_EQ(notice ? cm::to_json(*notice).dump() : "none", c.json);
+  }
+}
+
+}  // namespace

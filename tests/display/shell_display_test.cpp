@@ -92,7 +92,7 @@ TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
   framework::Window* main = app->window("main");
   ASSERT_NE(main, nullptr);
   pebblecove_lib::hide_main_on_close(*main);
-  main->show();
+  ASSERT_TRUE(main->show().ok());
   ASSERT_TRUE(wait_until([&] { return main->is_visible(); }));
 
   for (int round = 0; round < 3; ++round) {

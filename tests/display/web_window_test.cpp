@@ -234,11 +234,11 @@ TEST_F(WebWindowTest, IgnoringCursorEventsEmptiesTheInputShapeUntilThePageTakesT
 
   // Set before the window is first shown, and kept across hide and show.
   overlay.set_ignore_cursor_events(true);
-  overlay.show();
+  ASSERT_TRUE(overlay.show().ok());
   ASSERT_TRUE(wait_until([&] { return overlay.is_visible(); }));
   EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
   overlay.hide();
-  overlay.show();
+  ASSERT_TRUE(overlay.show().ok());
   pump(100);
   EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
 

@@ -1,11 +1,18 @@
 """The real program driven through WebKitWebDriver, on the private display
 that scripts/with-display gives (temporary HOME, D-Bus session).
 
+    seed_store("stash.json", [...])          # stored files, before the start
+    opener = RecordingHandler()              # what the program opens
     with Program(binary) as app:
         app.window("notifications")          # switch by window label
         app.run("return document.title")     # script in the current window
         app.invoke("get_preferences")        # a command from the page
         app.emit("dock-notify", {...})       # an event from the page
+        app.listen("stash-changed")          # record events in this window
+        app.events()                         # ... and read them
+        read_store("stash.json")             # a stored file's record
+        window_screenshot("PebbleCove Preview", "shot.png")
+        opener.opened()                      # addresses handed to the desktop
 
 Test builds of the program take "--automation", which lets the driver
 attach to its windows; every web window is one of the session's handles.
@@ -154,6 +161,18 @@ class Program:
             self.current = label
         return self
 
+    def close(self, label, timeout=10):
+        """Closes the window with this label from its own page (the call is
+        not awaited: the page goes with it) and waits until it is gone."""
+        self.window(label)
+        handle = self.handles[label]
+        self.run("window.webkit.messageHandlers.pebblecove.postMessage("
+                 "JSON.stringify({cmd: 'plugin:window|close', args: {}})); return true;")
+        gone = wait_for(lambda: handle not in self._request("GET", self._s("/window/handles"))["value"], timeout, 0.1)
+        self.handles.pop(label, None)
+        self.current = None
+        return bool(gone)
+
     def run(self, script, *args):
         return self._request("POST", self._s("/execute/sync"), {"script": script, "args": list(args)})["value"]
 
@@ -178,6 +197,37 @@ class Program:
 
     def emit(self, event, payload):
         return self.invoke("plugin:event|emit", {"event": event, "payload": payload})
+
+    def listen(self, *events):
+        """Records the named events as the current window receives them
+        (beside the page's own handlers), from now on."""
+        self.run("""
+          if (!window.__e2eEvents) {
+            window.__e2eEvents = [];
+            window.__e2eNames = new Set();
+            const receiver = window.__PEBBLECOVE_IPC__;
+            const deliver = receiver.event;
+            receiver.event = (name, payload) => {
+              if (window.__e2eNames.has(name)) window.__e2eEvents.push({event: name, payload: JSON.parse(payload)});
+              return deliver(name, payload);
+            };
+          }
+          for (const name of arguments[0]) window.__e2eNames.add(name);""", list(events))
+        for event in events:
+            answer = self.invoke("plugin:event|listen", {"event": event})
+            if not answer.get("ok"):
+                raise DriverError(f"listen {event}: {answer}")
+        return self
+
+    def events(self, clear=True):
+        """[{"event", "payload"}] recorded in the current window, oldest first."""
+        return self.run("const e = window.__e2eEvents || []; if (arguments[0]) window.__e2eEvents = []; return e;",
+                        clear)
+
+    def wait_events(self, count, timeout=10):
+        """The recorded events once there are at least `count` (or at the deadline)."""
+        self.wait_until("return (window.__e2eEvents || []).length >= arguments[0]", timeout, 0.05, count)
+        return self.events()
 
     def first_render_ready(self, timeout=20):
         """Waits until the current window's view has committed its first render."""
@@ -208,8 +258,67 @@ def screenshot(path, crop=None):
     return path
 
 
+def window_screenshot(title, path):
+    """One window, found by its exact title, as a PNG; None when it is not shown."""
+    at = wait_for(lambda: x_window(f"^{title}$"), 5)
+    if not at:
+        return None
+    return screenshot(path, (at["X"], at["Y"], at["WIDTH"], at["HEIGHT"]))
+
+
 def data_dir():
     return pathlib.Path(os.environ["XDG_DATA_HOME"]) / "com.pebblecove.desktop"
+
+
+def seed_store(name, data):
+    """Writes a store file ("stash.json", "preferences.json",
+    "notifications.json") the program reads when it starts."""
+    path = data_dir() / name
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(envelope(data))
+    return path
+
+
+def read_store(name):
+    """The record of a store file as the program saved it, or None."""
+    path = data_dir() / name
+    if not path.exists():
+        return None
+    return json.loads(path.read_text())["payload"]["data"]
+
+
+class RecordingHandler:
+    """The desktop's default application, for the temporary HOME, for every
+    type the program may open: a program that writes each address or path it
+    is given to a file, one a line. Install before the program starts."""
+
+    TYPES = ("x-scheme-handler/https", "x-scheme-handler/http", "inode/directory", "text/plain",
+             "application/pdf", "application/octet-stream", "image/png")
+
+    def __init__(self, types=TYPES):
+        home = pathlib.Path(os.environ["HOME"])
+        self.log = home / "opened.txt"
+        tool = home / "bin" / "pebblecove-e2e-open"
+        tool.parent.mkdir(parents=True, exist_ok=True)
+        tool.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> '{self.log}'\n")
+        tool.chmod(0o755)
+        apps = pathlib.Path(os.environ["XDG_DATA_HOME"]) / "applications"
+        apps.mkdir(parents=True, exist_ok=True)
+        (apps / "pebblecove-e2e-open.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=Recorder\n"
+            f"Exec={tool} %u\nMimeType={';'.join(types)};\nNoDisplay=true\n")
+        config = pathlib.Path(os.environ["XDG_CONFIG_HOME"])
+        config.mkdir(parents=True, exist_ok=True)
+        (config / "mimeapps.list").write_text(
+            "[Default Applications]\n" + "".join(f"{t}=pebblecove-e2e-open.desktop\n" for t in types))
+
+    def opened(self):
+        return self.log.read_text().splitlines() if self.log.exists() else []
+
+    def wait(self, count, timeout=10):
+        """The addresses once there are at least `count` (or at the deadline)."""
+        wait_for(lambda: len(self.opened()) >= count, timeout)
+        return self.opened()
 
 
 # The preferences as the program starts with them, for pages to send back

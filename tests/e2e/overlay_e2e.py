@@ -172,8 +172,7 @@ def main():
         check(f"theme light (by {carried}) sets data-theme in every window {themes()}", bool(light))
         if carried == "command":
             # A window built after the change reads the theme from get_preferences.
-            app.window("stash-search").invoke("plugin:window|close")
-            time.sleep(0.5)
+            check("the search window closes", app.close("stash-search"))
             app.window("main").emit("dock-open-search", None)
             app.labels()
             app.window("stash-search").first_render_ready()

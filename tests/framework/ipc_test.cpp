@@ -35,8 +35,12 @@ TEST(InvokeMessage, ReadsCommandAndArguments) {
 }
 
 TEST(InvokeMessage, AnswersAreValueOrPlainError) {
-  EXPECT_EQ(json::parse(framework::reply_text(json{{"n", 1}})), json::parse(R"({"ok": true, "value": {"n": 1}})"));
-  EXPECT_EQ(json::parse(framework::reply_text(json(nullptr))), json::parse(R"({"ok": true, "value": null})"));
+  using ordered = nlohmann::ordered_json;
+  EXPECT_EQ(json::parse(framework::reply_text(ordered{{"n", 1}})), json::parse(R"({"ok": true, "value": {"n": 1}})"));
+  EXPECT_EQ(json::parse(framework::reply_text(ordered(nullptr))), json::parse(R"({"ok": true, "value": null})"));
+  EXPECT_EQ(framework::reply_text(ordered{{"version", "0.3.1"}, {"platform", "linux"}}),
+            R"({"ok":true,"value":{"version":"0.3.1","platform":"linux"}})")
+      << "keys keep the order the command built";
   EXPECT_EQ(json::parse(framework::reply_text(common::err(std::string("Command nope not found")))),
             json::parse(R"({"error": "Command nope not found"})"));
   // Text that is not UTF-8 still makes a valid answer.
@@ -55,8 +59,8 @@ TEST(Responder, AnswersOnceOnTheMainThread) {
       got.push_back(std::move(a));
     });
     std::thread worker([r] {
-      r.respond(json(1));
-      r.respond(json(2));
+      r.respond(nlohmann::ordered_json(1));
+      r.respond(nlohmann::ordered_json(2));
     });
     worker.join();
     EXPECT_TRUE(r.answered());

@@ -107,6 +107,11 @@ bool StashManager::remove_item(std::string_view id) {
   return true;
 }
 
+bool StashManager::can_undo() const {
+  std::shared_lock lock(last_removed_mu_);
+  return last_removed_.has_value();
+}
+
 std::optional<StashItem> StashManager::undo_last_remove() {
   std::optional<StashItem> item;
   {

@@ -44,6 +44,8 @@ class StashManager {
   void toggle_selection(std::string_view id);
   bool remove_item(std::string_view id);
   std::optional<StashItem> undo_last_remove();
+  // Whether the undo slot holds an item.
+  bool can_undo() const;
   void reorder_item(std::string_view id, int32_t offset);
   void update_item(std::string_view id, StashItem item);
   void replace_items(const std::vector<std::string>& ids, StashItem item);

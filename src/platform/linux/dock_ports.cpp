@@ -21,7 +21,6 @@ gboolean run_once(gpointer data) {
 
 void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
-uint8_t channel(double v) { return static_cast<uint8_t>(std::round(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
 // The pixels of alpha 128 or more, as row runs.
 std::vector<XRectangle> opaque_runs(const PixelFrame& f) {
@@ -59,6 +58,7 @@ void GlibScheduler::after(std::chrono::nanoseconds delay, Task task) {
 
 struct GtkPanel::Impl {
   std::function<bool()> is_dark;
+  std::function<std::optional<AccentColour>()> accent;
   GtkWidget* window = nullptr;
   DrawHandler draw;
   ScreenRect frame{0, 0, 400, 100};
@@ -121,8 +121,10 @@ struct GtkPanel::Impl {
   }
 };
 
-GtkPanel::GtkPanel(std::function<bool()> is_dark) : impl_(std::make_unique<Impl>()) {
+GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<AccentColour>()> accent)
+    : impl_(std::make_unique<Impl>()) {
   impl_->is_dark = std::move(is_dark);
+  impl_->accent = std::move(accent);
 }
 
 GtkPanel::~GtkPanel() {
@@ -230,15 +232,7 @@ Modifiers GtkPanel::modifiers() const {
 bool GtkPanel::system_is_dark() const { return impl_->is_dark ? impl_->is_dark() : false; }
 
 std::optional<AccentColour> GtkPanel::system_accent() const {
-  if (!gdk_display_get_default()) return std::nullopt;
-  GtkWidget* probe = impl_->window;
-  GtkWidget* temp = nullptr;
-  if (!probe) probe = temp = gtk_label_new("");
-  GdkRGBA c;
-  bool found = gtk_style_context_lookup_color(gtk_widget_get_style_context(probe), "theme_selected_bg_color", &c);
-  if (temp) g_object_ref_sink(temp), gtk_widget_destroy(temp), g_object_unref(temp);
-  if (!found) return std::nullopt;
-  return AccentColour{channel(c.red), channel(c.green), channel(c.blue)};
+  return impl_->accent ? impl_->accent() : std::nullopt;
 }
 
 }  // namespace platform::linux

@@ -26,8 +26,8 @@ class GlibScheduler : public Scheduler {
 // bounding shape is the frame's pixels of alpha 128 or more.
 class GtkPanel : public PanelPort {
  public:
-  // is_dark answers the desktop's dark mode.
-  explicit GtkPanel(std::function<bool()> is_dark);
+  // is_dark answers the desktop's dark mode, accent its accent colour.
+  GtkPanel(std::function<bool()> is_dark, std::function<std::optional<AccentColour>()> accent);
   ~GtkPanel() override;
 
   bool create(DrawHandler draw) override;

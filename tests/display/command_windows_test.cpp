@@ -1,0 +1,105 @@
+// The quick preview and the stash search as real windows: their
+// attributes, and how a second open brings them forward.
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "commands/windows.h"
+#include "display_fixture.h"
+
+namespace display_test {
+namespace {
+
+// The window's frame on the screen (it has no decorations).
+GdkRectangle frame_of(framework::Window& w) {
+  GdkRectangle r{};
+  if (GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()))) gdk_window_get_frame_extents(g, &r);
+  return r;
+}
+
+bool state_has(framework::Window& w, GdkWindowState flag) {
+  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.gtk_window()));
+  return g && (gdk_window_get_state(g) & flag);
+}
+
+class CommandWindows : public WebWindowTest {};
+
+TEST_F(CommandWindows, QuickPreviewIsBuiltOnceThenToldWhichItemToShow) {
+  start();
+  std::vector<std::string> shown;
+  app->listen("quick-preview-show", [&](const nlohmann::ordered_json& id) { shown.push_back(id.get<std::string>()); });
+
+  const std::string first = "8c1f2a34-5b6d-4e7f-8a9b-0c1d2e3f4a5b";
+  ASSERT_TRUE(commands::open_quick_preview(*app, first).ok());
+  framework::Window* w = app->window("quick-preview");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(wait_until([&] { return w->is_visible() && w->is_focused(); }));
+  EXPECT_TRUE(shown.empty()) << "a new window reads the id from its address";
+  EXPECT_EQ(w->definition().url, "index.html#preview/" + first);
+
+  GtkWindow* gw = w->gtk_window();
+  EXPECT_EQ(std::string(gtk_window_get_title(gw)), "PebbleCove Preview");
+  EXPECT_FALSE(gtk_window_get_decorated(gw));
+  EXPECT_TRUE(gtk_window_get_resizable(gw));
+  EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(gw)), gdk_screen_get_rgba_visual(gtk_widget_get_screen(GTK_WIDGET(gw))));
+  EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(w->web_view()))) << "the page has the keyboard";
+  EXPECT_TRUE(wait_until([&] { return state_has(*w, GDK_WINDOW_STATE_ABOVE); })) << "kept above";
+  ASSERT_TRUE(wait_until([&] { return w->inner_size() == std::pair{720, 540}; }));
+  auto centred = [&](int width, int height) {
+    const GdkRectangle at = frame_of(*w);
+    return std::abs(at.x - (1280 - width) / 2) <= 2 && std::abs(at.y - (800 - height) / 2) <= 2;
+  };
+  EXPECT_TRUE(wait_until([&] { return centred(720, 540); }, 5000)) << "centred";
+  w->set_size(100, 100);
+  pump(300);
+  EXPECT_EQ(w->inner_size(), (std::pair{360, 280})) << "no smaller than its minimum";
+
+  // Hidden, then minimised: a second open brings it back with the new id.
+  w->hide();
+  ASSERT_TRUE(commands::open_quick_preview(*app, "second_item-2").ok());
+  EXPECT_TRUE(wait_until([&] { return w->is_visible(); }));
+  w->minimize();
+  ASSERT_TRUE(wait_until([&] { return w->is_minimized(); }));
+  ASSERT_TRUE(commands::open_quick_preview(*app, "third").ok());
+  EXPECT_TRUE(wait_until([&] { return !w->is_minimized() && w->is_visible(); }));
+  pump(50);
+  EXPECT_EQ(shown, (std::vector<std::string>{"second_item-2", "third"}));
+  EXPECT_EQ(app->window("quick-preview"), w) << "the same window";
+  EXPECT_EQ(w->definition().url, "index.html#preview/" + first) << "its address is kept";
+}
+
+TEST_F(CommandWindows, StashSearchIsShownAgainWhenHiddenAndBuiltAgainWhenDestroyed) {
+  start();
+  ASSERT_TRUE(commands::open_stash_search(*app).ok());
+  framework::Window* w = app->window("stash-search");
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(wait_until([&] { return w->is_visible() && w->inner_size() == std::pair{560, 440}; }));
+  EXPECT_FALSE(gtk_window_get_decorated(w->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_resizable(w->gtk_window()));
+  EXPECT_TRUE(wait_until([&] { return state_has(*w, GDK_WINDOW_STATE_ABOVE); }));
+  EXPECT_TRUE(wait_until(
+      [&] {
+        const GdkRectangle at = frame_of(*w);
+        return std::abs(at.x - (1280 - 560) / 2) <= 2 && std::abs(at.y - (800 - 440) / 2) <= 2;
+      },
+      5000))
+      << "centred";
+
+  w->hide();
+  ASSERT_FALSE(w->is_visible());
+  ASSERT_TRUE(commands::open_stash_search(*app).ok());
+  EXPECT_TRUE(wait_until([&] { return w->is_visible() && w->is_focused(); })) << "shown and focused";
+
+  w->close();
+  ASSERT_TRUE(wait_until([&] { return app->window("stash-search") == nullptr; }));
+  ASSERT_TRUE(commands::open_stash_search(*app).ok());
+  framework::Window* again = app->window("stash-search");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(wait_until([&] { return again->is_visible(); })) << "built anew";
+}
+
+}  // namespace
+}  // namespace display_test
