@@ -1,6 +1,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "commands/activation.h"
 #include "commands/bug_report.h"
 #include "commands/updates.h"
 #include "dispatch/invoke_handler.h"
@@ -20,7 +21,7 @@ std::vector<Row> join(std::initializer_list<std::vector<Row>> groups) {
 // rows as `std::vector<Row> commands::<group>_rows()`; the table lists the
 // groups here, one argument of join each.
 std::span<const Row> command_table() {
-  static const std::vector<Row> rows = join({commands::updates_rows(), commands::bug_report_rows()});
+  static const std::vector<Row> rows = join({commands::updates_rows(), commands::bug_report_rows(), commands::activation_rows()});
   return rows;
 }
 

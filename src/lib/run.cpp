@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/activation.h"
 #include "commands/updates.h"
 #include "common/file.h"
 #include "common/paths.h"
@@ -25,6 +26,7 @@
 #include "lib/exit_signals.h"
 #include "lib/run_events.h"
 #include "lib/setup.h"
+#include "state/app_state.h"
 
 namespace pebblecove_lib {
 
@@ -142,6 +144,8 @@ void run() {
     return common::Unit{};
   });
   if (!ready) std::_Exit(101);
+  // The activation engine's threads end before anything they use.
+  if (auto state = app.state<state::AppState>()) commands::stop_activation(*state);
   // Asynchronous commands still running finish first, so what they change
   // is in the records written at exit.
   framework::TaskPool::stop_shared();

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "commands/activation.h"
 #include "commands/autostart.h"
 #include "commands/dock_notify.h"
 #include "commands/windows.h"
@@ -76,11 +77,9 @@ tray::Actions tray_actions(framework::App& app) {
   a.hide_dock = [&app] {
     if (auto dock = dock_of(app)) dock->post_hide();
   };
-  // The activation engine fills its slot once it exists.
+  // Stops a running engine, starts a stopped one; an empty slot does nothing.
   a.toggle_pause = [&app] {
-    auto state = app.state<state::AppState>();
-    if (!state) return;
-    std::lock_guard lock(state->activation.mu);
+    if (auto state = app.state<state::AppState>()) commands::toggle_activation_pause(*state);
   };
   return a;
 }
@@ -125,6 +124,9 @@ common::Status<std::string> setup_app(framework::App& app) {
   // The native dock: its panel exists when spawn returns.
   state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
       state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app))));
+
+  // What start_activation builds its engines from.
+  app.manage(std::make_shared<activation::EnginePlatform>(real_engine_platform(app)));
 
   // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
