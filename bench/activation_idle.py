@@ -2,8 +2,8 @@
 """Wakeups and CPU of the activation engine ("pebblecove-engi") and its
 input monitors ("pebblecove-xi2") in the real program, read from
 /proc/<pid>/task/*/status (voluntary and involuntary context switches) and
-/proc/<pid>/task/*/stat (user and system time), over a quiet period and
-over a file drag resting at the screen edge.
+/proc/<pid>/task/*/schedstat (time on a CPU, in ns), over a quiet period
+and over a file drag resting at the screen edge.
 
 Run through bench/activation_idle.sh.
 
@@ -20,7 +20,6 @@ sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 from harness import Pointer, Program, wait_for, x_window  # noqa: E402
 
 THREADS = {"pebblecove-engi": "engine", "pebblecove-xi2": "monitor"}
-TICK = os.sysconf("SC_CLK_TCK")
 
 
 def program_pid(driver_pid):
@@ -42,8 +41,7 @@ def sample(pid):
                 continue
             status = dict(line.split(":", 1) for line in (task / "status").read_text().splitlines() if ":" in line)
             switches = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
-            cpu = (int(fields[11]) + int(fields[12])) / TICK
+            cpu = int((task / "schedstat").read_text().split()[0]) / 1e9
         except (FileNotFoundError, ProcessLookupError):
             continue
         role = THREADS[comm]
