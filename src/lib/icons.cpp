@@ -23,10 +23,10 @@ void apply_icons(GtkWindow* main_window, bool light) {
   if (!tray::tray_exists()) return;
   if (auto glyph = theme_icon::tray_template_image()) {
     if (auto r = tray::set_icon(*glyph); !r) {
-      common::log::warn(theme_icon::kLogTarget, "theme_icon: macOS tray.set_icon failed: {}", r.error());
+      common::log::warn(theme_icon::kLogTarget, "theme_icon: tray.set_icon failed: {}", r.error());
     }
     if (auto r = tray::set_icon_as_template(); !r) {
-      common::log::warn(theme_icon::kLogTarget, "theme_icon: macOS tray.set_icon_as_template failed: {}",
+      common::log::warn(theme_icon::kLogTarget, "theme_icon: tray.set_icon_as_template failed: {}",
                         r.error());
     }
   }

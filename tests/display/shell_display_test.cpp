@@ -58,7 +58,7 @@ TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
   EXPECT_EQ(clicked,
             (std::vector<std::string>{"open_settings", "show_dock", "hide_dock", "toggle_pause", "quit"}));
 
-  EXPECT_TRUE(log.contains("tray: macOS template image resolved (88x88)")) << log.all();
+  EXPECT_TRUE(log.contains("tray: template image resolved (88x88)")) << log.all();
   EXPECT_TRUE(log.contains("tray: setup_tray completed successfully (icon attached, menu wired)"));
   auto icons = dir_.path() / "com.pebblecove.desktop";
   size_t files = 0;

@@ -76,7 +76,7 @@ def main():
             "stash: hydrating 1 item(s) from manifest",
             "drag_sentinel: initialised at (0, 600) 1280x200",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
-            "tray: macOS template image resolved (88x88)",
+            "tray: template image resolved (88x88)",
             "tray: setup_tray completed successfully (icon attached, menu wired)",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",

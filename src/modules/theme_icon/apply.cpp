@@ -40,7 +40,7 @@ void apply_dock_icon_rgba(std::span<const uint8_t> pixels, uint32_t width, uint3
   IconBitmap b{std::vector<uint8_t>(pixels.begin(), pixels.end()), width, height, true};
   GdkPixbuf* pb = to_pixbuf(b);
   if (!pb) {
-    common::log::warn(kLogTarget, "theme_icon: NSBitmapImageRep alloc failed");
+    common::log::warn(kLogTarget, "theme_icon: GdkPixbuf alloc failed");
     return;
   }
   gtk_window_set_default_icon(pb);

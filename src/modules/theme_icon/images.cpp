@@ -127,14 +127,14 @@ std::optional<IconBitmap> tray_template_image() {
   common::log::warn(kLogTarget, "theme_icon: PNG decode failed: {}", png.error());
   common::log::warn(kLogTarget,
             "theme_icon: pre-rendered tray-template.png failed to decode; falling back to runtime SVG rasterisation. "
-            "Re-run scripts/regenerate-icons.ps1 to refresh the PNG asset.");
+            "Re-run scripts/regenerate-icons to refresh the PNG asset.");
   if (auto svg = rasterise_svg(TRAY_TEMPLATE_SVG, TRAY_TEMPLATE_PX)) {
     common::log::info(kLogTarget, "theme_icon: tray template rasterised from SVG at runtime ({}x{})", svg->width, svg->height);
     return svg;
   }
   common::log::error(kLogTarget,
              "theme_icon: BOTH tray template paths failed (PNG decode AND SVG rasterise). Caller will fall back to "
-             "default_window_icon, which is coloured and violates macOS HIG for menu-bar items. Check "
+             "default_window_icon, which is coloured and violates the status-area icon guidelines. Check "
              "icons/themed/tray-template.{{png,svg}} in the bundle.");
   return std::nullopt;
 }

@@ -115,7 +115,7 @@ common::Status<std::string> setup_tray(Actions actions, const std::optional<Icon
   app_indicator_set_menu(t.indicator, GTK_MENU(menu));
 
   if (const auto& image = template_image) {
-    common::log::info(kLogTarget, "tray: macOS template image resolved ({}x{})", image->width, image->height);
+    common::log::info(kLogTarget, "tray: template image resolved ({}x{})", image->width, image->height);
     if (auto r = set_icon(*image); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error());
     if (auto r = set_icon_as_template(); !r) {
       common::log::warn(kLogTarget, "tray: set_icon_as_template failed: {}", r.error());
@@ -123,12 +123,12 @@ common::Status<std::string> setup_tray(Actions actions, const std::optional<Icon
   } else {
     common::log::warn(kLogTarget,
               "tray: tray_template_image returned None; falling back to default_window_icon (icon will be coloured "
-              "rather than tinted-template -- violates macOS HIG; check icons/themed/tray-template.{{png,svg}})");
+              "rather than tinted-template -- violates the status-area icon guidelines; check icons/themed/tray-template.{{png,svg}})");
     if (fallback) {
       if (auto r = set_icon(*fallback); !r) common::log::warn(kLogTarget, "tray: set_icon failed: {}", r.error());
     } else {
       common::log::error(kLogTarget,
-                 "tray: macOS fallback default_window_icon also missing; tray icon will be invisible -- check "
+                 "tray: fallback default_window_icon also missing; tray icon will be invisible -- check "
                  "{} bundle.icon array and the themed/tray-template.{{png,svg}} assets",
                  "the application context's");
     }
