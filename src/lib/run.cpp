@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/activation.h"
 #include "commands/updates.h"
 #include "common/file.h"
 #include "common/paths.h"
@@ -27,6 +28,7 @@
 #include "lib/setup.h"
 #include "modules/theme_icon/apply.h"
 #include "platform/linux/desktop_shell.h"
+#include "state/app_state.h"
 
 namespace pebblecove_lib {
 
@@ -152,6 +154,8 @@ void run() {
     return common::Unit{};
   });
   if (!ready) std::_Exit(101);
+  // The activation engine's threads end before anything they use.
+  if (auto state = app.state<state::AppState>()) commands::stop_activation(*state);
   // Asynchronous commands still running finish first, so what they change
   // is in the records written at exit.
   framework::TaskPool::stop_shared();

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "commands/activation.h"
 #include "commands/autostart.h"
 #include "commands/dock.h"
 #include "commands/dock_notify.h"
@@ -83,11 +84,9 @@ tray::Actions tray_actions(framework::App& app) {
   a.hide_dock = [&app] {
     if (auto state = app.state<state::AppState>()) commands::hide_drop_zone(*state);
   };
-  // The activation engine fills its slot once it exists.
+  // Stops a running engine, starts a stopped one; an empty slot does nothing.
   a.toggle_pause = [&app] {
-    auto state = app.state<state::AppState>();
-    if (!state) return;
-    std::lock_guard lock(state->activation.mu);
+    if (auto state = app.state<state::AppState>()) commands::toggle_activation_pause(*state);
   };
   return a;
 }
@@ -149,6 +148,9 @@ common::Status<std::string> setup_app(framework::App& app) {
     framework::Window* main = app.window("main");
     if (auto s = app.state<state::AppState>()) apply_theme_icons(*s, main ? main->gtk_window() : nullptr);
   }}));
+
+  // What start_activation builds its engines from.
+  app.manage(std::make_shared<activation::EnginePlatform>(real_engine_platform(app)));
 
   // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
