@@ -34,7 +34,7 @@ export function BatchConvertList({ items, selected, onToggle, onSelectAll, onCle
                   type="checkbox"
                   checked={ticked}
                   onChange={() => onToggle(item.id)}
-                  className="pc-focus h-3.5 w-3.5 shrink-0 accent-(--color-accent)"
+                  className="h-3.5 w-3.5 shrink-0"
                 />
                 <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-[6px] bg-(--color-surface) text-(--color-text-secondary)">
                   <Icon name={fileTypeIcon(item.name)} size={12} />

@@ -51,6 +51,7 @@ export function ColourPicker(props: ColourPickerProps) {
   const [open, setOpen] = useState(false);
   const customButton = useRef<HTMLButtonElement>(null);
   const popover = useRef<HTMLDivElement>(null);
+  const colourInput = useRef<HTMLInputElement>(null);
   const shown = value ?? fallback;
   const custom = value !== null && !presets.some((p) => sameRgb(p.rgb, value));
 
@@ -109,13 +110,25 @@ export function ColourPicker(props: ColourPickerProps) {
             exit={{ opacity: 0, y: -4 }}
             transition={{ duration: 0.14 }}
           >
-            <input
-              type="color"
-              aria-label={pickLabel}
-              value={toHex(shown)}
-              onChange={(e) => edit(e.currentTarget.value)}
-              className="pc-focus h-8 w-8 cursor-pointer overflow-hidden rounded-full border-0 bg-transparent p-0"
-            />
+            {/* The native input is not reached by Tab in this engine; the button is, and opens it. */}
+            <span className="relative flex h-8 w-8 shrink-0">
+              <button
+                type="button"
+                aria-label={pickLabel}
+                onClick={() => colourInput.current?.click()}
+                className="pc-focus h-8 w-8 rounded-full shadow-[inset_0_0_0_0.5px_rgba(0,0,0,0.12)]"
+                style={{ background: css(shown) }}
+              />
+              <input
+                ref={colourInput}
+                type="color"
+                tabIndex={-1}
+                aria-hidden="true"
+                value={toHex(shown)}
+                onChange={(e) => edit(e.currentTarget.value)}
+                className="pointer-events-none absolute inset-0 h-full w-full opacity-0"
+              />
+            </span>
             <input
               type="text"
               aria-label={hexLabel}
