@@ -69,6 +69,7 @@ export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab
           <AnimatePresence mode="wait" initial={false}>
             <motion.div
               key={active}
+              data-tab={active}
               initial={{ opacity: 0, y: 6 }}
               animate={{ opacity: 1, y: 0 }}
               exit={{ opacity: 0, y: -4 }}
