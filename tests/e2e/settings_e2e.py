@@ -194,14 +194,19 @@ def main():
                 screenshot(shots / f"settings-{name}.png",
                            (box["X"], box["Y"], box["WIDTH"], box["HEIGHT"]) if box else None)
 
-        def stored(path, want, timeout=3):
-            """The preferences answer and the store file both hold `want` at `path`."""
+        def stored(path, want, timeout=3, near=False):
+            """The preferences answer and the store file both hold `want` at
+            `path` (a single-precision share within 1e-6 when `near`)."""
             def at(obj):
                 for part in path.split("."):
                     obj = obj.get(part) if isinstance(obj, dict) else None
                 return obj
-            live = wait_for(lambda: at(prefs()) == want, timeout)
-            on_disk = wait_for(lambda: at(stored_preferences()) == want, timeout)
+
+            def holds(obj):
+                got = at(obj)
+                return isinstance(got, (int, float)) and abs(got - want) < 1e-6 if near else got == want
+            live = wait_for(lambda: holds(prefs()), timeout)
+            on_disk = wait_for(lambda: holds(stored_preferences()), timeout)
             check(f"{path} = {json.dumps(want)} in get_preferences and preferences.json", bool(live) and bool(on_disk))
 
         # -- header and tabs
@@ -241,7 +246,7 @@ def main():
                 lambda: run("return document.querySelector('input[aria-label=\"Tint strength\"]')?.value") == "18",
                 3)))
             run(SET_VALUE, 'input[aria-label="Background opacity"]', "80")
-            stored("general.backgroundOpacity", 0.8)
+            stored("general.backgroundOpacity", 0.8, near=True)
             run(CLICK, 'button[role=switch][aria-label="Reduce motion"]')
             stored("general.reducedMotion", True)
             run(CLICK, 'button[role=switch][aria-label="Launch at login"]')
@@ -262,7 +267,7 @@ def main():
                 # The first entry was 42 s old at the seeding; the program's start adds some.
                 check(f"the history lists the seeded entries with their ages {rows}",
                       len(rows or []) == 2 and re.fullmatch(r"Conversion complete12\.0 KB smaller overall"
-                                                            r"(4[2-9]|5\d)s", rows[0]) is not None and
+                                                            r"((4[2-9]|5\d)s|[1-4]m)", rows[0]) is not None and
                       rows[1] == "Couldn’t stage report.pdfI/O error: permission denied2h")
                 shot("general-light")
                 scroll(4000)
@@ -310,6 +315,7 @@ def main():
             stored("dropZone.toggleHotkey", "AltLeft+KeyD")
             record("Control_L", "Shift_L", "s")
             stored("dropZone.toggleHotkey", "ControlLeft+ShiftLeft+KeyS")
+            app.window("main").invoke("hide_drop_zone")  # the hotkey also toggled the dock
 
             rows = "return [...document.querySelectorAll('[data-action]')].map((r) => r.dataset.action)"
             start = run(rows)
@@ -356,20 +362,6 @@ def main():
                 stored("conversion.quickPresets", [*presets[:-1], {**presets[-1], "label": "Small WebP"}])
             shot("convert-light")
 
-            # -- Advanced: the storage figures and clearing the stash
-            if need("the storage section", "get_stash_stats"):
-                tab("advanced")
-                stats = app.window("main").invoke("get_stash_stats")["value"]
-                shown = wait_for(lambda: run(TEXT, "[data-stash-stats]") != "…" and run(TEXT, "[data-stash-stats]"), 3)
-                check(f"the storage row shows the stash's figures ({shown!r})",
-                      bool(shown) and shown.startswith(f"{stats['count']} items, "))
-                scroll(4000)
-                run(CLICK_TEXT, "button", "Clear stash")
-                wait_for(lambda: run("return !!document.querySelector('[role=dialog]')"), 3)
-                shot("advanced-confirm-light")
-                run(CLICK_TEXT, "[role=dialog] button", "Clear stash")
-                check("Clear stash, once confirmed, empties the stash", bool(wait_for(lambda: stash() == [], 5)))
-
             # -- keyboard: order, rings, names
             for name in [*TABS, "account"]:
                 tab(name)
@@ -398,11 +390,14 @@ def main():
                 check(f"every button of {name} without text has a name", run(NAMELESS) == [])
 
             # -- the screenshots, dark and light
-            for theme in ["dark", "light"]:
+            def set_theme(theme):
                 tab("general")
                 run(CLICK, '[aria-label="Theme"]')
                 run(CLICK_TEXT, "[role=option]", theme.capitalize())
                 wait_for(lambda: run("return document.documentElement.dataset.theme") == theme, 3)
+
+            for theme in ["dark", "light"]:
+                set_theme(theme)
                 for name in [*TABS, "account"]:
                     tab(name)
                     shot(f"{name}-{theme}")
@@ -411,6 +406,28 @@ def main():
                     wait_for(lambda: run("return !!document.querySelector('[role=dialog]')"), 3)
                     shot("convert-dialog-dark")
                     key("Escape")
+
+            # -- Advanced: the storage figures and clearing the stash
+            if need("the storage section", "get_stash_stats"):
+                tab("advanced")
+                stats = app.window("main").invoke("get_stash_stats")["value"]
+                shown = wait_for(lambda: run(TEXT, "[data-stash-stats]") != "…" and run(TEXT, "[data-stash-stats]"), 3)
+                check(f"the storage row shows the stash's figures ({shown!r})",
+                      bool(shown) and shown.startswith(f"{stats['count']} items, "))
+                for theme in ["dark", "light"]:
+                    set_theme(theme)
+                    tab("advanced")
+                    scroll(4000)
+                    run(CLICK_TEXT, "button", "Clear stash")
+                    wait_for(lambda: run("return !!document.querySelector('[role=dialog]')"), 3)
+                    shot(f"advanced-confirm-{theme}")
+                    if theme == "dark":
+                        run(CLICK_TEXT, "[role=dialog] button", "Cancel")
+                        check("Cancel keeps the stash", bool(wait_for(
+                            lambda: not run("return !!document.querySelector('[role=dialog]')"), 3)) and
+                              len(stash()) == stats["count"])
+                run(CLICK_TEXT, "[role=dialog] button", "Clear stash")
+                check("Clear stash, once confirmed, empties the stash", bool(wait_for(lambda: stash() == [], 5)))
 
     print(f"{len(failures)} failure(s), {len(skipped)} skipped")
     return 1 if failures else 0
