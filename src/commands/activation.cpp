@@ -24,12 +24,7 @@ void stop_activation(state::AppState& state) {
   }
 }
 
-void reconfigure_activation(state::AppState& state, const preferences::Preferences& before,
-                            const preferences::Preferences& after) {
-  auto config = after.to_activation_config();
-  if (config == before.to_activation_config() && after.drop_zone.toggle_hotkey == before.drop_zone.toggle_hotkey) {
-    return;
-  }
+void update_activation_config(state::AppState& state, activation::ActivationConfig config) {
   std::lock_guard lock(state.activation.mu);
   if (auto& engine = state.activation.value) engine->update_config(std::move(config));
 }

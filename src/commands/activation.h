@@ -8,7 +8,6 @@
 
 #include "dispatch/row.h"
 #include "modules/activation/engine.h"
-#include "modules/preferences/preferences.h"
 
 namespace state {
 class AppState;
@@ -24,11 +23,11 @@ void start_activation(state::AppState& state, const activation::EnginePlatform& 
 // Stops the engine (no last event) and empties the slot.
 void stop_activation(state::AppState& state);
 
-// After update_preferences stored `after`: when the derived settings or the
-// toggle hotkey differ from `before`, a present engine (running or not) is
-// handed the new settings.
-void reconfigure_activation(state::AppState& state, const preferences::Preferences& before,
-                            const preferences::Preferences& after);
+// update_preferences, once the new preferences are stored and the engine's
+// settings or the toggle hotkey changed: a present engine (running or not)
+// is handed `config`; with none nothing happens (the next start reads the
+// stored preferences).
+void update_activation_config(state::AppState& state, activation::ActivationConfig config);
 
 // The menu's "Pause": stops a running engine, starts one that is not
 // running with the settings it holds; an empty slot does nothing.

@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 
+#include "commands/activation.h"
 #include "commands/autostart.h"
 #include "common/log.h"
 #include "config/identity.h"
@@ -55,7 +56,7 @@ void update_preferences(framework::App& app, state::AppState& state, preferences
     dock->post_refresh_theme();
     dock->post_render();
   }
-  // The activation engine takes change.engine once it exists.
+  if (change.engine) update_activation_config(state, next->to_activation_config());
 }
 
 ordered_json app_info_json() {

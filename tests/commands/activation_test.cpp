@@ -86,14 +86,14 @@ TEST_F(ActivationCommands, NewSettingsReachAPresentEngine) {
   auto after = before;
   after.activation.enabled_triggers.clear();
   state->prefs->replace(std::make_shared<const preferences::Preferences>(after));
-  commands::reconfigure_activation(*state, before, after);
+  commands::update_activation_config(*state, after.to_activation_config());
   uint64_t hook = *engine()->hook_id();
   ASSERT_TRUE(fakes.drag(hook, true));
   ASSERT_TRUE(fakes.monitors->send(hook, platform::InputEvent::button_release()));
   EXPECT_TRUE(eventually([&] { return fakes.host->heard() == std::vector<std::string>{"dragging", "idle"}; }));
   // Without an engine nothing happens; the next start reads the stored settings.
   commands::stop_activation(*state);
-  commands::reconfigure_activation(*state, after, before);
+  commands::update_activation_config(*state, before.to_activation_config());
   EXPECT_EQ(engine(), nullptr);
 }
 

@@ -11,7 +11,8 @@ every "activation-event":
   (c) a plain-text drag resting at the edge never activates;
   (d) the source full screen: a drag with Shift held never activates;
   (f) a file dropped on another program's window in the edge strip, beside
-      the dock that came up, arrives there.
+      the dock that came up, arrives there;
+  (g) update_preferences without the dwell trigger: resting no longer activates.
 
     activation_e2e.py PROGRAM [SCREENSHOT_DIR]
 """
@@ -177,6 +178,16 @@ def main():
         ptr.up()
         got = wait_for(lambda: drops.exists() and drops.read_text().strip(), 5)
         check(f"the drop arrived at the target: {got!r}", got == notes.as_uri())
+
+        # (g) New settings reach the running engine: without the dwell trigger
+        # resting at the edge does nothing.
+        settle()
+        prefs = app.invoke("get_preferences")["value"]
+        prefs["activation"]["enabledTriggers"] = ["clutchKey"]
+        check("update_preferences answers null", app.invoke("update_preferences", {"prefs": prefs}).get("ok"))
+        app.record_events("activation-event")
+        shown = drag_to_edge(src)
+        check(f"the dwell trigger is gone at once: {phases()}", phases() == ["dragging", "idle"] and not shown)
         windows.stop_all()
     return 1 if failures else 0
 
