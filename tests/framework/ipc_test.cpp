@@ -45,7 +45,7 @@ TEST(InvokeMessage, AnswersAreValueOrPlainError) {
             json::parse(R"({"error": "Command nope not found"})"));
   // Text that is not UTF-8 still makes a valid answer.
   EXPECT_NO_THROW(json::parse(framework::reply_text(common::err(std::string("bad \xff byte")))));
-  EXPECT_EQ(framework::reply_text(json{{"f", 1e-7}, {"g", 1e21}}), R"({"ok":true,"value":{"f":1e-7,"g":1e21}})");
+  EXPECT_EQ(framework::reply_text(ordered{{"f", 1e-7}, {"g", 1e21}}), R"({"ok":true,"value":{"f":1e-7,"g":1e21}})");
 }
 
 TEST(Responder, AnswersOnceOnTheMainThread) {
