@@ -1,11 +1,16 @@
-// Adding to the stash: a 24-megapixel JPEG (copy and thumbnail) timed beside
-// vipsthumbnail and ImageMagick's convert on the same file, printed as
-// ratios; and adding 1,000 small files.
+// Adding to the stash: a 24-megapixel JPEG (copy and thumbnail) and 1,000
+// small files. After the suite, adding the photo is timed beside
+// vipsthumbnail and ImageMagick's convert making a 256 px thumbnail of the
+// same file, the three alternated over PEBBLECOVE_BENCH_RUNS rounds (7 by
+// default); the medians of wall time and CPU time (every thread, user and
+// system) are printed as ratios. The tools' times include their start-up.
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,11 +98,8 @@ bool run_tool(std::vector<std::string> args) {
          ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-double g_add_seconds = 0, g_vips_seconds = 0, g_convert_seconds = 0;
-
 template <class Work>
-void timed(benchmark::State& state, double& mean_seconds, Work work) {
-  double total = 0;
+void timed(benchmark::State& state, Work work) {
   for (auto _ : state) {
     const auto start = Clock::now();
     bool ok = work();
@@ -107,42 +109,25 @@ void timed(benchmark::State& state, double& mean_seconds, Work work) {
       break;
     }
     state.SetIterationTime(secs);
-    total += secs;
   }
-  if (state.iterations() > 0) mean_seconds = total / static_cast<double>(state.iterations());
+}
+
+bool add_photo(const Setup& s) {
+  stash::StashManager mgr;
+  auto item = mgr.add_from_path(s.photo.string());
+  bool ok = item && item->preview && item->preview->starts_with("data:image/png;base64,");
+  if (item) fs::remove_all(fs::path(*item->staged_path).parent_path());
+  return ok;
 }
 
 void BM_AddPhoto24MP(benchmark::State& state) {
   const Setup& s = setup();
-  timed(state, g_add_seconds, [&] {
-    stash::StashManager mgr;
-    auto item = mgr.add_from_path(s.photo.string());
-    bool ok = item && item->preview && item->preview->starts_with("data:image/png;base64,");
-    if (item) fs::remove_all(fs::path(*item->staged_path).parent_path());
-    return ok;
-  });
-}
-
-void BM_Vipsthumbnail(benchmark::State& state) {
-  const Setup& s = setup();
-  timed(state, g_vips_seconds, [&] {
-    return run_tool({tool("vipsthumbnail"), s.photo.string(), "-s", "256", "-o",
-                     (s.dir / "vips-thumb.png").string()});
-  });
-}
-
-void BM_ConvertResize(benchmark::State& state) {
-  const Setup& s = setup();
-  timed(state, g_convert_seconds, [&] {
-    return run_tool({tool("convert"), s.photo.string(), "-resize", "256x256",
-                     (s.dir / "convert-thumb.png").string()});
-  });
+  timed(state, [&] { return add_photo(s); });
 }
 
 void BM_Add1000SmallFiles(benchmark::State& state) {
   const Setup& s = setup();
-  double mean = 0;
-  timed(state, mean, [&] {
+  timed(state, [&] {
     stash::StashManager mgr;
     for (const auto& file : s.small) {
       if (!mgr.add_from_path(file.string())) return false;
@@ -154,15 +139,65 @@ void BM_Add1000SmallFiles(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AddPhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Vipsthumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ConvertResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Add1000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void print_ratio(const char* what, double ours, double theirs) {
-  if (ours > 0 && theirs > 0) {
-    std::printf("add_from_path (24 MP JPEG) / %s time ratio: %.3f (%.1f ms vs %.1f ms)\n", what,
-                ours / theirs, ours * 1e3, theirs * 1e3);
+// CPU seconds of this process's threads and of its waited-for children.
+double cpu_seconds(int who) {
+  rusage u{};
+  ::getrusage(who, &u);
+  auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return secs(u.ru_utime) + secs(u.ru_stime);
+}
+
+struct Sample {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Wall and CPU time of `work`; `who` says whose CPU time it spends.
+template <class Work>
+Sample sample(int who, Work work) {
+  const double cpu0 = cpu_seconds(who);
+  const auto start = Clock::now();
+  if (!work()) {
+    std::fprintf(stderr, "bench_add: a comparison run failed\n");
+    std::exit(1);
   }
+  return {std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds(who) - cpu0};
+}
+
+Sample median(std::vector<Sample> runs) {
+  auto mid = [&](auto field) {
+    std::vector<double> v;
+    for (const auto& r : runs) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {mid(&Sample::wall), mid(&Sample::cpu)};
+}
+
+void compare_with_tools() {
+  const Setup& s = setup();
+  const char* env = std::getenv("PEBBLECOVE_BENCH_RUNS");
+  const int runs = std::max(1, env ? std::atoi(env) : 7);
+  const std::vector<std::string> vips = {tool("vipsthumbnail"), s.photo.string(), "-s", "256", "-o",
+                                         (s.dir / "vips-thumb.png").string()};
+  const std::vector<std::string> im = {tool("convert"), s.photo.string(), "-resize", "256x256",
+                                       (s.dir / "convert-thumb.png").string()};
+  std::vector<Sample> ours, thumb, convert;
+  add_photo(s);  // warm: the photo in the page cache, libvips started
+  for (int i = 0; i < runs; ++i) {
+    ours.push_back(sample(RUSAGE_SELF, [&] { return add_photo(s); }));
+    thumb.push_back(sample(RUSAGE_CHILDREN, [&] { return run_tool(vips); }));
+    convert.push_back(sample(RUSAGE_CHILDREN, [&] { return run_tool(im); }));
+  }
+  const Sample o = median(ours), v = median(thumb), c = median(convert);
+  std::printf("adding a 24 MP JPEG, median of %d alternated runs:\n", runs);
+  std::printf("  add_from_path            %7.1f ms wall  %7.1f ms CPU\n", o.wall * 1e3, o.cpu * 1e3);
+  std::printf("  vipsthumbnail -s 256     %7.1f ms wall  %7.1f ms CPU\n", v.wall * 1e3, v.cpu * 1e3);
+  std::printf("  convert -resize 256x256  %7.1f ms wall  %7.1f ms CPU\n", c.wall * 1e3, c.cpu * 1e3);
+  std::printf("  vs vipsthumbnail: time x%.2f (goal <= 1.2), CPU x%.2f\n", o.wall / v.wall, o.cpu / v.cpu);
+  std::printf("  vs convert:       time x%.2f, CPU x%.2f\n", o.wall / c.wall, o.cpu / c.cpu);
 }
 
 }  // namespace
@@ -172,8 +207,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  print_ratio("vipsthumbnail -s 256", g_add_seconds, g_vips_seconds);
-  print_ratio("convert -resize 256x256", g_add_seconds, g_convert_seconds);
+  compare_with_tools();
   std::error_code ec;
   if (g_setup) fs::remove_all(g_setup->dir, ec);
   return 0;

@@ -1,9 +1,13 @@
-// Staging a 1 GiB file beside `cp` of the same file; prints the time ratio.
+// Staging a 1 GiB file beside `cp` of the same file. The source is written,
+// synced and read once before anything is timed, so neither copy pays for
+// flushing it; each copy is then removed and synced untimed, and the two
+// alternate. Prints the medians and their ratio.
 
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,59 +51,73 @@ const Setup& setup() {
     }
     if (!out.good()) std::abort();
     out.close();
+    ::sync();
+    std::ifstream warm(made.file, std::ios::binary);
+    while (warm.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+    }
     augment::staging::init_staging_root(made.dir / "root");
     return made;
   }();
   return *g_setup;
 }
 
-double g_stage_seconds = 0;
-double g_cp_seconds = 0;
+fs::path stage_once(const Setup& s) {
+  auto staged = augment::staging::stage_path(s.file);
+  return staged ? staged->parent_path() : fs::path();
+}
 
-template <class Copy>
-void run_copies(benchmark::State& state, double& mean_seconds, Copy copy) {
-  const Setup& s = setup();
-  double total = 0;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    fs::path made = copy(s);
-    const double secs = std::chrono::duration<double>(Clock::now() - start).count();
-    if (made.empty()) {
-      state.SkipWithError("copy failed");
-      break;
-    }
-    state.SetIterationTime(secs);
-    total += secs;
-    fs::remove_all(made);
+fs::path cp_once(const Setup& s) {
+  const fs::path dest = s.dir / "cp-copy.bin";
+  std::string prog = "cp", from = s.file.string(), to = dest.string();
+  char* argv[] = {prog.data(), from.data(), to.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 || ::waitpid(pid, &status, 0) != pid ||
+      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return fs::path();
   }
-  if (state.iterations() > 0) mean_seconds = total / static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+  return dest;
+}
+
+// Seconds one copy takes; what it made is removed and synced afterwards.
+template <class Copy>
+double timed_copy(const Setup& s, Copy copy) {
+  const auto start = Clock::now();
+  const fs::path made = copy(s);
+  const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  if (made.empty()) {
+    std::fprintf(stderr, "bench_staging: a copy failed\n");
+    std::exit(1);
+  }
+  fs::remove_all(made);
+  ::sync();
+  return secs;
 }
 
 void BM_StagePath(benchmark::State& state) {
-  run_copies(state, g_stage_seconds, [](const Setup& s) {
-    auto staged = augment::staging::stage_path(s.file);
-    return staged ? staged->parent_path() : fs::path();
-  });
+  const Setup& s = setup();
+  for (auto _ : state) state.SetIterationTime(timed_copy(s, stage_once));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
 }
 
-void BM_Cp(benchmark::State& state) {
-  run_copies(state, g_cp_seconds, [](const Setup& s) {
-    const fs::path dest = s.dir / "cp-copy.bin";
-    std::string prog = "cp", from = s.file.string(), to = dest.string();
-    char* argv[] = {prog.data(), from.data(), to.data(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 ||
-        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      return fs::path();
-    }
-    return dest;
-  });
+BENCHMARK(BM_StagePath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
-BENCHMARK(BM_Cp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_StagePath)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void compare_with_cp() {
+  const Setup& s = setup();
+  std::vector<double> stage, cp;
+  for (int i = 0; i < 5; ++i) {
+    cp.push_back(timed_copy(s, cp_once));
+    stage.push_back(timed_copy(s, stage_once));
+  }
+  const double o = median(stage), c = median(cp);
+  std::printf("stage_path / cp time ratio: %.3f (%.1f ms vs %.1f ms, medians of 5 alternated runs)\n", o / c, o * 1e3,
+              c * 1e3);
+}
 
 }  // namespace
 
@@ -108,10 +126,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_stage_seconds > 0 && g_cp_seconds > 0) {
-    std::printf("stage_path / cp time ratio: %.3f (%.1f ms vs %.1f ms)\n", g_stage_seconds / g_cp_seconds,
-                g_stage_seconds * 1e3, g_cp_seconds * 1e3);
-  }
+  compare_with_cp();
   std::error_code ec;
   if (g_setup) fs::remove_all(g_setup->dir, ec);
   return 0;

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Zips and unzips a generated 1 GiB tree of mixed files with PebbleCove's
-# archive code and with Info-ZIP (zip -r -6, unzip), and prints time ratios.
+# Zips a generated 1 GiB tree of mixed files with PebbleCove's archive code
+# and with Info-ZIP (zip -r -6), then unzips one and the same archive (Info-
+# ZIP's) with both, RUNS rounds alternated, and prints the median times and
+# their ratios. Every archive is tested with `unzip -t` and every unpacked
+# tree compared with the source by `diff -r`; each step starts with the page
+# cache holding the tree and nothing left to write back.
 # Usage: bench/compare_zip.sh [build-dir]   (default build/default)
 set -euo pipefail
 
 BUILD=${1:-build/default}
 TOOL=$(realpath "$BUILD/bench/bench_augment")
+RUNS=${RUNS:-3}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-zip-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 TREE="$WORK/tree"
@@ -19,25 +24,58 @@ for d in $(seq 1 20); do
   for f in $(seq 1 200); do head -c $((16384 + f * 100)) /dev/urandom | base64 > "$TREE/small/d$d/f$f.txt"; done
 done
 head -c 128M /dev/zero > "$TREE/zeros.bin"
-sync
 
-measure() {
-  /usr/bin/time -f "%e" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  cat "$WORK/time"
+settle() {  # nothing left to write back, the tree in the page cache
+  sync
+  find "$TREE" -type f -exec cat {} + >/dev/null
 }
 
-mkdir -p "$WORK/root"
-ours_zip=$(measure "$TOOL" zip "$TREE" "$WORK/root")
-archive=$(cat "$WORK/out")
-info_zip=$(cd "$TREE" && measure zip -r -6 -q "$WORK/info.zip" .)
-ours_unzip=$(measure "$TOOL" unzip "$archive" "$WORK/root")
-mkdir -p "$WORK/info-out"
-info_unzip=$(measure unzip -q "$WORK/info.zip" -d "$WORK/info-out")
+# Appends the wall seconds of a command to $1; its standard output goes to $WORK/out.
+measure() {
+  local into=$1
+  shift
+  /usr/bin/time -f "%e" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  cat "$WORK/time" >>"$into"
+}
 
-echo "== $(du -sh "$TREE" | cut -f1) tree, $(find "$TREE" -type f | wc -l) files"
+same_tree() {
+  diff -r "$TREE" "$1" >/dev/null || { echo "unpacked tree differs from the source: $1" >&2; exit 1; }
+}
+
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+mkdir -p "$WORK/root"
+for run in $(seq 1 "$RUNS"); do
+  rm -rf "$WORK/root"/* "$WORK/info.zip"
+  settle
+  measure "$WORK/ours_zip.txt" "$TOOL" zip "$TREE" "$WORK/root"
+  ours_archive=$(cat "$WORK/out")
+  settle
+  (cd "$TREE" && measure "$WORK/info_zip.txt" zip -r -6 -q "$WORK/info.zip" .)
+  unzip -tq "$ours_archive" >/dev/null
+  unzip -tq "$WORK/info.zip" >/dev/null
+
+  rm -rf "$WORK/info-out"
+  settle
+  measure "$WORK/ours_unzip.txt" "$TOOL" unzip "$WORK/info.zip" "$WORK/root"
+  ours_out=$(cat "$WORK/out")
+  settle
+  measure "$WORK/info_unzip.txt" unzip -q "$WORK/info.zip" -d "$WORK/info-out"
+  same_tree "$ours_out"
+  same_tree "$WORK/info-out"
+done
+# Our own archive unpacks to the same tree as well.
+rm -rf "$WORK/info-out" && unzip -q "$ours_archive" -d "$WORK/info-out" && same_tree "$WORK/info-out"
+
+oz=$(median "$WORK/ours_zip.txt"); iz=$(median "$WORK/info_zip.txt")
+ou=$(median "$WORK/ours_unzip.txt"); iu=$(median "$WORK/info_unzip.txt")
+echo "== $(du -sh "$TREE" | cut -f1) tree, $(find "$TREE" -type f | wc -l) files, median of $RUNS alternated runs"
 printf '  zip:   pebblecove %6.2f s  (%s)   Info-ZIP zip -r -6 %6.2f s  (%s)\n' \
-  "$ours_zip" "$(du -h "$archive" | cut -f1)" "$info_zip" "$(du -h "$WORK/info.zip" | cut -f1)"
-printf '  unzip: pebblecove %6.2f s   Info-ZIP unzip %6.2f s\n' "$ours_unzip" "$info_unzip"
-awk -v a="$ours_zip" -v b="$info_zip" -v c="$ours_unzip" -v d="$info_unzip" 'BEGIN {
+  "$oz" "$(du -h "$ours_archive" | cut -f1)" "$iz" "$(du -h "$WORK/info.zip" | cut -f1)"
+printf '  unzip of the same archive: pebblecove %6.2f s   Info-ZIP unzip %6.2f s   (both equal to the source)\n' \
+  "$ou" "$iu"
+awk -v a="$oz" -v b="$iz" -v c="$ou" -v d="$iu" 'BEGIN {
   printf "  zip speed vs Info-ZIP    x%.2f (goal >= 1)\n", b / a
   printf "  unzip speed vs Info-ZIP  x%.2f (goal >= 1)\n", d / c }'
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -20,11 +20,12 @@ set(PEBBLECOVE_MEDIA_LIBS PkgConfig::MEDIA_DEPS)
 pkg_check_modules(DESKTOP_DEPS REQUIRED IMPORTED_TARGET gio-2.0 gtk+-3.0)
 set(PEBBLECOVE_DESKTOP_LIBS PkgConfig::DESKTOP_DEPS)
 
-# platform: the real and fake seams of the dock and of the desktop the
-# commands hand files to; the real panel is a GTK pop-up whose outline
-# without a compositor is set through the X shape extension; e-mail goes
-# through the desktop portal.
-pkg_check_modules(PLATFORM_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xext libportal libportal-gtk3)
+# platform: the real and fake seams of the dock, the activation engine and
+# the desktop the commands hand files to; the real panel is a GTK pop-up whose
+# outline without a compositor is set through the X shape extension; the
+# input monitors read XInput 2 raw events, the drag sentinel watches selection
+# owners through XFixes; e-mail goes through the desktop portal.
+pkg_check_modules(PLATFORM_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xext xi xfixes libportal libportal-gtk3)
 set(PEBBLECOVE_PLATFORM_LIBS PkgConfig::PLATFORM_DEPS)
 
 # framework: web windows on GTK 3 + WebKitGTK 4.1; the embedded front end is

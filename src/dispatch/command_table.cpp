@@ -1,6 +1,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "commands/activation.h"
 #include "commands/bug_report.h"
 #include "commands/dock.h"
 #include "commands/notifications.h"
@@ -29,7 +30,7 @@ std::span<const Row> command_table() {
   static const std::vector<Row> rows =
       join({commands::stash_rows(), commands::open_share_rows(), commands::dock_rows(), commands::preferences_rows(),
             commands::notifications_rows(), commands::windows_rows(), commands::updates_rows(),
-            commands::bug_report_rows()});
+            commands::bug_report_rows(), commands::activation_rows()});
   return rows;
 }
 

@@ -162,10 +162,27 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
 
-  webkit_web_view_load_uri(view_, asset_url(d.url).c_str());
+  if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
   if (d.focus && d.focusable) gtk_widget_grab_focus(GTK_WIDGET(view_));
-  if (d.visible) gtk_widget_show(window_);
+  if (d.visible) {
+    gtk_widget_show(window_);
+    shown_once_ = true;
+  }
+}
+
+void Window::load_page() {
+  if (page_asked_ || !view_) return;
+  page_asked_ = true;
+  webkit_web_view_load_uri(view_, asset_url(definition_.url).c_str());
+}
+
+void Window::when_first_shown(std::function<void()> run) {
+  if (shown_once_) {
+    run();
+    return;
+  }
+  first_shown_.push_back(std::move(run));
 }
 
 Window::~Window() {
@@ -217,6 +234,10 @@ common::Status<std::string> Window::show() {
   if (!window_) return common::err(gone(label()));
   gtk_widget_show(window_);
   gtk_window_deiconify(GTK_WINDOW(window_));
+  if (shown_once_) return common::Unit{};
+  shown_once_ = true;
+  // A callback may show or close windows: run them from a list of their own.
+  for (auto& run : std::exchange(first_shown_, {})) run();
   return common::Unit{};
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/result.h"
 #include "framework/events.h"
@@ -33,6 +34,12 @@ class Window {
   PageId page_id() const { return page_; }
   GtkWindow* gtk_window() const;
   WebKitWebView* web_view() const { return view_; }
+
+  // Starts loading the page, once; a definition with load_page set does it
+  // when the window is built.
+  void load_page();
+  // Runs `run` after the window is first shown (at once when it was).
+  void when_first_shown(std::function<void()> run);
 
   // Each fails only when the window is gone, or cannot take the focus.
   // set_focus raises the window and asks for the focus with the X server's
@@ -79,6 +86,9 @@ class Window {
   bool ignore_cursor_ = false;
   bool minimized_ = false;
   bool focus_on_map_ = false;  // a focus request came before the window was mapped
+  bool page_asked_ = false;
+  bool shown_once_ = false;
+  std::vector<std::function<void()>> first_shown_;
 };
 
 }  // namespace framework

@@ -26,6 +26,7 @@ struct WindowDefinition {
   bool always_on_top = false;
   bool skip_taskbar = false;
   bool drag_drop_enabled = true;
+  bool load_page = true;  // false: the page loads on Window::load_page()
   friend bool operator==(const WindowDefinition&, const WindowDefinition&) = default;
 };
 

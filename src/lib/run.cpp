@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/activation.h"
 #include "commands/updates.h"
 #include "common/file.h"
 #include "common/paths.h"
@@ -25,7 +26,9 @@
 #include "lib/exit_signals.h"
 #include "lib/run_events.h"
 #include "lib/setup.h"
+#include "modules/theme_icon/apply.h"
 #include "platform/linux/desktop_shell.h"
+#include "state/app_state.h"
 
 namespace pebblecove_lib {
 
@@ -137,6 +140,8 @@ void run() {
   init_log();
   init_updater(app);
   init_autostart(app);
+  // The window icon, ready by the time the setup hook applies it.
+  theme_icon::prepare_app_icon();
   init_desktop_shell(app);
 
   install_exit_signals([&app](int) { app.exit(0); });
@@ -149,6 +154,8 @@ void run() {
     return common::Unit{};
   });
   if (!ready) std::_Exit(101);
+  // The activation engine's threads end before anything they use.
+  if (auto state = app.state<state::AppState>()) commands::stop_activation(*state);
   // Asynchronous commands still running finish first, so what they change
   // is in the records written at exit.
   framework::TaskPool::stop_shared();

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "commands/activation.h"
 #include "commands/autostart.h"
 #include "commands/dock.h"
 #include "commands/dock_notify.h"
@@ -40,8 +41,18 @@ framework::WindowDefinition overlay_definition() {
   d.shadow = false;
   d.focus = false;
   d.visible = true;
+  d.load_page = false;  // see create_notification_overlay
   return d;
 }
+
+// The overlay's page, once it is wanted.
+void load_overlay_page(framework::App& app) {
+  if (framework::Window* overlay = app.window("notifications")) overlay->load_page();
+}
+
+// When the overlay's page loads at the latest, should the settings window
+// never show.
+constexpr unsigned kOverlayPageLatestSeconds = 10;
 
 std::optional<MonitorGeometry> primary_monitor() {
   GdkDisplay* display = gdk_display_get_default();
@@ -73,11 +84,9 @@ tray::Actions tray_actions(framework::App& app) {
   a.hide_dock = [&app] {
     if (auto state = app.state<state::AppState>()) commands::hide_drop_zone(*state);
   };
-  // The activation engine fills its slot once it exists.
+  // Stops a running engine, starts a stopped one; an empty slot does nothing.
   a.toggle_pause = [&app] {
-    auto state = app.state<state::AppState>();
-    if (!state) return;
-    std::lock_guard lock(state->activation.mu);
+    if (auto state = app.state<state::AppState>()) commands::toggle_activation_pause(*state);
   };
   return a;
 }
@@ -108,6 +117,21 @@ void create_notification_overlay(framework::App& app) {
     overlay->set_position(static_cast<int>(at.x / monitor->scale), static_cast<int>(at.y / monitor->scale));
   }
   overlay->set_ignore_cursor_events(true);
+  // Its page and web process would compete with the settings window's first
+  // render: it loads once that window has shown.
+  framework::Window* main = app.window("main");
+  if (!main) {
+    overlay->load_page();
+    return;
+  }
+  main->when_first_shown([&app] { load_overlay_page(app); });
+  g_timeout_add_seconds(
+      kOverlayPageLatestSeconds,
+      [](gpointer app) -> gboolean {
+        load_overlay_page(*static_cast<framework::App*>(app));
+        return G_SOURCE_REMOVE;
+      },
+      &app);
 }
 
 common::Status<std::string> setup_app(framework::App& app) {
@@ -124,6 +148,9 @@ common::Status<std::string> setup_app(framework::App& app) {
     framework::Window* main = app.window("main");
     if (auto s = app.state<state::AppState>()) apply_theme_icons(*s, main ? main->gtk_window() : nullptr);
   }}));
+
+  // What start_activation builds its engines from.
+  app.manage(std::make_shared<activation::EnginePlatform>(real_engine_platform(app)));
 
   // Closing "main" only hides it.
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);

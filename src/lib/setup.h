@@ -15,7 +15,8 @@ namespace pebblecove_lib {
 common::Status<std::string> setup_app(framework::App& app);
 
 // The overlay window "notifications": built, placed at the top right of the
-// primary monitor and made click-through; a failure is ignored.
+// primary monitor and made click-through; a failure is ignored. Its page
+// loads once the settings window has first shown.
 void create_notification_overlay(framework::App& app);
 
 }  // namespace pebblecove_lib

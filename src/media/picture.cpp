@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "media/bmp.h"
+#include "media/preshrink.h"
 #include "media/vips.h"
 
 namespace media {
@@ -246,7 +247,8 @@ std::string vips_error_text(const vips::VError& e, std::string_view fallback) {
   return text.empty() ? std::string(fallback) : text;
 }
 
-common::Result<vips::VImage, std::string> open_picture(PictureFormat format, std::string_view bytes, Damage damage) {
+common::Result<vips::VImage, std::string> open_picture(PictureFormat format, std::string_view bytes, Damage damage,
+                                                       int shrink) {
   using vips::VImage;
   if (!ensure_vips()) return common::err(std::string("the image library could not start"));
   TRY(check_picture(format, bytes, damage));
@@ -274,15 +276,85 @@ common::Result<vips::VImage, std::string> open_picture(PictureFormat format, std
   }
   VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
   try {
-    VImage img = loader(blob, VImage::option()
-                                  ->set("access", VIPS_ACCESS_SEQUENTIAL)
-                                  ->set("fail_on", damage == Damage::Refuse ? strict : VIPS_FAIL_ON_ERROR));
+    vips::VOption* options = VImage::option()
+                                 ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                 ->set("fail_on", damage == Damage::Refuse ? strict : VIPS_FAIL_ON_ERROR);
+    if (shrink > 1 && format == PictureFormat::Jpeg) options->set("shrink", shrink);
+    if (shrink > 1 && format == PictureFormat::Webp) options->set("scale", 1.0 / shrink);
+    VImage img = loader(blob, options);
     vips_area_unref(VIPS_AREA(blob));
     return img;
   } catch (const vips::VError& e) {
     vips_area_unref(VIPS_AREA(blob));
     return common::err(vips_error_text(e, fmt::format("{} decode failed", name)));
   }
+}
+
+int load_shrink(PictureFormat format, int width, int height, int to_width, int to_height) {
+  if (format != PictureFormat::Jpeg && format != PictureFormat::Webp) return 1;
+  if (to_width <= 0 || to_height <= 0) return 1;
+  const double factor = std::min(static_cast<double>(width) / to_width, static_cast<double>(height) / to_height);
+  const double left = format == PictureFormat::Jpeg ? 2.0 : 4.0;
+  for (int shrink : {8, 4, 2}) {
+    if (factor >= left * shrink) return shrink;
+  }
+  return 1;
+}
+
+common::Result<Shrunk, std::string> open_shrunk(PictureFormat format, std::string_view bytes, Damage damage,
+                                                const vips::VImage& header, int to_width, int to_height) {
+  const int shrink = load_shrink(format, header.width(), header.height(), to_width, to_height);
+  if (shrink == 1) {
+    return Shrunk{header, static_cast<double>(header.width()), static_cast<double>(header.height())};
+  }
+  vips::VImage image = TRY(open_picture(format, bytes, damage, shrink));
+  // WebP scales to whole pixels itself; JPEG rounds a part block up.
+  if (format == PictureFormat::Jpeg) {
+    return Shrunk{image, static_cast<double>(header.width()) / shrink, static_cast<double>(header.height()) / shrink};
+  }
+  return Shrunk{image, static_cast<double>(image.width()), static_cast<double>(image.height())};
+}
+
+vips::VImage to_srgb8(const vips::VImage& picture) {
+  vips::VImage img = picture;
+  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
+    img = img.colourspace(VIPS_INTERPRETATION_sRGB);
+  if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
+  return img;
+}
+
+vips::VImage resize_lanczos3(const vips::VImage& picture, int width, int height, double from_width,
+                             double from_height) {
+  using vips::VImage;
+  const bool alpha = picture.has_alpha();
+  VImage img = alpha ? picture.premultiply() : picture;
+  double hshrink = (from_width > 0 ? from_width : img.width()) / width;
+  double vshrink = (from_height > 0 ? from_height : img.height()) / height;
+  if (hshrink >= 1.0 && vshrink >= 1.0) {
+    // Past the reducers' limit a box filter takes a whole factor first.
+    if (const int box = preshrink_factor(hshrink); box > 1) {
+      img = img.shrinkh(box);
+      hshrink /= box;
+    }
+    if (const int box = preshrink_factor(vshrink); box > 1) {
+      img = img.shrinkv(box);
+      vshrink /= box;
+    }
+    // Across first: the vertical pass then works on the narrower lines.
+    if (hshrink != 1.0) img = img.reduceh(hshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+    if (vshrink != 1.0) img = img.reducev(vshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+  } else {
+    img = preshrink_for(img, width, height);
+    img = img.resize(static_cast<double>(width) / img.width(), VImage::option()
+                                                                  ->set("vscale", static_cast<double>(height) / img.height())
+                                                                  ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                                                  ->set("gap", 0.0));
+  }
+  // The filters round the size on their own; make it the one asked for.
+  if (img.width() != width || img.height() != height)
+    img = img.embed(0, 0, width, height, VImage::option()->set("extend", VIPS_EXTEND_COPY));
+  if (alpha) img = img.unpremultiply().rint().cast(VIPS_FORMAT_UCHAR);
+  return img;
 }
 
 }  // namespace media

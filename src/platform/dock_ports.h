@@ -104,7 +104,9 @@ struct Host {
   virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;
 };
 
-// The drag sentinel at the screen edge; it does nothing yet.
+// The drag sentinel along the dock's screen edge, as the dock sees it: made
+// once the dock exists, moved on every theme or settings refresh. The
+// activation engine reads it through DragSentinel (activation_ports.h).
 struct Sentinel {
   virtual ~Sentinel() = default;
   virtual void init_on_current_thread() {}

@@ -44,11 +44,26 @@
 //                  for it); run() stops it before the exit flush. A bug-report
 //                  submission posts to the main thread and waits (at most
 //                  10 s, holding no lock) for the screen count and the browser.
+//   engine         modules/activation ("pebblecove-engine"), one per running
+//                  ActivationEngine, started by start_activation or the
+//                  tray's "Pause" (main thread, under the activation slot's
+//                  lock): waits on the input channel (its own lock), reads
+//                  the engine's settings lock and the preferences snapshot
+//                  to copy them, the stash list to count it; posts the dock's
+//                  show, hide and Space tasks and the sentinel's arming, and
+//                  emits through the framework. Joined by stop (the slot's
+//                  holders, and run() at exit); leaves by itself when its
+//                  monitors are gone, and the engine then counts as stopped.
+//   xi2 monitor    platform/linux/xi2_monitors ("pebblecove-xi2"), one per
+//                  hook id of a started engine: its own X connection, blocks
+//                  in poll on it and a wake eventfd, sends without waiting
+//                  (the channel's lock only). Joined when the engine stops;
+//                  ends by itself when its display is lost.
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
 // WebKit's processes and threads, libcurl's name lookups) behind their
 // calls; none of them calls back into our code. Thumbnailers are child
-// processes a pool worker waits for. The dock and the activation engine add
-// their threads here when they arrive.
+// processes a pool worker waits for. The dock adds its threads here when
+// they arrive.
 
 #include <filesystem>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "display_fixture.h"
 #include "framework/app.h"
+#include "framework/asset_server.h"
 #include "lib/main_window.h"
+#include "lib/setup.h"
 #include "modules/tray/bring_forward.h"
 #include "lib/icons.h"
 #include "modules/theme_icon/images.h"
@@ -119,6 +122,34 @@ TEST_F(MainWindow, BringForwardWithoutMainWarns) {
   tray::bring_main_window_forward(*app);
   pump(50);
   EXPECT_TRUE(log.contains("bring_main_window_forward: main window not found")) << log.all();
+}
+
+// The overlay's page waits for the settings window's first show; without a
+// settings window it loads at once.
+TEST_F(MainWindow, TheOverlayPageLoadsOnceTheSettingsWindowHasShown) {
+  start();
+  framework::Window* main = app->window("main");
+  ASSERT_NE(main, nullptr);
+  pebblecove_lib::create_notification_overlay(*app);
+  framework::Window* overlay = app->window("notifications");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(webkit_web_view_get_uri(overlay->web_view()), nullptr) << "nothing loads before the settings window shows";
+  ASSERT_TRUE(wait_until([&] { return main->is_visible(); })) << "the settings page shows its window";
+  ASSERT_TRUE(wait_for_page(*overlay));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(overlay->web_view())), framework::asset_url("index.html#notifications"));
+
+  bool ran = false;
+  main->when_first_shown([&] { ran = true; });
+  EXPECT_TRUE(ran) << "a window already shown runs it at once";
+}
+
+TEST_F(MainWindow, WithoutASettingsWindowTheOverlayPageLoadsAtOnce) {
+  start([](framework::Context& c) { c.config.windows.clear(); });
+  pebblecove_lib::create_notification_overlay(*app);
+  framework::Window* overlay = app->window("notifications");
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(webkit_web_view_get_uri(overlay->web_view()), nullptr);
+  EXPECT_TRUE(wait_for_page(*overlay));
 }
 
 }  // namespace

@@ -13,13 +13,14 @@ that scripts/with-display gives (temporary HOME, D-Bus session).
         read_store("stash.json")             # a stored file's record
         window_screenshot("PebbleCove Preview", "shot.png")
         opener.opened()                      # addresses handed to the desktop
+        app.record_events("activation-event") # then app.recorded(...)
 
 Test builds of the program take "--automation", which lets the driver
 attach to its windows; every web window is one of the session's handles.
 
 Beside the driver: checks that print and collect their failures, polling
-with a deadline, the stored files' envelope, and the program's error output
-after a failed run.
+with a deadline, the stored files' envelope, the program's error output
+after a failed run, and mouse and keys as a person's (Pointer).
 """
 import json
 import os
@@ -139,9 +140,12 @@ class Program:
         self.handles = {}
         for handle in self._request("GET", self._s("/window/handles"))["value"]:
             self._request("POST", self._s("/window"), {"handle": handle})
-            label = self._request("POST", self._s("/execute/sync"), {
-                "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
-                "args": []})["value"]
+            try:
+                label = self._request("POST", self._s("/execute/sync"), {
+                    "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
+                    "args": []})["value"]
+            except DriverError:
+                continue  # a window whose page has not started loading yet
             if label:
                 self.handles[label] = handle
         self.current = None
@@ -226,6 +230,31 @@ class Program:
         self.wait_until("return (window.__e2eEvents || []).length >= arguments[0]", timeout, 0.05, count)
         return self.events()
 
+    def record_events(self, event):
+        """Starts (or restarts) recording the payloads of `event` in the
+        current window, the page registered as its listener."""
+        self.run("""
+            const name = arguments[0];
+            window.__pcRecorded = window.__pcRecorded || {};
+            window.__pcRecorded[name] = [];
+            const ipc = window.__PEBBLECOVE_IPC__;
+            if (ipc && !ipc.__pcRecording) {
+              const deliver = ipc.event;
+              ipc.event = (n, text) => {
+                const list = window.__pcRecorded[n];
+                if (list) list.push(JSON.parse(text));
+                deliver(n, text);
+              };
+              ipc.__pcRecording = true;
+            }""", event)
+        answer = self.invoke("plugin:event|listen", {"event": event})
+        if not answer.get("ok"):
+            raise DriverError(f"listen {event}: {answer}")
+
+    def recorded(self, event):
+        """The payloads of `event` heard since record_events, in order."""
+        return self.run("return (window.__pcRecorded || {})[arguments[0]] || [];", event)
+
     def first_render_ready(self, timeout=20):
         """Waits until the current window's view has committed its first render."""
         return self.wait_until(
@@ -242,6 +271,40 @@ def x_window(name):
                          capture_output=True, text=True).stdout
     g = dict(line.split("=", 1) for line in out.split() if "=" in line)
     return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+
+
+class Pointer:
+    """Mouse and keys through xdotool (XTEST), as a person's devices: global
+    input observers see them. Each move is a warp to one pixel short and a
+    relative step of one pixel, since a warp alone is reported by no device."""
+
+    def _xdo(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], check=True)
+
+    def move(self, x, y):
+        self._xdo("mousemove", x - 1, y, "mousemove_relative", "--", 1, 0)
+
+    def glide(self, frm, to, steps=10, pause=0.02):
+        """From `frm` to `to` in even steps."""
+        (x0, y0), (x1, y1) = frm, to
+        for i in range(1, steps + 1):
+            self.move(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+            time.sleep(pause)
+
+    def down(self, button=1):
+        self._xdo("mousedown", button)
+
+    def up(self, button=1):
+        self._xdo("mouseup", button)
+
+    def key_down(self, keys):
+        self._xdo("keydown", keys)
+
+    def key_up(self, keys):
+        self._xdo("keyup", keys)
+
+    def key(self, keys):
+        self._xdo("key", keys)
 
 
 def screenshot(path, crop=None):

@@ -71,9 +71,12 @@ def main():
         lines_before_second = log_file.read_bytes()
 
         # The start-up lines, in order: the state with the seeded stash, the
-        # menu-bar icon with its image, the icons for the theme, the first sweep.
+        # dock's drag sentinel along the bottom 200 px of the 1280 x 800
+        # screen, the menu-bar icon with its image, the icons for the theme,
+        # the first sweep.
         wanted = [
             "stash: hydrating 1 item(s) from manifest",
+            "drag_sentinel: initialised at (0, 600) 1280x200",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "tray: template image resolved (88x88)",
             "tray: setup_tray completed successfully (icon attached, menu wired)",

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace activation {
 
 enum class ScreenEdge : uint8_t { Top = 0, Bottom = 1, Left = 2, Right = 3 };
@@ -43,5 +45,26 @@ struct ActivationConfig {
 
   friend bool operator==(const ActivationConfig&, const ActivationConfig&) = default;
 };
+
+// The area the dwell zone is measured in: top-left origin, y downward.
+struct ScreenBounds {
+  double min_x = 0, max_x = 1920, min_y = 0, max_y = 1080;
+  friend bool operator==(const ScreenBounds&, const ScreenBounds&) = default;
+};
+
+enum class ActivationPhase : uint8_t { Idle = 0, Dragging = 1, Activated = 2 };
+inline constexpr std::array<const char*, 3> kPhaseNames = {"idle", "dragging", "activated"};
+const char* name_of(ActivationPhase phase);
+
+// The payload of "activation-event"; the trigger only on "activated".
+struct ActivationEvent {
+  ActivationPhase phase = ActivationPhase::Idle;
+  std::optional<ActivationTriggerKind> trigger;
+  double cursor_x = 0, cursor_y = 0;
+  friend bool operator==(const ActivationEvent&, const ActivationEvent&) = default;
+};
+
+// {"phase", "trigger" (null when absent), "cursorX", "cursorY"} in that order.
+nlohmann::ordered_json to_json(const ActivationEvent& event);
 
 }  // namespace activation

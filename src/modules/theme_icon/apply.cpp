@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include "common/log.h"
 #include "modules/theme_icon/assets.h"
 #include "modules/theme_icon/images.h"
@@ -12,10 +16,27 @@ namespace {
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
+// The application icon is one image, rasterised once, by whichever thread
+// first needs it; kept for the life of the process.
+const std::optional<IconBitmap>& app_icon() {
+  struct Once {
+    std::once_flag flag;
+    std::optional<IconBitmap> image;
+  };
+  static Once& icon = *new Once;
+  std::call_once(icon.flag, [] { icon.image = rasterise_svg(APP_ICON_SVG, APP_ICON_PX); });
+  return icon.image;
+}
+
 }  // namespace
 
+void prepare_app_icon() {
+  static std::once_flag started;
+  std::call_once(started, [] { std::thread([] { (void)app_icon(); }).detach(); });
+}
+
 void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
-  auto app_icon = rasterise_svg(APP_ICON_SVG, APP_ICON_PX);
+  const auto& app_icon = theme_icon::app_icon();
 
   if (main_window && app_icon) {
     if (GdkPixbuf* pb = to_pixbuf(*app_icon)) {

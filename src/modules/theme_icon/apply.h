@@ -11,6 +11,10 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace theme_icon {
 
+// Starts rasterising the application icon on a thread of its own, so that
+// apply() finds it ready; any thread, any number of times.
+void prepare_app_icon();
+
 // Main thread. `main_window` may be null. There is one variant of each
 // image: `use_light_icon` selects nothing.
 void apply(GtkWindow* main_window, bool use_light_icon);

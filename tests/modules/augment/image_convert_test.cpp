@@ -132,6 +132,25 @@ TEST_F(ImageConvertTest, SixteenBitPngKeepsDepthUnlessResized) {
   EXPECT_EQ(load(read(*gif.staged_path)).width(), 3);
 }
 
+TEST_F(ImageConvertTest, OpaquePicturesAreFilteredWithoutAnAlphaBand) {
+  // Fitted without the alpha round trip, 8 bits all the way: the result
+  // keeps three bands and stays within a level or two of filtering in float
+  // with alpha multiplied in.
+  VImage xy = VImage::xyz(400, 300);
+  VImage noise = VImage::gaussnoise(400, 300, VImage::option()->set("sigma", 30.0)->set("seed", 3));
+  VImage rgb = VImage::bandjoin({xy[0] * 0.6 + noise, xy[1] * 0.8, noise * 0.5 + 64}).gaussblur(1.5).cast(VIPS_FORMAT_UCHAR);
+  rgb = rgb.copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  write(work("photo.png"), save(rgb, ".png"));
+  VImage out = load(read(*ok(work("photo.png"), ImageFormat::Png, 85, 100).staged_path));
+  EXPECT_EQ(out.bands(), 3);
+  ASSERT_EQ(out.width(), 100);
+  ASSERT_EQ(out.height(), 75);
+  auto lanczos3 = [] { return VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3); };
+  VImage ref = rgb.bandjoin_const({255}).premultiply().reduceh(4.0, lanczos3()).reducev(4.0, lanczos3());
+  ref = ref.unpremultiply().rint().cast(VIPS_FORMAT_UCHAR).extract_band(0, VImage::option()->set("n", 3));
+  EXPECT_LE((out.cast(VIPS_FORMAT_INT) - ref.cast(VIPS_FORMAT_INT)).abs().max(), 2.0);
+}
+
 // A minimal Exif block: orientation 6 and a GPS IFD with a latitude ref.
 std::string exif_app1() {
   std::string t = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);

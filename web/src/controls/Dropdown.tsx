@@ -1,8 +1,9 @@
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { Icon } from "../icons/Icon";
 import { menuPlacement, nextOptionIndex, type MenuPlacement } from "./placement";
+import { useDismiss } from "./useDismiss";
 
 export interface DropdownOption {
   value: string;
@@ -34,25 +35,10 @@ export function Dropdown({ value, options, onChange, label }: DropdownProps) {
     if (refocus) trigger.current?.focus({ preventScroll: true });
   };
 
-  useEffect(() => {
-    if (!open) return;
-    const onPress = (e: MouseEvent) => {
-      const target = e.target as Node;
-      if (!trigger.current?.contains(target) && !menu.current?.contains(target)) closeMenu(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === "Escape") {
-        e.preventDefault();
-        closeMenu(true);
-      }
-    };
-    document.addEventListener("mousedown", onPress);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("mousedown", onPress);
-      document.removeEventListener("keydown", onKey);
-    };
-  }, [open]);
+  useDismiss(open, [trigger, menu], (how, event) => {
+    if (how === "escape") event.preventDefault();
+    closeMenu(how === "escape");
+  });
 
   // Opening moves the focus to the selected option (or the first).
   useLayoutEffect(() => {

@@ -30,6 +30,8 @@ export function SegmentedControl({ value, segments, onChange, label }: Segmented
     onChange(next);
     list.current?.querySelector<HTMLButtonElement>(`[data-segment="${CSS.escape(next)}"]`)?.focus();
   };
+  // With no segment selected the first one keeps the strip reachable by Tab.
+  const focusable = segments.some((s) => s.id === value) ? value : segments[0]?.id;
   return (
     <div
       ref={list}
@@ -47,7 +49,7 @@ export function SegmentedControl({ value, segments, onChange, label }: Segmented
             role="tab"
             data-segment={s.id}
             aria-selected={selected}
-            tabIndex={selected ? 0 : -1}
+            tabIndex={s.id === focusable ? 0 : -1}
             onClick={() => onChange(s.id)}
             className={`pc-focus relative flex flex-1 basis-0 items-center justify-center gap-1.5 rounded-[9px] px-3 py-1.5 text-[12px] font-medium ${
               selected ? "text-(--color-text)" : "text-(--color-text-secondary)"

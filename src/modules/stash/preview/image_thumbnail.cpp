@@ -2,99 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <string_view>
 
-#include <vips/vips.h>
+#include <vips/vips8>
 
 #include "common/base64.h"
 #include "common/file.h"
 #include "media/picture.h"
-#include "media/preshrink.h"
-#include "media/vips.h"
 #include "modules/stash/preview/extension.h"
 
 namespace stash::preview {
-namespace {
 
-struct Unref {
-  void operator()(VipsImage* image) const { g_object_unref(image); }
-};
-using Image = std::unique_ptr<VipsImage, Unref>;
-
-// Takes over the result of a vips call that wrote to `out`. By reference:
-// the call must have run before `out` is read.
-Image take(int rc, VipsImage*& out) {
-  if (rc != 0) {
-    if (out != nullptr) g_object_unref(out);
-    vips_error_clear();
-    return nullptr;
-  }
-  return Image(out);
-}
-
-// Decodes with the loader the extension names, after its header passed the
-// checks every decode makes. `bytes` must outlive the image.
-Image load(std::string_view ext, const std::string& bytes) {
-  auto format = media::format_for_extension(ext);
-  if (!format) return nullptr;
-  auto picture = media::open_picture(*format, bytes, media::Damage::Tolerate);
-  if (!picture) return nullptr;
-  VipsImage* image = picture->get_image();
-  g_object_ref(image);
-  return Image(image);
-}
-
-// 8-bit sRGB with an alpha band.
-Image to_rgba8(VipsImage* in) {
-  VipsImage* out = nullptr;
-  Image srgb = take(vips_colourspace(in, &out, VIPS_INTERPRETATION_sRGB, nullptr), out);
-  if (!srgb) return nullptr;
-  if (srgb->BandFmt != VIPS_FORMAT_UCHAR) {
-    srgb = take(vips_cast_uchar(srgb.get(), &out, nullptr), out);
-    if (!srgb) return nullptr;
-  }
-  if (srgb->Bands == 3) return take(vips_addalpha(srgb.get(), &out, nullptr), out);
-  if (srgb->Bands > 4) return take(vips_extract_band(srgb.get(), &out, 0, "n", 4, nullptr), out);
-  if (srgb->Bands == 4) return srgb;
-  return nullptr;
-}
-
-// Lanczos3 to exactly `size`, filtered with the alpha multiplied in.
-Image resample(VipsImage* rgba, ThumbnailSize size) {
-  VipsImage* out = nullptr;
-  Image pre = take(vips_premultiply(rgba, &out, nullptr), out);
-  if (!pre) return nullptr;
-  try {
-    const vips::VImage shrunk = media::preshrink_for(vips::VImage(pre.get(), vips::NOSTEAL),
-                                                     static_cast<int>(size.width), static_cast<int>(size.height));
-    VipsImage* image = shrunk.get_image();
-    g_object_ref(image);
-    pre = Image(image);
-  } catch (const vips::VError&) {
-    vips_error_clear();
-    return nullptr;
-  }
-  double hscale = static_cast<double>(size.width) / pre->Xsize;
-  double vscale = static_cast<double>(size.height) / pre->Ysize;
-  Image resized = take(vips_resize(pre.get(), &out, hscale, "vscale", vscale, "kernel",
-                                   VIPS_KERNEL_LANCZOS3, "gap", 0.0, nullptr), out);
-  if (!resized) return nullptr;
-  // vips rounds the output size on its own; make it the size we promised.
-  const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
-  if (resized->Xsize != w || resized->Ysize != h) {
-    resized = take(vips_embed(resized.get(), &out, 0, 0, w, h, "extend", VIPS_EXTEND_COPY,
-                              nullptr), out);
-    if (!resized) return nullptr;
-  }
-  Image straight = take(vips_unpremultiply(resized.get(), &out, nullptr), out);
-  if (!straight) return nullptr;
-  Image rounded = take(vips_rint(straight.get(), &out, nullptr), out);
-  if (!rounded) return nullptr;
-  return take(vips_cast_uchar(rounded.get(), &out, nullptr), out);
-}
-
-}  // namespace
+using vips::VImage;
 
 ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
   float scale = static_cast<float>(kThumbnailEdge) /
@@ -109,28 +27,33 @@ ThumbnailSize thumbnail_size(uint32_t width, uint32_t height) {
 
 std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
-  if (!ext || !media::ensure_vips()) return std::nullopt;
+  auto format = ext ? media::format_for_extension(*ext) : std::nullopt;
+  if (!format) return std::nullopt;
   auto bytes = common::read_file(path);
   if (!bytes || bytes->empty()) return std::nullopt;
-
-  Image decoded = load(*ext, *bytes);
+  // The header gives the size; JPEG and WebP are then decoded already
+  // shrunk, to a few times the thumbnail, for the filter to finish.
+  auto header = media::open_picture(*format, *bytes, media::Damage::Tolerate);
+  if (!header) return std::nullopt;
+  const ThumbnailSize size = thumbnail_size(static_cast<uint32_t>(header->width()),
+                                            static_cast<uint32_t>(header->height()));
+  const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);
+  auto decoded = media::open_shrunk(*format, *bytes, media::Damage::Tolerate, *header, w, h);
   if (!decoded) return std::nullopt;
-  ThumbnailSize size = thumbnail_size(static_cast<uint32_t>(decoded->Xsize),
-                                      static_cast<uint32_t>(decoded->Ysize));
-  Image rgba = to_rgba8(decoded.get());
-  if (!rgba) return std::nullopt;
-  Image thumb = resample(rgba.get(), size);
-  if (!thumb) return std::nullopt;
-
-  void* png = nullptr;
-  size_t png_size = 0;
-  if (vips_pngsave_buffer(thumb.get(), &png, &png_size, "compression", 6, nullptr) != 0) {
-    vips_error_clear();
+  try {
+    VImage thumb = media::resize_lanczos3(media::to_srgb8(decoded->image), w, h, decoded->width, decoded->height);
+    if (thumb.bands() == 3) thumb = thumb.bandjoin_const({255});
+    if (thumb.bands() != 4) return std::nullopt;
+    void* png = nullptr;
+    size_t png_size = 0;
+    thumb.write_to_buffer(".png", &png, &png_size, VImage::option()->set("compression", 6));
+    std::string result(static_cast<const char*>(png), png_size);
+    g_free(png);
+    return result;
+  } catch (const vips::VError& e) {
+    media::vips_error_text(e, "");  // clears the library's error buffer
     return std::nullopt;
   }
-  std::string result(static_cast<const char*>(png), png_size);
-  g_free(png);
-  return result;
 }
 
 std::optional<std::string> image_thumbnail(const std::string& path) {

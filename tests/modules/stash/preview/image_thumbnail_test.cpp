@@ -1,8 +1,10 @@
 #include "modules/stash/preview/image_thumbnail.h"
 
+#include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <vips/vips8>
 
 #include "modules/stash/preview_fixtures.h"
 #include "support/hostile_images.h"
@@ -96,17 +98,8 @@ TEST_F(ImageThumbnail, ContentIsNeverSniffed) {
   EXPECT_FALSE(image_thumbnail((dir() / "absent.png").string()));
 }
 
-TEST_F(ImageThumbnail, TransparentColourDoesNotBleed) {
-  // Columns alternate between transparent red and opaque green. Filtered
-  // with the alpha multiplied in, no red can reach the visible pixels.
-  Pixels src = solid(64, 32, 0, 255, 0, 255);
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 64; x += 2) {
-      uint8_t* px = src.at(x, y);
-      px[0] = 255, px[1] = 0, px[3] = 0;
-    }
-  }
-  Pixels p = thumbnail_pixels(save("alpha.png", encode_image(src, ".png")));
+// No visible pixel of a thumbnail holds any red.
+void expect_no_red(Pixels p) {
   ASSERT_EQ(p.width, 256);
   int visible = 0;
   for (int y = 0; y < p.height; ++y) {
@@ -118,6 +111,81 @@ TEST_F(ImageThumbnail, TransparentColourDoesNotBleed) {
     }
   }
   EXPECT_GT(visible, 0);
+}
+
+TEST_F(ImageThumbnail, TransparentColourDoesNotBleed) {
+  // Columns alternate between transparent red and opaque green. Filtered
+  // with the alpha multiplied in, no red can reach the visible pixels,
+  // enlarged (PNG) or shrunk while decoding (a lossless WebP of 2048 px).
+  for (const auto& [name, width] : {std::pair{"alpha.png", 64}, std::pair{"alpha.webp", 2048}}) {
+    SCOPED_TRACE(name);
+    Pixels src = solid(width, width / 2, 0, 255, 0, 255);
+    for (int y = 0; y < width / 2; ++y) {
+      for (int x = 0; x < width; x += 2) {
+        uint8_t* px = src.at(x, y);
+        px[0] = 255, px[1] = 0, px[3] = 0;
+      }
+    }
+    const char* suffix = std::string_view(name).ends_with(".png") ? ".png" : ".webp[lossless]";
+    expect_no_red(thumbnail_pixels(save(name, encode_image(src, suffix))));
+  }
+}
+
+// A photo stand-in: colour ramps under blurred noise, with a fixed seed.
+vips::VImage photo(int w, int h) {
+  using vips::VImage;
+  VImage xy = VImage::xyz(w, h);
+  VImage noise = VImage::gaussnoise(w, h, VImage::option()->set("sigma", 40.0)->set("mean", 0.0)->set("seed", 7));
+  VImage img = VImage::bandjoin({xy[0] * (255.0 / w) + noise, xy[1] * (255.0 / h) + noise.flip(VIPS_DIRECTION_HORIZONTAL),
+                                 (xy[0] + xy[1]) * (127.0 / (w + h)) + 64 - noise});
+  return img.gaussblur(3).cast(VIPS_FORMAT_UCHAR).copy(
+      VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+TEST_F(ImageThumbnail, ShrinkOnLoadStaysCloseToTheFullFilter) {
+  // JPEG and WebP are decoded already shrunk (2048 x 1536 here: JPEG by 4,
+  // lossy WebP by 2) before Lanczos3 takes them to 256 x 192; the reference
+  // decodes them whole and filters once, alpha multiplied in, as every
+  // picture was before.
+  using vips::VImage;
+  struct Case {
+    const char* name;
+    int worst;
+    double psnr;
+  } cases[] = {{"photo.jpg", 2, 53.0}, {"photo.webp", 5, 47.0}};
+  const VImage source = photo(2048, 1536).copy_memory();
+  for (const auto& [name, bound, least_psnr] : cases) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir() / name).string();
+    source.write_to_file(path.c_str());
+    Pixels ours = thumbnail_pixels(path);
+    ASSERT_EQ(ours.width, 256);
+    ASSERT_EQ(ours.height, 192);
+    VImage ref = VImage::new_from_file(path.c_str())
+                     .bandjoin_const({255})
+                     .premultiply()
+                     .resize(256.0 / 2048, VImage::option()
+                                               ->set("vscale", 192.0 / 1536)
+                                               ->set("kernel", VIPS_KERNEL_LANCZOS3)
+                                               ->set("gap", 0.0))
+                     .unpremultiply()
+                     .rint()
+                     .cast(VIPS_FORMAT_UCHAR);
+    size_t len = 0;
+    auto* want = static_cast<uint8_t*>(ref.write_to_memory(&len));
+    ASSERT_EQ(len, ours.rgba.size());
+    int worst = 0;
+    double squares = 0;
+    for (size_t i = 0; i < len; ++i) {
+      const int d = std::abs(int{want[i]} - int{ours.rgba[i]});
+      worst = std::max(worst, d);
+      squares += d * d;
+    }
+    g_free(want);
+    const double psnr = 10 * std::log10(255.0 * 255.0 * static_cast<double>(len) / std::max(squares, 1.0));
+    EXPECT_LE(worst, bound);
+    EXPECT_GE(psnr, least_psnr);
+  }
 }
 
 TEST_F(ImageThumbnail, ExtremeShapes) {

@@ -1,11 +1,21 @@
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, invoke } from "../../bridge";
 import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
+import { bridgeBackend } from "../../stores/backend";
+import { useCommandQuery } from "../../stores/commandQuery";
 import { useActivationEventFeed, useNotificationHistorySync } from "../../stores/feeds";
+import type { AppInfo } from "../../types";
 import logo from "../../assets/logo-light.svg";
+import { AccountButton } from "./AccountButton";
+import { ConvertDialog } from "./convert/ConvertDialog";
+import { useConvertDialogStore } from "./convert/convertDialogStore";
+import { startDockRequests } from "./dockRequests";
+import { DragPhaseBadge } from "./DragPhaseBadge";
+import { SettingsTabs } from "./SettingsTabs";
+import type { TabId } from "./tabs";
 
 // Two animation frames after the first render. A page in a hidden window
 // gets no animation frames, so there it waits for two timer turns instead.
@@ -22,8 +32,18 @@ function afterTwoFrames(run: () => void): () => void {
   };
 }
 
+function revealWindow(): void {
+  const win = currentWindow();
+  win
+    .show()
+    .then(() => win.setFocus())
+    .catch((error) => console.warn("[settings] show:", error));
+}
+
 export function SettingsWindow() {
   const { t } = useTranslation();
+  const [tab, setTab] = useState<TabId>("general");
+  const appInfo = useCommandQuery<AppInfo>("get_app_info");
   useActivationEventFeed();
   useThemeSync();
   useAppearanceSync();
@@ -31,16 +51,20 @@ export function SettingsWindow() {
 
   useEffect(() => {
     invoke("start_activation").catch(() => {});
-    const win = currentWindow();
-    if (win.label !== "main") return;
-    return afterTwoFrames(() => {
-      win
-        .show()
-        .then(() => win.setFocus())
-        .catch((error) => console.warn("[settings] show:", error));
-    });
+    if (currentWindow().label !== "main") return;
+    return afterTwoFrames(revealWindow);
   }, []);
 
+  useEffect(
+    () =>
+      startDockRequests(bridgeBackend, {
+        openConvert: (ids) => useConvertDialogStore.getState().openFor(ids),
+        reveal: revealWindow,
+      }),
+    [],
+  );
+
+  const version = appInfo.data?.version;
   return (
     <WindowFrame>
       <div data-view="settings" className="flex h-full flex-col">
@@ -48,15 +72,19 @@ export function SettingsWindow() {
           <div className="flex min-w-0 items-center gap-2.5" onMouseDown={startWindowDrag}>
             <img src={logo} alt="" width={24} height={24} className="pointer-events-none" />
             <span className="text-[13px] font-semibold text-(--color-text)">{t("app.title")}</span>
+            {version && <span className="text-[11px] text-(--color-text-tertiary)">v{version}</span>}
+            <DragPhaseBadge />
           </div>
-          <div className="flex items-center gap-1">
+          <div className="flex items-center gap-1" onMouseDown={(e) => e.stopPropagation()}>
+            <AccountButton shown={tab === "account"} onOpen={() => setTab("account")} />
             <WindowButtons />
           </div>
         </header>
         <ErrorBoundary label="Settings failed to render">
-          <main className="min-h-0 flex-1 overflow-y-auto px-5 pt-4 pb-4" />
+          <SettingsTabs active={tab} onChange={setTab} />
         </ErrorBoundary>
       </div>
+      <ConvertDialog />
     </WindowFrame>
   );
 }

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "common/base64.h"
 #include "common/file.h"
-#include "common/sys_error.h"
 #include "media/picture.h"
-#include "media/preshrink.h"
 #include "media/vips.h"
 #include "modules/augment/convert/classify.h"
 #include "modules/augment/convert/image/webp_chunks.h"
@@ -23,34 +22,15 @@ using vips::VImage;
 
 namespace {
 
-std::string vips_message(const vips::VError& e) { return media::vips_error_text(e, "the image library failed"); }
-
 uint32_t saturate_u32(double v) {
   if (!(v > 0)) return 0;
   if (v >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
   return static_cast<uint32_t>(v);
 }
 
-common::Result<std::string, AugmentError> read_source(const stdfs::path& path) {
-  auto bytes = common::read_file(path);
-  if (!bytes) return common::err(AugmentError::image_processing(bytes.error().message));
-  return std::move(*bytes);
-}
+AugmentError image_error(std::string message) { return AugmentError::image_processing(std::move(message)); }
 
-// 8-bit sRGB with the bands it has (alpha kept).
-VImage to_srgb8(const VImage& in) {
-  VImage img = in;
-  if (img.interpretation() != VIPS_INTERPRETATION_sRGB || img.format() != VIPS_FORMAT_UCHAR)
-    img = img.colourspace(VIPS_INTERPRETATION_sRGB);
-  if (img.format() != VIPS_FORMAT_UCHAR) img = img.cast(VIPS_FORMAT_UCHAR);
-  return img;
-}
-
-VImage to_rgba8(const VImage& in) {
-  VImage img = to_srgb8(in);
-  if (img.bands() == 3) img = img.bandjoin_const({255});
-  return img;
-}
+std::string vips_message(const vips::VError& e) { return media::vips_error_text(e, "the image library failed"); }
 
 // A copy without the source's metadata (Exif, XMP, IPTC, colour profile,
 // comments): not every saver honours "strip" for every block.
@@ -70,6 +50,32 @@ VImage without_metadata(const VImage& in) {
   return img;
 }
 
+// A source read into memory with the format its extension names, and its
+// header checked: the picture not yet decoded (but for BMP). Damage fails
+// the decode with the decoder's message: a conversion never replaces an
+// item by a picture with holes in it. A file that cannot be read fails with
+// the system's text before the extension is looked at.
+struct Source {
+  std::unique_ptr<const std::string> bytes;  // what `lazy` decodes from; stays put when moved
+  VImage lazy;
+};
+
+common::Result<Source, AugmentError> open_source(const stdfs::path& path) {
+  auto bytes = common::read_file(path);
+  if (!bytes) return common::err(image_error(bytes.error().message));
+  const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
+  const auto format = media::format_for_extension(ext);
+  if (!format) {
+    return common::err(image_error(ext.empty() ? std::string("the image format could not be determined")
+                                               : fmt::format("the image format \"{}\" is not supported", ext)));
+  }
+  Source source{std::make_unique<const std::string>(std::move(*bytes)), VImage()};
+  auto picture = media::open_picture(*format, *source.bytes, media::Damage::Refuse);
+  if (!picture) return common::err(image_error(std::move(picture).error()));
+  source.lazy = std::move(*picture);
+  return source;
+}
+
 }  // namespace
 
 Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimension) {
@@ -86,35 +92,13 @@ Size preview_size(uint32_t width, uint32_t height) {
   return {std::max(1u, saturate_u32(std::round(width * ratio))), std::max(1u, saturate_u32(std::round(height * ratio)))};
 }
 
-namespace {
-
-// Decodes `path` and hands the not yet decoded picture to `finish`, which
-// must bring it into memory (the file's bytes live only until it returns).
-// Damage fails the decode with the decoder's message: a conversion never
-// replaces an item by a picture with holes in it.
-template <class Finish>
-common::Result<VImage, AugmentError> decode_then(const stdfs::path& path, Finish&& finish) {
-  const std::string bytes = TRY(read_source(path));
-  const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
-  const std::optional<media::PictureFormat> format = media::format_for_extension(ext);
-  if (!format) {
-    return common::err(AugmentError::image_processing(
-        ext.empty() ? std::string("the image format could not be determined")
-                    : fmt::format("the image format \"{}\" is not supported", ext)));
-  }
-  auto lazy = media::open_picture(*format, bytes, media::Damage::Refuse);
-  if (!lazy) return common::err(AugmentError::image_processing(std::move(lazy).error()));
-  try {
-    return finish(std::move(*lazy));
-  } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(vips_message(e)));
-  }
-}
-
-}  // namespace
-
 common::Result<VImage, AugmentError> decode_file(const stdfs::path& path) {
-  return decode_then(path, [](VImage lazy) -> common::Result<VImage, AugmentError> { return lazy.copy_memory(); });
+  const Source source = TRY(open_source(path));
+  try {
+    return source.lazy.copy_memory();
+  } catch (const vips::VError& e) {
+    return common::err(image_error(vips_message(e)));
+  }
 }
 
 common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture, ImageFormat format,
@@ -129,7 +113,7 @@ common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture
         clean.write_to_buffer(".webp", &buf, &len, VImage::option()->set("lossless", true)->set("strip", true));
         break;
       case ImageFormat::Jpeg: {
-        VImage rgb = to_srgb8(clean);
+        VImage rgb = media::to_srgb8(clean);
         if (rgb.bands() > 3) rgb = rgb.extract_band(0, VImage::option()->set("n", 3));
         const int q = std::clamp<int>(quality, 1, 100);
         rgb.write_to_buffer(".jpg", &buf, &len, VImage::option()->set("Q", q)->set("strip", true));
@@ -149,43 +133,40 @@ common::Result<std::string, AugmentError> encode_to_buffer(const VImage& picture
     if (format == ImageFormat::Webp) strip_webp_metadata(out);
     return out;
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(vips_message(e)));
+    return common::err(image_error(vips_message(e)));
   }
 }
 
 namespace {
 
+// The picture fitted to `size` with Lanczos3, in memory: 8-bit sRGB, with
+// alpha only when the source has it.
 common::Result<VImage, AugmentError> resize_exact(const VImage& picture, Size size) {
-  VImage rgba;
+  VImage srgb;
   try {
-    rgba = to_rgba8(picture);
+    srgb = media::to_srgb8(picture);
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(fmt::format("resize source: {}", vips_message(e))));
+    return common::err(image_error(fmt::format("resize source: {}", vips_message(e))));
   }
+  VImage out;
   try {
-    VImage out = media::preshrink_for(rgba.premultiply(), static_cast<int>(size.width), static_cast<int>(size.height));
-    const double vshrink = static_cast<double>(out.height()) / size.height;
-    const double hshrink = static_cast<double>(out.width()) / size.width;
-    if (vshrink > 1.0)
-      out = out.reducev(vshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-    if (hshrink > 1.0)
-      out = out.reduceh(hshrink, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-    out = out.unpremultiply().cast(VIPS_FORMAT_UCHAR).copy_memory();
-    if (static_cast<uint32_t>(out.width()) != size.width || static_cast<uint32_t>(out.height()) != size.height ||
-        out.bands() != 4)
-      return common::err(AugmentError::image_processing("resize output: invalid buffer"));
-    return out;
+    out = media::resize_lanczos3(srgb, static_cast<int>(size.width), static_cast<int>(size.height)).copy_memory();
   } catch (const vips::VError& e) {
+    // The pixels are decoded while they are filtered: damage shows here.
     const std::string text = vips_message(e);
-    if (media::is_decoder_message(text)) return common::err(AugmentError::image_processing(text));
-    return common::err(AugmentError::image_processing(fmt::format("resize: {}", text)));
+    if (media::is_decoder_message(text)) return common::err(image_error(text));
+    return common::err(image_error(fmt::format("resize: {}", text)));
   }
+  if (static_cast<uint32_t>(out.width()) != size.width || static_cast<uint32_t>(out.height()) != size.height ||
+      (out.bands() != 3 && out.bands() != 4))
+    return common::err(image_error("resize output: invalid buffer"));
+  return out;
 }
 
 common::Result<std::string, AugmentError> preview_data_url(const VImage& picture) {
   try {
     const Size size = preview_size(picture.width(), picture.height());
-    VImage img = to_srgb8(picture);
+    VImage img = media::to_srgb8(picture);
     img = img.resize(static_cast<double>(size.width) / img.width(),
                      VImage::option()
                          ->set("vscale", static_cast<double>(size.height) / img.height())
@@ -200,22 +181,67 @@ common::Result<std::string, AugmentError> preview_data_url(const VImage& picture
     g_free(buf);
     return "data:image/png;base64," + common::base64_encode(png);
   } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(vips_message(e)));
+    return common::err(image_error(vips_message(e)));
   }
 }
 
 }  // namespace
 
+MemoryBudget& conversion_budget() {
+  static MemoryBudget budget(kConversionBudgetBytes);
+  return budget;
+}
+
+uint64_t conversion_bytes(const VImage& source, Size size, ImageFormat format) {
+  const uint64_t in_pixels = uint64_t{static_cast<uint32_t>(source.width())} * static_cast<uint32_t>(source.height());
+  const uint64_t out_pixels = uint64_t{size.width} * size.height;
+  const bool resized = out_pixels != in_pixels || size.width != static_cast<uint32_t>(source.width());
+  const uint64_t bands = static_cast<uint64_t>(std::max(1, source.bands()));
+  uint64_t held = 0;  // the picture kept in memory until it is encoded
+  uint64_t work = 0;  // what decoding and filtering hold on the way
+  if (resized) {
+    const uint64_t out_bands = source.has_alpha() || bands == 2 ? 4 : 3;
+    held = out_pixels * out_bands;
+    // Lines of the source in flight through the filters, in float with alpha.
+    work = uint64_t{static_cast<uint32_t>(source.width())} * bands * (out_bands == 4 ? 4 : 1) * 384;
+  } else {
+    held = in_pixels * bands * static_cast<uint64_t>(vips_format_sizeof(source.format()));
+  }
+  // The encoders' own buffers, per output pixel, and the encoded file.
+  uint64_t encoder = 0;
+  switch (format) {
+    case ImageFormat::Webp: encoder = out_pixels * 34; break;  // lossless: hash chains, backward references
+    case ImageFormat::Jpeg: encoder = out_pixels * 2; break;
+    case ImageFormat::Png: encoder = out_pixels * 4; break;
+    case ImageFormat::Gif: encoder = out_pixels * 12; break;   // palette search over the whole picture
+  }
+  return held + work + encoder + kConversionBaseBytes;
+}
+
 common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& item, const stdfs::path& source,
                                                        ImageFormat format, uint8_t quality,
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
-  const VImage picture = TRY(decode_then(source, [&](VImage lazy) -> common::Result<VImage, AugmentError> {
-    const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
-    if (size.width == static_cast<uint32_t>(lazy.width()) && size.height == static_cast<uint32_t>(lazy.height()))
-      return lazy.copy_memory();
-    return resize_exact(lazy, size);
-  }));
+  Source opened = TRY(open_source(source));
+  VImage& lazy = opened.lazy;
+  const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
+  const bool resized =
+      size.width != static_cast<uint32_t>(lazy.width()) || size.height != static_cast<uint32_t>(lazy.height());
+  // Only the header is read so far: the pixels wait for their turn.
+  const MemoryBudget::Lease lease =
+      conversion_budget().admit(conversion_bytes(lazy, size, format) + opened.bytes->size());
+  VImage picture;
+  if (resized) {
+    picture = TRY(resize_exact(lazy, size));
+  } else {
+    try {
+      picture = lazy.copy_memory();
+    } catch (const vips::VError& e) {
+      return common::err(image_error(vips_message(e)));
+    }
+  }
+  lazy = VImage();
+  opened.bytes.reset();
 
   const std::string name = fs::file_stem_or(source, "image") + "." + convert::output_extension(format);
   const stdfs::path out_path = TRY(fs::make_output_dir(target_dir)) / name;

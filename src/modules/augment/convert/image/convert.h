@@ -12,6 +12,7 @@
 #include "common/result.h"
 #include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
+#include "modules/augment/memory_budget.h"
 #include "modules/stash/types.h"
 
 namespace augment::image {
@@ -39,5 +40,22 @@ struct Size {
 };
 Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimension);
 Size preview_size(uint32_t width, uint32_t height);
+
+// Conversions running at once hold at most this much, by estimate (one
+// that needs more runs alone): seven 12-megapixel photos fitted into
+// 1920 px and saved as JPEG, or one of them saved as lossless WebP, whose
+// encoder alone takes about 34 bytes a pixel.
+inline constexpr uint64_t kConversionBudgetBytes = uint64_t{176} << 20;
+// What every conversion holds whatever its size: the encoded file and its
+// copies, the preview, the decoder's state.
+inline constexpr uint64_t kConversionBaseBytes = uint64_t{6} << 20;
+
+// The one budget every conversion of the process is admitted by, after its
+// source's header is read and before its pixels are decoded.
+MemoryBudget& conversion_budget();
+
+// What converting `source` (its header read) to `size` and `format` holds
+// at its peak, by estimate.
+uint64_t conversion_bytes(const vips::VImage& source, Size size, ImageFormat format);
 
 }  // namespace augment::image

@@ -1,0 +1,147 @@
+import { useCallback, useEffect, useState } from "react";
+import { useTranslation } from "react-i18next";
+import { invoke } from "../../../bridge";
+import { Button, Dropdown, SettingRow, SettingSection, Slider, Switch } from "../../../controls";
+import type { ThemeMode } from "../../../types";
+import { keySetter, type TabProps } from "../tabs";
+import { useBackendEvent } from "../useBackendEvent";
+import { AccentPicker, TintPicker } from "./AccentPicker";
+import { percentOf } from "./format";
+import { NotificationHistoryList } from "./NotificationHistoryList";
+
+// "Undo" is enabled by the back end's answer, asked at mount and on each stash change.
+function useUndo(): [boolean, () => void] {
+  const [canUndo, setCanUndo] = useState(false);
+  const ask = useCallback(() => {
+    invoke<boolean>("can_undo").then(
+      (answer) => setCanUndo(answer === true),
+      () => {},
+    );
+  }, []);
+  useEffect(ask, [ask]);
+  useBackendEvent("stash-changed", ask);
+  const undo = () => {
+    invoke("undo_remove").then(ask, () => {});
+  };
+  return [canUndo, undo];
+}
+
+export function GeneralTab(props: TabProps) {
+  const { t } = useTranslation();
+  const general = props.prefs.general;
+  const set = keySetter(props, "general");
+  const [canUndo, undo] = useUndo();
+
+  return (
+    <div className="flex flex-col gap-5">
+      <SettingSection title={t("settings.appearance")} description={t("settings.appearanceHint")}>
+        <SettingRow
+          icon="sun"
+          label={t("settings.theme")}
+          control={
+            <Dropdown
+              label={t("settings.theme")}
+              value={general.theme}
+              onChange={(v) => set("theme", v as ThemeMode)}
+              options={[
+                { value: "system", label: t("settings.themeSystem") },
+                { value: "light", label: t("settings.themeLight") },
+                { value: "dark", label: t("settings.themeDark") },
+              ]}
+            />
+          }
+        />
+        <SettingRow
+          icon="sparkle"
+          stacked
+          label={t("settings.accent.title")}
+          hint={t("settings.accent.hint")}
+          control={<AccentPicker value={general.customAccent} onChange={(v) => set("customAccent", v)} />}
+        />
+        <SettingRow
+          icon="image"
+          stacked
+          label={t("settings.tint.title")}
+          hint={t("settings.tint.hint")}
+          control={<TintPicker value={general.customTint} onChange={(v) => set("customTint", v)} />}
+        />
+        {general.customTint && (
+          <SettingRow
+            label={t("settings.tint.strength")}
+            hint={t("settings.tint.strengthHint")}
+            control={
+              <Slider
+                label={t("settings.tint.strength")}
+                value={percentOf(general.customTintStrength)}
+                min={0}
+                max={60}
+                suffix="%"
+                onChange={(v) => set("customTintStrength", v / 100)}
+              />
+            }
+          />
+        )}
+        <SettingRow
+          icon="monitor"
+          label={t("settings.backgroundOpacity")}
+          hint={t("settings.backgroundOpacityHint")}
+          control={
+            <Slider
+              label={t("settings.backgroundOpacity")}
+              value={percentOf(general.backgroundOpacity)}
+              min={40}
+              max={100}
+              suffix="%"
+              onChange={(v) => set("backgroundOpacity", v / 100)}
+            />
+          }
+        />
+      </SettingSection>
+
+      <SettingSection title={t("settings.motion")} description={t("settings.motionHint")}>
+        <SettingRow
+          icon="bolt"
+          label={t("settings.reducedMotion")}
+          hint={t("settings.reducedMotionHint")}
+          control={
+            <Switch
+              label={t("settings.reducedMotion")}
+              checked={general.reducedMotion}
+              onChange={(v) => set("reducedMotion", v)}
+            />
+          }
+        />
+      </SettingSection>
+
+      <SettingSection title={t("settings.startup")} description={t("settings.startupHint")}>
+        <SettingRow
+          icon="sparkle"
+          label={t("settings.launchOnStartup")}
+          hint={t("settings.launchOnStartupHint")}
+          control={
+            <Switch
+              label={t("settings.launchOnStartup")}
+              checked={general.launchOnStartup}
+              onChange={(v) => set("launchOnStartup", v)}
+            />
+          }
+        />
+      </SettingSection>
+
+      <SettingSection title={t("settings.history")}>
+        <SettingRow
+          icon="undo"
+          label={t("settings.undoRemove")}
+          hint={t("settings.undoHint")}
+          control={
+            <Button variant="secondary" disabled={!canUndo} onClick={undo}>
+              {t("settings.undo")}
+            </Button>
+          }
+        />
+      </SettingSection>
+
+      <NotificationHistoryList />
+    </div>
+  );
+}
