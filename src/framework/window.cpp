@@ -160,6 +160,7 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
 
   if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
@@ -199,6 +200,24 @@ Window::~Window() {
 
 GtkWindow* Window::gtk_window() const { return GTK_WINDOW(window_); }
 
+// A window manager honours an activation with a real timestamp.
+void Window::present() {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+    gtk_window_present_with_time(GTK_WINDOW(window_), gdk_x11_get_server_time(gdk));
+  } else {
+    gtk_window_present(GTK_WINDOW(window_));
+  }
+}
+
+int Window::on_map(GtkWidget*, void*, Window* self) {
+  if (self->focus_on_map_) {
+    self->focus_on_map_ = false;
+    self->present();
+  }
+  return FALSE;
+}
+
 int Window::on_delete(GtkWidget*, void*, Window* self) {
   if (self->close_handler_ && self->close_handler_(*self)) return TRUE;
   return FALSE;  // GTK destroys the window
@@ -229,13 +248,10 @@ void Window::hide() {
 common::Status<std::string> Window::set_focus() {
   if (!window_) return common::err(gone(label()));
   if (!definition_.focusable) return common::err(fmt::format("window `{}` cannot take the focus", label()));
-  // A window manager honours an activation with a real timestamp.
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (gdk && GDK_IS_X11_WINDOW(gdk)) {
-    gtk_window_present_with_time(GTK_WINDOW(window_), gdk_x11_get_server_time(gdk));
-  } else {
-    gtk_window_present(GTK_WINDOW(window_));
-  }
+  // A window manager may pass over a request for a window it has not
+  // mapped yet: the request is made again once it is.
+  focus_on_map_ = !gtk_widget_get_mapped(window_);
+  present();
   return common::Unit{};
 }
 

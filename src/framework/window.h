@@ -72,6 +72,8 @@ class Window {
 
  private:
   static int on_delete(GtkWidget*, void*, Window* self);
+  static int on_map(GtkWidget*, void*, Window* self);
+  void present();
   static void on_destroy(GtkWidget*, Window* self);
 
   App& app_;
@@ -83,6 +85,7 @@ class Window {
   std::function<bool(Window&)> close_handler_;
   bool ignore_cursor_ = false;
   bool minimized_ = false;
+  bool focus_on_map_ = false;  // a focus request came before the window was mapped
   bool page_asked_ = false;
   bool shown_once_ = false;
   std::vector<std::function<void()>> first_shown_;

@@ -25,10 +25,20 @@ bool state_has(framework::Window& w, GdkWindowState flag) {
   return g && (gdk_window_get_state(g) & flag);
 }
 
-class CommandWindows : public WebWindowTest {};
+class CommandWindows : public WebWindowTest {
+ protected:
+  // The settings window shows (and focuses) itself after its first render:
+  // once that happened nothing else takes the focus.
+  void start_settled() {
+    start();
+    framework::Window* main = app->window("main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(wait_until([&] { return main->is_visible() && main->is_focused(); }));
+  }
+};
 
 TEST_F(CommandWindows, QuickPreviewIsBuiltOnceThenToldWhichItemToShow) {
-  start();
+  start_settled();
   std::vector<std::string> shown;
   app->listen("quick-preview-show", [&](const nlohmann::ordered_json& id) { shown.push_back(id.get<std::string>()); });
 
@@ -72,7 +82,7 @@ TEST_F(CommandWindows, QuickPreviewIsBuiltOnceThenToldWhichItemToShow) {
 }
 
 TEST_F(CommandWindows, StashSearchIsShownAgainWhenHiddenAndBuiltAgainWhenDestroyed) {
-  start();
+  start_settled();
   ASSERT_TRUE(commands::open_stash_search(*app).ok());
   framework::Window* w = app->window("stash-search");
   ASSERT_NE(w, nullptr);

@@ -7,7 +7,8 @@
     page's listener gets "stash-changed" with the whole list;
   - remove_stash_item without its id is rejected with the dispatcher's text;
   - open_quick_preview builds the preview window once; the second call
-    sends "quick-preview-show" with the new id instead;
+    sends "quick-preview-show" with the new id instead; open_stash_search
+    builds the search window (screenshots of both);
   - the list reaches stash.json.
 
     stash_e2e.py PROGRAM [SCREENSHOT_DIR]
@@ -87,6 +88,15 @@ def main():
             time.sleep(0.5)
             path = window_screenshot("PebbleCove Preview", shots / "quick-preview.png")
             print(f"screenshot {path}")
+
+        # The search window, built by its command.
+        check("open_stash_search answers null", ok("open_stash_search") is None)
+        app.window("stash-search").first_render_ready()
+        if shots:
+            time.sleep(0.5)
+            path = window_screenshot("PebbleCove Search", shots / "stash-search.png")
+            print(f"screenshot {path}")
+        main_window = app.window("main")
 
         saved = wait_for(lambda: (s := read_store("stash.json")) and len(s) == 2 and s, 5)
         check("the list reaches stash.json", bool(saved) and [i["id"] for i in saved] == [second["id"], first["id"]])
