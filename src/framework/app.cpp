@@ -124,6 +124,21 @@ void App::exit(int code) {
   });
 }
 
+void App::after_seconds(unsigned seconds, std::function<void()> work) {
+  struct Pending {
+    std::weak_ptr<int> alive;
+    std::function<void()> work;
+  };
+  g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, seconds,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        if (p->alive.lock()) p->work();
+        return G_SOURCE_REMOVE;
+      },
+      new Pending{alive_, std::move(work)}, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
 Window* App::window(std::string_view label) const {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second.get();

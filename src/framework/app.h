@@ -39,6 +39,8 @@ class App {
   int run(Setup setup);
   // Ends the main loop with code; any thread.
   void exit(int code);
+  // Runs work on the main loop after seconds, unless the app is gone by then.
+  void after_seconds(unsigned seconds, std::function<void()> work);
 
   const Context& context() const { return context_; }
 

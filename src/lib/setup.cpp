@@ -125,13 +125,7 @@ void create_notification_overlay(framework::App& app) {
     return;
   }
   main->when_first_shown([&app] { load_overlay_page(app); });
-  g_timeout_add_seconds(
-      kOverlayPageLatestSeconds,
-      [](gpointer app) -> gboolean {
-        load_overlay_page(*static_cast<framework::App*>(app));
-        return G_SOURCE_REMOVE;
-      },
-      &app);
+  app.after_seconds(kOverlayPageLatestSeconds, [&app] { load_overlay_page(app); });
 }
 
 common::Status<std::string> setup_app(framework::App& app) {
