@@ -6,6 +6,7 @@ import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { AccountTab } from "./account/AccountTab";
+import { HelpSection } from "./account/HelpSection";
 import { ActivationTab } from "./activation/ActivationTab";
 import { AdvancedTab } from "./advanced/AdvancedTab";
 import { ConvertTab } from "./convert/ConvertTab";
@@ -28,7 +29,7 @@ function tabContent(tab: TabId, props: TabProps): ReactNode {
     case "advanced":
       return <AdvancedTab {...props} />;
     case "account":
-      return <AccountTab />;
+      return <AccountTab help={<HelpSection />} />;
   }
 }
 
