@@ -7,6 +7,7 @@
 #include "platform/linux/dock_ports.h"
 #include "platform/linux/gdk_screens.h"
 #include "platform/linux/net_wm_fullscreen.h"
+#include "platform/linux/thread_spawner.h"
 #include "platform/linux/xdnd_sentinel.h"
 #include "platform/linux/xi2_monitors.h"
 #include "state/app_state.h"
@@ -61,6 +62,7 @@ platform::Ports real_dock_ports(framework::App& app) {
       });
   p.host = std::make_shared<AppHost>(app);
   p.sentinel = drag_sentinel(app);
+  p.spawner = std::make_shared<platform::linux::ThreadSpawner>();
   return p;
 }
 

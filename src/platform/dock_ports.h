@@ -113,6 +113,15 @@ struct Sentinel {
   virtual void update_sentinel() {}
 };
 
+// Short-lived worker threads, started detached and never joined.
+struct Spawner {
+  virtual ~Spawner() = default;
+  // Runs `work` on a new detached thread named `name` (the thread itself
+  // keeps the first 15 characters). False when no thread could be started;
+  // `work` is then destroyed without running.
+  virtual bool spawn(const std::string& name, Task work) = 0;
+};
+
 struct Ports {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<Scheduler> scheduler;
@@ -120,6 +129,7 @@ struct Ports {
   std::shared_ptr<PanelPort> panel;
   std::shared_ptr<Host> host;
   std::shared_ptr<Sentinel> sentinel;
+  std::shared_ptr<Spawner> spawner;
 };
 
 }  // namespace platform

@@ -67,4 +67,19 @@ bool FakePanel::display() {
   return true;
 }
 
+bool FakeSpawner::spawn(const std::string& name, Task work) {
+  if (refuse) return false;
+  names.push_back(name);
+  waiting_.push_back(std::move(work));
+  return true;
+}
+
+bool FakeSpawner::run_next() {
+  if (waiting_.empty()) return false;
+  Task work = std::move(waiting_.front());
+  waiting_.erase(waiting_.begin());
+  if (work) work();
+  return true;
+}
+
 }  // namespace platform::fake

@@ -118,6 +118,24 @@ class FakeSentinel : public Sentinel {
   size_t inits = 0, updates = 0;
 };
 
+// Keeps each spawned worker until the test runs it, so every state of a
+// worker's life can be looked at without timing.
+class FakeSpawner : public Spawner {
+ public:
+  bool spawn(const std::string& name, Task work) override;
+  // Runs the oldest waiting worker on the calling thread; false when none.
+  bool run_next();
+  size_t waiting() const { return waiting_.size(); }
+  // Destroys the waiting workers unrun.
+  void discard() { waiting_.clear(); }
+
+  bool refuse = false;            // every spawn fails, as when no thread can start
+  std::vector<std::string> names;  // of every accepted spawn, in order
+
+ private:
+  std::vector<Task> waiting_;
+};
+
 // All fakes, wired together.
 struct FakeDockPorts {
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -126,8 +144,9 @@ struct FakeDockPorts {
   std::shared_ptr<FakePanel> panel = std::make_shared<FakePanel>();
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
   std::shared_ptr<FakeSentinel> sentinel = std::make_shared<FakeSentinel>();
+  std::shared_ptr<FakeSpawner> spawner = std::make_shared<FakeSpawner>();
 
-  Ports ports() const { return {clock, scheduler, main, panel, host, sentinel}; }
+  Ports ports() const { return {clock, scheduler, main, panel, host, sentinel, spawner}; }
 };
 
 }  // namespace platform::fake

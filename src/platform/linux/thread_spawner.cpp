@@ -1,0 +1,23 @@
+#include "platform/linux/thread_spawner.h"
+
+#include <system_error>
+#include <thread>
+
+#include "common/thread_name.h"
+
+namespace platform::linux {
+
+bool ThreadSpawner::spawn(const std::string& name, Task work) {
+  try {
+    std::thread([name, work = std::move(work)]() mutable {
+      common::name_current_thread(name);
+      if (work) work();
+      work = nullptr;  // the worker's state goes before the thread ends
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace platform::linux
