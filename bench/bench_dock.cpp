@@ -131,13 +131,18 @@ struct WorstCase {
   }
 };
 
+// The benchmark's files, removed at exit.
 std::filesystem::path bench_dir() {
-  static std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("pebblecove-bench-dock-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static struct Dir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("pebblecove-bench-dock-" + std::to_string(getpid()));
+    Dir() { std::filesystem::create_directories(path); }
+    ~Dir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } dir;
+  return dir.path;
 }
 
 // 6000 x 4000 with structure, at JPEG quality 90.
@@ -184,7 +189,11 @@ stash::StashItem staged(const std::string& id, const std::string& name, const st
   it.name = name;
   it.size_bytes = std::filesystem::file_size(path);
   it.staged_path = path;
-  if (image) it.kind = stash::StashItemKind::Image;
+  if (image) {
+    it.kind = stash::StashItemKind::Image;
+  } else {
+    it.preview = "Quarterly report\nFigures as discussed";  // a document previews only with one
+  }
   return it;
 }
 

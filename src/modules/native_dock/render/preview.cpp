@@ -3,6 +3,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
+#include <mutex>
 #include <cmath>
 
 #include "modules/augment/convert/document/unicode.h"
@@ -46,30 +48,89 @@ bool documentish(IconKind kind) {
   return kind == IconKind::Pdf || kind == IconKind::Document || kind == IconKind::Text || kind == IconKind::Code;
 }
 
-void draw_image(PaintContext& p, const Pixmap& image, float ax, float ay, float aw, float ah, float t) {
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+// Where and how large a picture is drawn: scale k, the whole pixels
+// (x0, y0, w, h) it covers inside the area, its sub-pixel offset (fx, fy).
+struct Placement {
+  float k = 0, x0 = 0, y0 = 0, fx = 0, fy = 0;
+  uint32_t w = 0, h = 0;
+};
+
+std::optional<Placement> place(const Pixmap& image, float ax, float ay, float aw, float ah) {
   const float iw = static_cast<float>(image.width()), ih = static_cast<float>(image.height());
-  float k = std::min(aw / iw, ah / ih);
-  if (std::isnan(aw / iw)) k = ah / ih;
-  CoverageMask mask = rrect_mask(p.width, p.height, ax, ay, aw, ah);
-  if (!mask || !(k > 0.0f) || !std::isfinite(k)) return;
-  const float ox = ax + (aw - iw * k) / 2.0f, oy = ay + (ah - ih * k) / 2.0f;
-  cairo_t* cr = p.canvas.cr();
+  Placement pl;
+  pl.k = std::min(aw / iw, ah / ih);
+  if (std::isnan(aw / iw)) pl.k = ah / ih;
+  if (!(pl.k > 0.0f) || !std::isfinite(pl.k)) return std::nullopt;
+  const float ox = ax + (aw - iw * pl.k) / 2.0f, oy = ay + (ah - ih * pl.k) / 2.0f;
+  pl.x0 = std::floor(std::max(ox, ax));
+  pl.y0 = std::floor(std::max(oy, ay));
+  const float x1 = std::ceil(std::min(ox + iw * pl.k, ax + aw)), y1 = std::ceil(std::min(oy + ih * pl.k, ay + ah));
+  if (!(x1 > pl.x0 && y1 > pl.y0) || x1 - pl.x0 > kMaxPixmapSide || y1 - pl.y0 > kMaxPixmapSide) return std::nullopt;
+  pl.w = static_cast<uint32_t>(x1 - pl.x0);
+  pl.h = static_cast<uint32_t>(y1 - pl.y0);
+  pl.fx = ox - pl.x0;
+  pl.fy = oy - pl.y0;
+  return pl;
+}
+
+// The picture scaled by k with the bicubic filter and cut by the mask, on
+// a pixmap covering the placement's whole pixels.
+std::optional<Pixmap> drawn_picture(const Pixmap& image, const Placement& pl, cairo_surface_t* mask) {
+  auto out = Pixmap::create(pl.w, pl.h);
+  if (!out) return std::nullopt;
+  cairo_t* cr = cairo_create(out->surface());
   cairo_save(cr);
-  // The group covers only the image's box; the mask rounds its corners.
-  cairo_rectangle(cr, std::max(ox, ax), std::max(oy, ay), std::min(iw * k, aw), std::min(ih * k, ah));
+  cairo_rectangle(cr, pl.fx, pl.fy, static_cast<float>(image.width()) * pl.k, static_cast<float>(image.height()) * pl.k);
   cairo_clip(cr);
-  cairo_push_group(cr);
-  cairo_translate(cr, ox, oy);
-  cairo_scale(cr, k, k);
+  cairo_translate(cr, pl.fx, pl.fy);
+  cairo_scale(cr, pl.k, pl.k);
   cairo_set_source_surface(cr, image.surface(), 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-  cairo_identity_matrix(cr);
-  cairo_paint_with_alpha(cr, std::clamp(t, 0.0f, 1.0f));
-  cairo_pop_group_to_source(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_mask_surface(cr, mask.get(), 0, 0);
+  cairo_paint(cr);
   cairo_restore(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+  cairo_mask_surface(cr, mask, -pl.x0, -pl.y0);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+void draw_image(PaintContext& p, const SharedPixmap& image, float ax, float ay, float aw, float ah, float t) {
+  auto pl = place(*image, ax, ay, aw, ah);
+  auto paint = [&](const Pixmap& drawn) {
+    cairo_t* cr = p.canvas.cr();
+    cairo_save(cr);
+    cairo_set_source_surface(cr, drawn.surface(), pl->x0, pl->y0);
+    cairo_rectangle(cr, pl->x0, pl->y0, pl->w, pl->h);
+    cairo_clip(cr);
+    cairo_paint_with_alpha(cr, std::clamp(t, 0.0f, 1.0f));
+    cairo_restore(cr);
+  };
+  auto make = [&]() -> std::optional<Pixmap> {
+    CoverageMask mask = rrect_mask(p.width, p.height, ax, ay, aw, ah);
+    if (!mask || !pl) return std::nullopt;
+    return drawn_picture(*image, *pl, mask.get());
+  };
+  StaticPixmapCache* cache = p.in.cache;
+  if (!cache || !pl) {
+    if (auto drawn = make()) paint(*drawn);
+    return;
+  }
+  // Filtering is the costly step: the last result serves the next frames
+  // that show the same picture in the same place.
+  const std::array<uint32_t, 11> key{bits(pl->k), bits(pl->fx), bits(pl->fy), bits(pl->x0), bits(pl->y0), pl->w,
+                                     pl->h, bits(ax), bits(ay), bits(aw), p.width << 16 ^ p.height};
+  std::lock_guard lock(cache->mu);
+  if (cache->preview_source != image || cache->preview_key != key) {
+    cache->preview_source = image;
+    cache->preview_key = key;
+    cache->preview_drawn = make();
+  }
+  if (cache->preview_drawn) paint(*cache->preview_drawn);
 }
 
 void draw_text_preview(PaintContext& p, const Font& font, std::string_view text, float ax, float ay, float aw,
@@ -149,7 +210,7 @@ void paint_preview_area(PaintContext& p, const stash::StashItem& item, float x, 
     if (!picture && item.preview) picture = cache->get(item.id, item.preview);
   }
   if (picture) {
-    draw_image(p, *picture, ax, ay, aw, ah, t);
+    draw_image(p, picture, ax, ay, aw, ah, t);
   } else if (documentish(kind) && p.in.font && item.preview && !item.preview->starts_with("data:")) {
     draw_text_preview(p, *p.in.font, *item.preview, ax, ay, aw, ah, t);
   } else {

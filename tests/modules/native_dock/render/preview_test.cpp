@@ -111,6 +111,16 @@ std::string lines(int n) {
   return s;
 }
 
+bool same_pixels(const r::Pixmap& a, const r::Pixmap& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return false;
+  a.flush();
+  b.flush();
+  for (uint32_t y = 0; y < a.height(); ++y) {
+    if (std::memcmp(a.data() + y * a.stride(), b.data() + y * b.stride(), size_t{a.width()} * 4) != 0) return false;
+  }
+  return true;
+}
+
 TEST(PreviewTooltip, GoldenFrames) {
   struct Case {
     const char* name;
@@ -178,17 +188,10 @@ TEST(PreviewTooltip, GoldenFrames) {
     EXPECT_GE(out.width, 296u);
     dock_test::expect_golden(c.name, *out.pixmap);
     if (c.check) c.check(*out.pixmap);
+    // The next frame draws the kept picture: the same pixels.
+    auto again = s.build();
+    EXPECT_TRUE(same_pixels(*out.pixmap, *again.pixmap));
   }
-}
-
-bool same_pixels(const r::Pixmap& a, const r::Pixmap& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  a.flush();
-  b.flush();
-  for (uint32_t y = 0; y < a.height(); ++y) {
-    if (std::memcmp(a.data() + y * a.stride(), b.data() + y * b.stride(), size_t{a.width()} * 4) != 0) return false;
-  }
-  return true;
 }
 
 TEST(PreviewTooltip, BetterPicturesArriveInLaterFramesAndFailuresFallBack) {
