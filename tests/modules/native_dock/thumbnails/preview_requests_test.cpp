@@ -6,10 +6,12 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "modules/native_dock/thumbnails/previews.h"
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
 #include "platform/fake/dock_ports.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 #include "support/scoped_env.h"
 
@@ -243,6 +245,46 @@ TEST(PreviewRequests, NativeInFlightIsKnownBeforeTheFileIsLookedAt) {
   EXPECT_EQ(w.cache->preview_state(PreviewKind::Native, "a"), PreviewState::InFlight);
   EXPECT_FALSE(w.cache->get_highres("b", path));
   EXPECT_EQ(w.cache->preview_state(PreviewKind::Highres, "b"), PreviewState::Absent);
+}
+
+// Detached std::threads, as on the desktop.
+class ThreadsSpawner : public platform::Spawner {
+ public:
+  bool spawn(const std::string&, platform::Task work) override {
+    std::thread([work = std::move(work)]() mutable {
+      work();
+      work = nullptr;
+    }).detach();
+    return true;
+  }
+};
+
+TEST(PreviewRequests, RealWorkersStayWithinTwoAndEveryItemGetsItsPicture) {
+  test_support::TempDir dir{"pebblecove-previews"};
+  auto path = (dir.path() / "a.bin").string();
+  std::ofstream(path) << "x";
+  std::atomic<int> running{0}, most{0};
+  t::PreviewPorts ports{nullptr, std::make_shared<ThreadsSpawner>(), nullptr, nullptr};
+  ports.decode = [&](const std::string&) -> t::SharedPixmap {
+    int now = ++running;
+    for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --running;
+    return small_pixmap();
+  };
+  auto cache = std::make_shared<t::ThumbnailCache>(ports);
+  std::atomic<int> redraws{0};
+  cache->set_redraw([&] { ++redraws; });
+  // Painting asks for every item again and again, as frames do.
+  EXPECT_TRUE(test_support::eventually([&] {
+    size_t cached = 0;
+    for (int i = 0; i < 10; ++i) cached += cache->get_highres("item-" + std::to_string(i), path) ? 1 : 0;
+    return cached == 10;
+  }));
+  EXPECT_TRUE(test_support::eventually([] { return t::ACTIVE_PREVIEW_WORKERS.load() == 0; }));
+  EXPECT_LE(most.load(), 2);
+  EXPECT_EQ(redraws.load(), 10);
 }
 
 TEST(PreviewRequests, WorkersLogTheirStepsAndAskForRedraws) {
