@@ -12,8 +12,6 @@ import {
   startStashList,
 } from "./searchModel";
 
-
-
 const ITEMS = [
   stashItem("1", "holiday-photo.JPG"),
   stashItem("2", "notes.md"),
