@@ -33,11 +33,12 @@ import uuid
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-from harness import (Pointer, Program, RecordingHandler, check, data_dir, envelope, failures,  # noqa: E402
+from harness import (DriverError, Pointer, Program, RecordingHandler, check, data_dir, envelope, failures,  # noqa: E402
                      set_general, wait_for, window_screenshot, x_window)
 from settings_e2e import FOCUSABLE, NAMELESS, key, png_bytes  # noqa: E402
 
 skipped = []
+DROP_AT = (20, 20)
 IDS = {name: str(uuid.uuid4()) for name in ["jpeg", "pdf", "html", "text", "folder", "photo", "notes", "lost"]}
 SCRIPTED_PAGE = ("<!doctype html><html><body><h1 id=t>Written text</h1>"
                  "<script>document.getElementById('t').textContent = 'Rewritten by a script';</script>"
@@ -103,7 +104,8 @@ return {name: e.getAttribute('aria-label') || e.textContent.trim().slice(0, 40) 
 def keyboard_scan(app, label, title):
     """Tab from the first control through all of them; rings and names."""
     app.window(label)
-    subprocess.run(["xdotool", "search", "--name", f"^{title}$", "windowactivate", "--sync"], check=False)
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
+                       check=False)
     time.sleep(0.3)
     expected = app.run(FOCUSABLE)
     seen = []
@@ -131,6 +133,19 @@ def main():
     opener = RecordingHandler()
     pointer = Pointer()
 
+    # The drop target is up before the search shows, so it takes no focus from it.
+    dropped = pathlib.Path.home() / "dropped.txt"
+    target = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_windows.py"), "target", str(dropped),
+                               *map(str, DROP_AT)], stdout=subprocess.PIPE, text=True)
+    target.stdout.readline()
+    try:
+        return run_all(program, shots, items, by_id, opener, pointer, dropped)
+    finally:
+        target.terminate()
+        target.wait(timeout=5)
+
+
+def run_all(program, shots, items, by_id, opener, pointer, dropped):
     with Program(program) as app:
         app.window("main").first_render_ready()
 
@@ -153,8 +168,15 @@ def main():
                 path = window_screenshot(title, shots / f"{name}.png")
                 print(f"screenshot {path}", flush=True)
 
+        def in_search(script, *args):
+            return app.window("stash-search").run(script, *args)
+
+        def in_preview(script, *args):
+            return app.window("quick-preview").run(script, *args)
+
         def activate(title):
-            subprocess.run(["xdotool", "search", "--name", f"^{title}$", "windowactivate", "--sync"], check=False)
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
+                       check=False)
             time.sleep(0.3)
 
         # -- search
@@ -166,33 +188,33 @@ def main():
         selected = "return document.querySelector('[data-row][aria-selected=true]')?.dataset.row ?? null"
         listed = [i["id"] for i in items if not i["missing"]]
         check("the search lists every item that is not missing",
-              bool(wait_for(lambda: search.run(rows) == listed, 5)))
-        check("the count reads 7 items", search.run("return document.querySelector('[data-count]').textContent")
+              bool(wait_for(lambda: in_search(rows) == listed, 5)))
+        check("the count reads 7 items", in_search("return document.querySelector('[data-count]').textContent")
               == "7 items")
         for theme in ["dark", "light"]:
             set_general(app.window("main"), theme=theme)
             app.window("stash-search")
-            wait_for(lambda: search.run("return document.documentElement.dataset.theme") == theme, 3)
+            wait_for(lambda: in_search("return document.documentElement.dataset.theme") == theme, 3)
             shot("PebbleCove Search", f"search-results-{theme}")
         app.window("stash-search")
         activate("PebbleCove Search")
         key("Down")
         key("Down")
-        check("the arrows move the selection", search.run(selected) == listed[2])
+        check("the arrows move the selection", in_search(selected) == listed[2])
         subprocess.run(["xdotool", "type", "--delay", "60", "photo"], check=True)
-        check("typing filters the list", bool(wait_for(lambda: search.run(rows) == [IDS["photo"]], 3)))
-        check("and selects the first row again", search.run(selected) == IDS["photo"])
-        check("one match reads 1 items", search.run("return document.querySelector('[data-count]').textContent")
+        check("typing filters the list", bool(wait_for(lambda: in_search(rows) == [IDS["photo"]], 3)))
+        check("and selects the first row again", in_search(selected) == IDS["photo"])
+        check("one match reads 1 items", in_search("return document.querySelector('[data-count]').textContent")
               == "1 items")
         subprocess.run(["xdotool", "type", "--delay", "40", "zzz"], check=True)
-        wait_for(lambda: search.run(rows) == [], 3)
+        wait_for(lambda: in_search(rows) == [], 3)
         for theme in ["dark", "light"]:
             set_general(app.window("main"), theme=theme)
             app.window("stash-search")
             time.sleep(0.3)
             shot("PebbleCove Search", f"search-no-matches-{theme}")
         app.window("stash-search")
-        check("no matches shows its panel", "No matches" in (search.run(
+        check("no matches shows its panel", "No matches" in (in_search(
             "return document.querySelector('[data-empty]')?.textContent") or ""))
         activate("PebbleCove Search")
         key("Return")
@@ -201,10 +223,10 @@ def main():
         check("Enter and Ctrl+Backspace with no rows do nothing",
               opener.opened() == [] and len(stash_ids()) == len(items))
         app.window("stash-search")
-        search.run("""const e = document.querySelector('input');
+        in_search("""const e = document.querySelector('input');
             Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(e, '');
             e.dispatchEvent(new Event('input', {bubbles: true}));""")
-        wait_for(lambda: search.run(rows) == listed, 3)
+        wait_for(lambda: in_search(rows) == listed, 3)
         activate("PebbleCove Search")
         key("Down")
         key("Return")
@@ -217,58 +239,56 @@ def main():
             key("ctrl+BackSpace")
             check("Ctrl+Backspace puts the selected item back: it leaves the stash",
                   bool(wait_for(lambda: listed[1] not in stash_ids(), 5)))
-            check("and leaves the search list", bool(wait_for(lambda: listed[1] not in search.run(rows), 3)))
+            check("and leaves the search list", bool(wait_for(lambda: listed[1] not in in_search(rows), 3)))
         else:
             check("the search is still shown after opening a file", False)
 
-        # A press on a row drags its file; a drop target records the URI.
-        dropped = pathlib.Path.home() / "dropped.txt"
+        # A press on a row drags its file onto the drop target.
+        app.window("stash-search")
+        activate("PebbleCove Search")
         box = x_window("^PebbleCove Search$")
-        target = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_windows.py"), "target", str(dropped),
-                                   str(box["X"] + box["WIDTH"] + 40), str(box["Y"])],
-                                  stdout=subprocess.PIPE, text=True)
-        try:
-            target.stdout.readline()
-            activate("PebbleCove Search")
-            row = search.run("const r = document.querySelectorAll('[data-row]')[0].getBoundingClientRect();"
-                             "return [r.left + 60, r.top + r.height / 2]")
-            start = (box["X"] + int(row[0]), box["Y"] + int(row[1]))
-            end = (box["X"] + box["WIDTH"] + 140, box["Y"] + 60)
-            pointer.move(*start)
-            time.sleep(0.2)
-            pointer.down()
-            time.sleep(0.3)
-            pointer.glide(start, end, steps=15, pause=0.03)
-            time.sleep(0.3)
-            pointer.up()
-            got = wait_for(lambda: dropped.exists() and dropped.read_text().split(), 5)
-            want = pathlib.Path(by_id[listed[0]]["stagedPath"]).as_uri()
-            check(f"a press on a row drags its file to the target {got}", bool(got) and got[0] == want)
-        finally:
-            target.terminate()
-            target.wait(timeout=5)
+        row = in_search("const r = document.querySelectorAll('[data-row]')[0].getBoundingClientRect();"
+                        "return [r.left + 60, r.top + r.height / 2]")
+        start = (box["X"] + int(row[0]), box["Y"] + int(row[1]))
+        end = (DROP_AT[0] + 100, DROP_AT[1] + 60)
+        pointer.move(*start)
+        time.sleep(0.2)
+        pointer.down()
+        time.sleep(0.3)
+        pointer.glide(start, end, steps=15, pause=0.03)
+        time.sleep(0.3)
+        pointer.up()
+        got = wait_for(lambda: dropped.exists() and dropped.read_text().split(), 5)
+        want = pathlib.Path(by_id[listed[0]]["stagedPath"]).as_uri()
+        check(f"a press on a row drags its file to the target {got}", bool(got) and got[0] == want)
 
         # Focus elsewhere hides the search; the next open keeps the query.
         ok("open_stash_search")
         app.window("stash-search")
         activate("PebbleCove Search")
         subprocess.run(["xdotool", "type", "--delay", "60", "notes"], check=True)
-        wait_for(lambda: search.run(rows) == [IDS["notes"]], 3)
-        activate("PebbleCove")
+        typed = wait_for(lambda: in_search(rows) == [IDS["notes"], IDS["folder"]], 3)
+        value = in_search("return document.querySelector('input').value")
+        active = in_search("return document.activeElement.tagName")
+        check(f"after a press on a row typing still filters ({value!r}, focus on {active})", bool(typed))
+        activate("PebbleCove Test Target")
         check("another window taking the focus hides the search",
               bool(wait_for(lambda: x_window("^PebbleCove Search$") is None, 5)))
         ok("open_stash_search")
         check("the next open shows it again", bool(wait_for(lambda: x_window("^PebbleCove Search$"), 5)))
-        check("with the query kept", app.window("stash-search").run("return document.querySelector('input').value")
-              == "notes")
+        kept = in_search("return document.querySelector('input').value")
+        check(f"with the query kept ({kept!r})", kept == "notes")
         keyboard_scan(app, "stash-search", "PebbleCove Search")
         app.window("stash-search")
-        search.run("document.querySelector('button[aria-label=Close]').click()")
+        try:
+            in_search("setTimeout(() => document.querySelector('button[aria-label=Close]').click(), 50)")
+        except DriverError:
+            pass  # the page may go before its answer
         check("the close button destroys the window", bool(wait_for(lambda: "stash-search" not in app.labels(), 5)))
         ok("open_stash_search")
         fresh = app.window("stash-search")
         fresh.first_render_ready()
-        check("the next open starts with an empty query", fresh.run("return document.querySelector('input').value")
+        check("the next open starts with an empty query", in_search("return document.querySelector('input').value")
               == "")
 
         # -- preview
@@ -286,21 +306,21 @@ def main():
             preview = app.window("quick-preview")
             preview.first_render_ready()
             item = by_id[IDS[name]]
-            shown = wait_for(lambda: preview.run(
+            shown = wait_for(lambda: in_preview(
                 "return document.querySelector('[data-preview-title]').textContent === arguments[0] && "
                 "document.querySelector('main [data-preview]')?.dataset.preview", item["name"]) == kind and kind, 10)
             check(f"the {name} item shows the {kind} preview", shown == kind)
             if name == "jpeg":
-                src = preview.run("return document.querySelector('main img').getAttribute('src')")
+                src = in_preview("return document.querySelector('main img').getAttribute('src')")
                 check("the JPEG shows its stored picture, not the file", src == item["preview"])
-                size = preview.run("const i = document.querySelector('main img');"
+                size = in_preview("const i = document.querySelector('main img');"
                                    "return [i.naturalWidth, i.clientWidth]")
                 check(f"at its own size {size}", size == [256, 256])
             if name == "folder":
-                check("the folder card reads Application bundle", preview.run(
+                check("the folder card reads Application bundle", in_preview(
                     "return document.querySelector('[data-card-kind]').textContent") == "Application bundle · 9.0 B")
             if name == "html":
-                check("the frame is sandboxed without allowances", preview.run(
+                check("the frame is sandboxed without allowances", in_preview(
                     "return document.querySelector('iframe').getAttribute('sandbox')") == "")
             for theme in ["dark", "light"]:
                 set_general(app.window("main"), theme=theme)
@@ -314,7 +334,7 @@ def main():
             # The shown item leaves the stash and comes back by undo.
             ok("open_quick_preview", {"itemId": IDS["jpeg"]})
             preview = app.window("quick-preview")
-            wait_for(lambda: preview.run("return document.querySelector('[data-preview-title]').textContent")
+            wait_for(lambda: in_preview("return document.querySelector('[data-preview-title]').textContent")
                      == "beach.jpg", 5)
             ok("remove_stash_item", {"id": IDS["jpeg"]})
             message = "return document.querySelector('[data-preview=message]')?.textContent ?? null"

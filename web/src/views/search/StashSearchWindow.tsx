@@ -201,7 +201,12 @@ export function StashSearchWindow() {
                       transition={rowMotion}
                       onMouseEnter={() => setSelectedIndex(index)}
                       onDoubleClick={() => openItem(item)}
-                      onMouseDown={(e) => e.button === 0 && drag(item)}
+                      onMouseDown={(e) => {
+                        if (e.button !== 0) return;
+                        // The field keeps the focus, so typing goes on filtering.
+                        e.preventDefault();
+                        drag(item);
+                      }}
                       className="group flex cursor-default items-center gap-3 rounded-[12px] px-2.5 py-2 transition-colors duration-150"
                       style={{ background: on ? "var(--color-surface-2)" : "transparent" }}
                     >
