@@ -164,7 +164,7 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
 
         def shot(title, name):
             if shots:
-                time.sleep(0.4)
+                time.sleep(1.0)  # the whole window repaints after a theme change
                 path = window_screenshot(title, shots / f"{name}.png")
                 print(f"screenshot {path}", flush=True)
 

@@ -80,12 +80,13 @@ def main():
 
             def shot(name):
                 if shots:
-                    time.sleep(0.4)
+                    time.sleep(1.0)  # the whole window repaints after a theme change
                     box = x_window("^PebbleCove$")
                     screenshot(shots / f"updates-{name}.png",
                                (box["X"], box["Y"], box["WIDTH"], box["HEIGHT"]) if box else None)
 
-            version = main_window.invoke("get_app_info")["value"]["version"]
+            app.window("notifications").first_render_ready()
+            version = app.window("main").invoke("get_app_info")["value"]["version"]
             check("the Account tab opens", bool(account()))
             line = wait_for(lambda: run("return document.querySelector('[data-version]').textContent")
                             == f"v{version}", 5)
@@ -94,8 +95,8 @@ def main():
             run(CLICK_TEXT, "Check now")
             check("Check now shows Update available: 99.0.0",
                   bool(wait_for(lambda: app.window("main").run(HINT) == "Update available: 99.0.0", 10)))
-            check("and the toast Update available", bool(wait_for(
-                lambda: any(t.startswith("Update available") and "99.0.0" in t for t in toasts()), 5)))
+            seen = wait_for(lambda: [t for t in toasts() if t == "Update available99.0.0"], 5)
+            check(f"and the toast Update available with the version ({toasts()})", bool(seen))
             for theme in ["dark", "light"]:
                 set_general(app.window("main"), theme=theme)
                 account()
@@ -111,7 +112,6 @@ def main():
             check("and Check now again", run(CLICK_TEXT.replace("e.click(); ", ""), "Check now") is True)
 
             serve({"status": 500, "body": "boom"})
-            app.window("notifications").run("return true")
             app.window("main")
             run(CLICK_TEXT, "Check now")
             hint = wait_for(lambda: (h := app.window("main").run(HINT)) and h.startswith("updater check") and h, 10)
