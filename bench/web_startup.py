@@ -22,7 +22,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 from harness import Program  # noqa: E402
 
-WINDOWS = ["main", "notifications", "stash-search"]
+WINDOWS = ["main", "notifications", "stash-search", "quick-preview"]
 TIMES = """
 const m = window.__PEBBLECOVE_METADATA__.currentWindow;
 const mark = performance.getEntriesByName('pebblecove:first-render')[0];
@@ -54,6 +54,9 @@ def one_launch(program, env):
         for label in WINDOWS:
             if label == "stash-search":
                 app.window("main").emit("dock-open-search", None)
+            if label == "quick-preview":
+                item = app.window("main").invoke("add_text_to_stash", {"content": "bench"})["value"]
+                app.window("main").invoke("open_quick_preview", {"itemId": item["id"]})
             app.window(label)
             times[label] = app.wait_until(TIMES, 30, 0.02)
     time.sleep(0.5)  # the program ends with the session

@@ -312,8 +312,18 @@ def tab_walk(window, expected, within=None, press=None):
     names as FOCUSED gives them; inside the element `within` selects, when
     given), then once for each further one; what FOCUSED saw at each stop.
     Tab goes on from wherever the focus was, so the walk finds its start."""
-    press = press or (lambda: (subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True),
-                               time.sleep(0.12)))
+    key = press or (lambda: (subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True),
+                             time.sleep(0.12)))
+    # A key reaches a slow page late: each press waits for its focus change
+    # (a focus that stays put, as on a lone control, gives up after 2 s).
+    window.run("if (!window.__focusSeq) { window.__focusSeq = 1;"
+               " document.addEventListener('focusin', () => { window.__focusSeq += 1; }, true); }")
+
+    def press():
+        before = window.run("return window.__focusSeq")
+        key()
+        wait_for(lambda: window.run("return window.__focusSeq") != before, 2)
+
     first = None
     for _ in range(len(expected) + 40):
         press()

@@ -361,7 +361,13 @@ def main():
                 if name == "dock":
                     run("[...document.querySelectorAll('button[aria-expanded]')]"
                         ".find((b) => b.textContent.includes('Pill interaction')).click()")
-                expected = run(FOCUSABLE)
+                # The tab's controls, once they have all rendered.
+                expected, last = run(FOCUSABLE), None
+                for _ in range(10):
+                    if expected == last:
+                        break
+                    time.sleep(0.3)
+                    last, expected = expected, run(FOCUSABLE)
                 seen = tab_walk(app.window("main"), expected, press=lambda: key("Tab"))
                 names = [s["name"] if s else None for s in seen]
                 check(f"Tab reaches every control of {name} in order ({len(expected)})", names == expected)

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { emit, invoke, listen } from "./index";
+import { emit, invoke, listen, startFileDrag } from "./index";
 import { deliver } from "./events";
 import { viewForFragment } from "../routes";
 import { notifyToast } from "../stores/notifyToast";
@@ -86,6 +86,31 @@ describe("events", () => {
       { kind: "error", title: "Couldn’t check for updates", message: "network: timed out" },
       { kind: "info", title: "You’re on the latest version" },
     ]);
+  });
+});
+
+describe("startFileDrag", () => {
+  it("calls the drag plug-in with item, image, options and an event channel", async () => {
+    answer = () => ({ ok: true, value: null });
+    await startFileDrag(["/s/1/a.png"], "");
+    await startFileDrag(["/s/1/a.png", "/s/2/b"], "", "move");
+    expect(calls.map((c) => c.cmd)).toEqual(["plugin:drag|start_drag", "plugin:drag|start_drag"]);
+    const [plain, moved] = calls.map((c) => c.args as Record<string, unknown>);
+    expect(plain).toMatchObject({ item: ["/s/1/a.png"], image: "", options: {} });
+    expect(moved).toMatchObject({ item: ["/s/1/a.png", "/s/2/b"], options: { mode: "move" } });
+    expect(typeof plain.onEvent).toBe("string");
+    expect(plain.onEvent).not.toBe(moved.onEvent);
+  });
+
+  it("hands the channel's events to the handler and passes a refusal on", async () => {
+    answer = (cmd) => (cmd.startsWith("plugin:drag") ? { error: "start_drag: /gone: No such file" } : { ok: true, value: null });
+    const heard: unknown[] = [];
+    await expect(startFileDrag(["/gone"], "", undefined, (e) => heard.push(e))).rejects.toMatch(/No such file/);
+    expect(calls.map((c) => c.cmd)).toEqual(["plugin:event|listen", "plugin:drag|start_drag", "plugin:event|unlisten"]);
+    answer = () => ({ ok: true, value: null });
+    await startFileDrag(["/s/1/a"], "", "copy", (e) => heard.push(e));
+    deliver(String((calls.at(-1)!.args as { onEvent: string }).onEvent), '{"result":"dropped"}');
+    expect(heard).toEqual([{ result: "dropped" }]);
   });
 });
 

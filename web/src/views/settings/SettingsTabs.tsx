@@ -7,6 +7,7 @@ import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { AccountTab } from "./account/AccountTab";
 import { HelpSection } from "./account/HelpSection";
+import { UpdatesSection } from "./account/UpdatesSection";
 import { ActivationTab } from "./activation/ActivationTab";
 import { AdvancedTab } from "./advanced/AdvancedTab";
 import { ConvertTab } from "./convert/ConvertTab";
@@ -29,7 +30,7 @@ function tabContent(tab: TabId, props: TabProps): ReactNode {
     case "advanced":
       return <AdvancedTab {...props} />;
     case "account":
-      return <AccountTab help={<HelpSection />} />;
+      return <AccountTab updates={<UpdatesSection {...props} />} help={<HelpSection />} />;
   }
 }
 

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, invoke } from "../../bridge";
 import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
+import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
 import { bridgeBackend } from "../../stores/backend";
@@ -10,6 +11,7 @@ import { useActivationEventFeed, useNotificationHistorySync } from "../../stores
 import type { AppInfo } from "../../types";
 import logo from "../../assets/logo-light.svg";
 import { AccountButton } from "./AccountButton";
+import { UpdateAutoCheck } from "./account/UpdateAutoCheck";
 import { ConvertDialog } from "./convert/ConvertDialog";
 import { useConvertDialogStore } from "./convert/convertDialogStore";
 import { startDockRequests } from "./dockRequests";
@@ -64,6 +66,10 @@ export function SettingsWindow() {
     [],
   );
 
+  useEffect(() => {
+    if (appInfo.data) useAppInfoStore.getState().setAppInfo(appInfo.data);
+  }, [appInfo.data]);
+
   const version = appInfo.data?.version;
   return (
     <WindowFrame>
@@ -85,6 +91,7 @@ export function SettingsWindow() {
         </ErrorBoundary>
       </div>
       <ConvertDialog />
+      <UpdateAutoCheck />
     </WindowFrame>
   );
 }

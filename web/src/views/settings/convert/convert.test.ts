@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { fakeBackend, settle } from "../../../testing/fakeBackend";
-import type { ConversionKind, Preferences, QuickConvertPreset, StashItem } from "../../../types";
+import { stashItem } from "../../../testing/stashItem";
+import type { ConversionKind, Preferences, QuickConvertPreset } from "../../../types";
 import {
   addPreset,
   changePreset,
@@ -23,19 +24,7 @@ const webp85: ConversionKind = { type: "image", format: "webp", quality: 85, max
 const jpeg: ConversionKind = { type: "image", format: "jpeg", quality: 70, maxDimension: 1024 };
 const markdown: ConversionKind = { type: "document", format: "markdown" };
 
-const item = (id: string, name: string, sizeBytes = 1000): StashItem => ({
-  id,
-  kind: "file",
-  name,
-  sizeBytes,
-  path: null,
-  stagedPath: `/stage/${id}/${name}`,
-  preview: null,
-  mimeType: null,
-  selected: false,
-  stagedAt: 0,
-  missing: false,
-});
+const item = (id: string, name: string, sizeBytes = 1000) => stashItem(id, name, { sizeBytes });
 
 describe("item class", () => {
   it.each([

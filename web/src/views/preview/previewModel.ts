@@ -1,0 +1,136 @@
+// The quick preview's plain parts: which item, which preview, the texts.
+
+import { extensionOf } from "../../icons/fileTypeIcon";
+import { failureText } from "../../stores/commandQuery";
+import { subscribe, together, type Backend } from "../../stores/backend";
+import type { StashItem } from "../../types";
+
+export const NOT_IN_STASH = "This item is no longer in the stash.";
+export const TEXT_CAP_BYTES = 1048576;
+export const NATIVE_TARGET_PX = 768;
+
+// "#preview/{id}": the id is everything after the first "/".
+export function itemIdFromFragment(hash: string): string | null {
+  const fragment = hash.startsWith("#") ? hash.slice(1) : hash;
+  if (!fragment.startsWith("preview")) return null;
+  const slash = fragment.indexOf("/");
+  if (slash < 0 || slash === fragment.length - 1) return null;
+  return fragment.slice(slash + 1);
+}
+
+const HTML = new Set(["html", "htm"]);
+const TEXT = new Set([
+  "txt", "md", "markdown", "json", "toml", "yaml", "yml", "xml", "csv", "log", "rs", "ts", "tsx", "js", "jsx",
+  "css", "scss", "py", "sh", "bat", "ps1", "cfg", "ini", "c", "cpp", "cc", "h", "hpp", "go", "java", "kt",
+  "swift", "rb", "php", "sql",
+]);
+const NATIVE = new Set([
+  "pdf", "doc", "ppt", "xls", "rtf", "pages", "key", "numbers", "mp4", "mov", "m4v", "avi", "mkv", "webm", "mp3",
+  "m4a", "flac", "wav", "heic", "heif", "raw", "cr2", "nef", "tif", "tiff", "usdz", "obj", "stl",
+]);
+
+export type ExtensionClass = "html" | "text" | "native" | null;
+
+export function extensionClass(name: string): ExtensionClass {
+  const ext = extensionOf(name);
+  if (HTML.has(ext)) return "html";
+  if (TEXT.has(ext)) return "text";
+  if (NATIVE.has(ext)) return "native";
+  return null;
+}
+
+export type PreviewKind = "image" | "html" | "folder" | "native" | "text" | "file";
+
+// First match wins.
+export function choosePreview(item: StashItem): PreviewKind {
+  const cls = extensionClass(item.name);
+  if ((item.kind === "image" && item.preview) || item.preview?.startsWith("data:image/")) return "image";
+  if (cls === "html" && item.stagedPath) return "html";
+  if (item.kind === "folder") return "folder";
+  if (item.stagedPath && cls === "native") return "native";
+  if (item.kind === "text" || cls === "text") return "text";
+  return "file";
+}
+
+const UNITS = ["B", "KB", "MB", "GB", "TB"];
+
+export function formatFileSize(bytes: number): string {
+  if (!(bytes > 0)) return "0 B";
+  let value = bytes;
+  let unit = 0;
+  while (value >= 1024 && unit < UNITS.length - 1) {
+    value /= 1024;
+    unit++;
+  }
+  return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${UNITS[unit]}`;
+}
+
+// Footer, left side.
+export function itemDetails(item: StashItem | null): string {
+  if (!item) return "";
+  const parts: string[] = [];
+  if (item.mimeType) parts.push(item.mimeType);
+  if (item.sizeBytes > 0) parts.push(formatFileSize(item.sizeBytes));
+  return parts.join(" · ");
+}
+
+export function isBundle(name: string): boolean {
+  return name.toLowerCase().endsWith(".app");
+}
+
+// A stored excerpt shown in place of the file's text carries the ending mark.
+export function excerptText(preview: string | null): string {
+  return preview ? `${preview}\n\n…` : "";
+}
+
+export interface PreviewState {
+  itemId: string | null;
+  item: StashItem | null;
+  message: string | null;
+}
+
+export interface PreviewTracker {
+  state(): PreviewState;
+  // A "quick-preview-show" payload or a new fragment's id.
+  show(id: unknown): void;
+  stop(): void;
+}
+
+// Follows one item id through "quick-preview-show" and every stash change.
+// Each fetch of the list is dropped when the id changed before it answered.
+export function startPreviewTracker(
+  backend: Backend,
+  initialId: string | null,
+  onChange: (state: PreviewState) => void,
+): PreviewTracker {
+  let state: PreviewState = { itemId: null, item: null, message: null };
+  let fetchSeq = 0;
+  let stopped = false;
+  const set = (patch: Partial<PreviewState>) => {
+    state = { ...state, ...patch };
+    if (!stopped) onChange(state);
+  };
+  const found = (list: StashItem[]) => {
+    const item = Array.isArray(list) ? list.find((i) => i.id === state.itemId) : undefined;
+    set(item ? { item, message: null } : { item: null, message: NOT_IN_STASH });
+  };
+  const select = (id: string) => {
+    if (id === state.itemId) return;
+    const seq = ++fetchSeq;
+    set({ itemId: id });
+    backend.invoke<StashItem[]>("get_stash_items").then(
+      (list) => !stopped && seq === fetchSeq && found(list),
+      (error) => !stopped && seq === fetchSeq && set({ message: failureText(error) }),
+    );
+  };
+  const show = (id: unknown) => {
+    if (typeof id === "string" && id !== "") select(id);
+  };
+  const stop = together(
+    subscribe<string>(backend, "quick-preview-show", show),
+    subscribe<StashItem[]>(backend, "stash-changed", (list) => state.itemId !== null && found(list)),
+    () => (stopped = true),
+  );
+  if (initialId) select(initialId);
+  return { state: () => state, show, stop };
+}

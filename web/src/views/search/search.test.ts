@@ -1,0 +1,106 @@
+import { describe, expect, it } from "vitest";
+import { fakeBackend, settle } from "../../testing/fakeBackend";
+import { stashItem } from "../../testing/stashItem";
+import type { StashItem } from "../../types";
+import {
+  clampSelection,
+  filterItems,
+  formatCompactSize,
+  itemPath,
+  releaseItem,
+  searchKeyAction,
+  startStashList,
+} from "./searchModel";
+
+const ITEMS = [
+  stashItem("1", "holiday-photo.JPG"),
+  stashItem("2", "notes.md"),
+  stashItem("3", "photo-lost.png", { missing: true }),
+  stashItem("4", "Photos"),
+];
+
+describe("the filter", () => {
+  it.each([
+    ["", ["1", "2", "4"]],
+    ["   ", ["1", "2", "4"]],
+    [" Photo ", ["1", "4"]],
+    ["lost", []],
+    ["NOTES.MD", ["2"]],
+    ["zzz", []],
+  ])("%j lists %j", (query, ids) => {
+    expect(filterItems(ITEMS, query).map((i) => i.id)).toEqual(ids);
+  });
+});
+
+describe("compact sizes", () => {
+  it.each([
+    [5 * 1024 ** 3, "5120.0 MB"],
+    [1536, "1.5 KB"],
+    [100, "100 B"],
+    [1048575, "1024.0 KB"],
+    [0, ""],
+  ])("%d bytes: %j", (bytes, text) => {
+    expect(formatCompactSize(bytes)).toBe(text);
+  });
+});
+
+describe("selection and keys", () => {
+  it("releasing the selected last of three rows selects the new last", () => {
+    const three = ITEMS.filter((i) => !i.missing);
+    const after = filterItems(three.slice(0, 2), "");
+    expect(clampSelection(2, after.length)).toBe(1);
+    expect(clampSelection(0, 0)).toBe(0);
+    expect(clampSelection(1, 3)).toBe(1);
+  });
+
+  it.each<[string, boolean, number, number, ReturnType<typeof searchKeyAction>]>([
+    ["ArrowDown", false, 2, 3, { select: 2 }],
+    ["ArrowDown", false, 0, 3, { select: 1 }],
+    ["ArrowUp", false, 0, 3, { select: 0 }],
+    ["ArrowUp", false, 2, 3, { select: 1 }],
+    ["Enter", false, 1, 3, { open: 1 }],
+    ["Backspace", true, 1, 3, { remove: 1 }],
+    ["Backspace", false, 1, 3, null],
+    ["a", false, 1, 3, null],
+    ["Enter", false, 0, 0, null],
+    ["ArrowDown", false, 0, 0, null],
+    ["Backspace", true, 0, 0, null],
+  ])("%s (command %s) at %d of %d rows: %j", (key, command, index, length, action) => {
+    expect(searchKeyAction(key, command, index, length)).toEqual(action);
+  });
+
+  it.each<[Partial<StashItem>, string | null]>([
+    [{ stagedPath: "/s/1/a", path: "/home/a" }, "/s/1/a"],
+    [{ stagedPath: null, path: "/home/a" }, "/home/a"],
+    [{ stagedPath: null, path: null }, null],
+  ])("the path of %j is %j", (patch, path) => {
+    expect(itemPath(stashItem("1", "a", patch))).toBe(path);
+  });
+});
+
+describe("the list", () => {
+  it("is fetched at start and after every stash change; a failure empties it", async () => {
+    const backend = fakeBackend();
+    let items: StashItem[] = [stashItem("x", "x")];
+    const stop = startStashList(backend, (list) => (items = list));
+    backend.pending[0].reject("boom");
+    await settle();
+    expect(items).toEqual([]);
+    backend.fire("stash-changed", null);
+    backend.pending[1].resolve(ITEMS);
+    await settle();
+    expect(items).toBe(ITEMS);
+    stop();
+    backend.fire("stash-changed", null);
+    expect(backend.pending.length).toBe(2);
+  });
+
+  it("release sends the id and passes a failure on", async () => {
+    const backend = fakeBackend();
+    backend.answer("release_stash_item", () => {
+      throw "not staged";
+    });
+    await expect(releaseItem(backend, "4")).rejects.toBe("not staged");
+    expect(backend.calls).toEqual([{ cmd: "release_stash_item", args: { id: "4" } }]);
+  });
+});

@@ -1,0 +1,65 @@
+// The stash search's plain parts: the filter, the selection and its keys.
+
+import { subscribe, together, type Backend } from "../../stores/backend";
+import type { StashItem } from "../../types";
+
+// Items whose staged copy is there, in stash order, whose name holds the query.
+export function filterItems(items: StashItem[], query: string): StashItem[] {
+  const q = query.trim().toLowerCase();
+  return items.filter((i) => !i.missing && (q === "" || i.name.toLowerCase().includes(q)));
+}
+
+export function formatCompactSize(bytes: number): string {
+  if (bytes === 0) return "";
+  if (bytes < 1024) return `${bytes} B`;
+  if (bytes < 1048576) return `${(bytes / 1024).toFixed(1)} KB`;
+  return `${(bytes / 1048576).toFixed(1)} MB`;
+}
+
+// Where an item is opened and dragged from.
+export function itemPath(item: StashItem): string | null {
+  return item.stagedPath || item.path || null;
+}
+
+// After the list shrank below the selection: its last row (0 for none).
+export function clampSelection(index: number, length: number): number {
+  return index < length ? index : Math.max(0, length - 1);
+}
+
+export type SearchKeyAction = { select: number } | { open: number } | { remove: number } | null;
+
+// A key in the search field; null leaves it to edit the query.
+export function searchKeyAction(key: string, command: boolean, index: number, length: number): SearchKeyAction {
+  if (length === 0) return null;
+  switch (key) {
+    case "ArrowDown":
+      return { select: Math.min(index + 1, length - 1) };
+    case "ArrowUp":
+      return { select: Math.max(index - 1, 0) };
+    case "Enter":
+      return { open: index };
+    case "Backspace":
+      return command ? { remove: index } : null;
+    default:
+      return null;
+  }
+}
+
+// The list as last fetched: at start and after every stash change. Fetches
+// are not ordered; the last answer wins. A failure empties the list.
+export function startStashList(backend: Backend, setItems: (items: StashItem[]) => void): () => void {
+  let live = true;
+  const fetch = () => {
+    backend.invoke<StashItem[]>("get_stash_items").then(
+      (items) => live && setItems(Array.isArray(items) ? items : []),
+      () => live && setItems([]),
+    );
+  };
+  fetch();
+  return together(subscribe(backend, "stash-changed", fetch), () => (live = false));
+}
+
+// The answer is not used: the list changes through the next "stash-changed".
+export async function releaseItem(backend: Backend, id: string): Promise<void> {
+  await backend.invoke("release_stash_item", { id });
+}

@@ -1,0 +1,21 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../../../bridge";
+import { notifyToast } from "../../../stores/notifyToast";
+import { usePrefsStore } from "../../../stores/prefs";
+import { autoCheckEnabled, createUpdateAutoCheck, systemClock } from "./updates";
+
+// The page-long background check: announces each new version once.
+export function UpdateAutoCheck() {
+  const enabled = usePrefsStore((s) => autoCheckEnabled(s.prefs));
+  const [auto] = useState(() =>
+    createUpdateAutoCheck({
+      invoke,
+      clock: systemClock,
+      toast: (kind, title, message) => void notifyToast(kind, title, message).catch(() => {}),
+      prefs: () => usePrefsStore.getState().prefs,
+    }),
+  );
+  useEffect(() => () => auto.dispose(), [auto]);
+  useEffect(() => auto.setEnabled(enabled), [auto, enabled]);
+  return null;
+}
