@@ -126,6 +126,17 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
       gtk_widget_set_visual(window_, visual);
     }
     gtk_widget_set_app_paintable(window_, TRUE);
+    // The page draws translucent pixels over whatever the buffer held:
+    // every frame starts from transparent, or old content shows through.
+    g_signal_connect(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                       cairo_save(cr);
+                       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                       cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                       cairo_paint(cr);
+                       cairo_restore(cr);
+                       return FALSE;
+                     }),
+                     nullptr);
   }
 
   content_ = webkit_user_content_manager_new();
