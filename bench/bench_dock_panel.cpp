@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   auto scheduler = std::make_shared<CountingScheduler>();
   auto panel = std::make_shared<TimedPanel>();
   platform::Ports ports{std::make_shared<platform::linux::SteadyClock>(), scheduler, std::make_shared<Queue>(),
-                        panel, std::make_shared<NoHost>(), std::make_shared<platform::Sentinel>()};
+                        panel, std::make_shared<NoHost>(), std::make_shared<platform::Sentinel>(), nullptr};
   auto dock = nd::panel::spawn(stash, [prefs] { return prefs; }, ports);
 
   auto shown = Clock::now();

@@ -67,4 +67,32 @@ bool FakePanel::display() {
   return true;
 }
 
+size_t FakeHost::count(const std::string& event) const {
+  std::lock_guard lock(mu);
+  return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == event; }));
+}
+
+bool FakeSpawner::take(Task task, size_t& counter) {
+  if (refuse) return false;
+  std::lock_guard lock(mu_);
+  ++counter;
+  queue_.push_back(std::move(task));
+  return true;
+}
+
+size_t FakeSpawner::run_all() {
+  size_t ran = 0;
+  for (;;) {
+    Task task;
+    {
+      std::lock_guard lock(mu_);
+      if (queue_.empty()) return ran;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (task) task();
+    ++ran;
+  }
+}
+
 }  // namespace platform::fake
