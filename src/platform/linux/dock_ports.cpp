@@ -97,10 +97,12 @@ struct GtkPanel::Impl {
     return TRUE;
   }
 
-  // Crossings made by grabs (a drag starting) are no entry or exit.
+  // A grab taking the pointer (a drag starting here) is no exit; its
+  // release, with the pointer elsewhere, is.
   static gboolean on_crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (!self->events || e->mode != GDK_CROSSING_NORMAL || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    bool counts = e->mode == GDK_CROSSING_NORMAL || e->mode == GDK_CROSSING_UNGRAB;
+    if (!self->events || !counts || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
     if (e->type == GDK_ENTER_NOTIFY) {
       self->events->on_enter(static_cast<float>(e->x), static_cast<float>(e->y));
     } else {

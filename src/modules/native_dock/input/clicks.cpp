@@ -52,8 +52,8 @@ bool DockView::hit_test(float x, float y) {
   return !state.menu.is_closed() && first_containing(state.menu_rects, x, y).has_value();
 }
 
-std::optional<std::vector<platform::WindowRect>> DockView::claimed_region() {
-  double height = ports.panel->frame().height;
+std::optional<std::vector<platform::WindowRect>> DockView::claimed_region(std::optional<double> view_height) {
+  double height = view_height.value_or(ports.panel->frame().height);
   std::lock_guard lock(state_mu);
   const HitRect& bar = state.bar_rect;
   if (bar.w <= 0) return std::nullopt;

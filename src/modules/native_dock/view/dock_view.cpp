@@ -182,13 +182,14 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   render::Pixmap& pm = *out.pixmap;
   pm.flush();
   blit(platform::PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
+  double height = pm.height();
   shared->static_cache.give_back(std::move(pm));
-  update_input_region();
+  update_input_region(height);
   schedule_tick_if_needed();
 }
 
-void DockView::update_input_region() {
-  auto region = claimed_region();
+void DockView::update_input_region(double height) {
+  auto region = claimed_region(height);
   if (input_region && *input_region == region) return;
   input_region = region;
   ports.panel->set_input_region(region);

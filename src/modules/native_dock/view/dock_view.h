@@ -70,8 +70,9 @@ class DockView : public platform::PanelEvents {
   void handle_click(float x, float y, bool right, int clicks);
   void mouse_up();
   bool hit_test(float x, float y);
-  // What hit_test claims of the last frame; none before the first one.
-  std::optional<std::vector<platform::WindowRect>> claimed_region();
+  // What hit_test claims of the last frame (in a view `height` high,
+  // the panel's when not given); none before the first one.
+  std::optional<std::vector<platform::WindowRect>> claimed_region(std::optional<double> height = std::nullopt);
   // Drop-in (drop/drop_in.cpp) and the end of a drag-out (drag/drag_out.cpp).
   bool perform_drop(std::vector<std::string> paths);
   void drag_ended(bool none);
@@ -124,7 +125,7 @@ class DockView : public platform::PanelEvents {
 
  private:
   void schedule_tick_if_needed();
-  void update_input_region();
+  void update_input_region(double height);
   // Starts a drag of the pressed tile; the caller holds no lock.
   void start_drag(const Press& press);
 };

@@ -211,3 +211,28 @@ TEST_F(Clicks, HitTestClaimsTheBandTheTooltipAndTheRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using DockInputRegion = dock_test::DockInput;
+
+TEST_F(DockInputRegion, FollowsTheDrawnFrame) {
+  seed(2);
+  EXPECT_FALSE(fakes.panel->input_region.has_value()) << "all of the window before the first frame";
+  dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1, -1);
+  ASSERT_TRUE(fakes.panel->display());
+  ASSERT_TRUE(fakes.panel->input_region.has_value());
+  auto bar = fakes.panel->input_region->at(0);
+  EXPECT_EQ(bar.height, 80);
+  EXPECT_EQ(bar.y + bar.height, fakes.panel->last_height - 28.0);
+  EXPECT_EQ(fakes.panel->input_region->size(), 1u);
+  size_t sets = fakes.panel->input_region_sets;
+  fakes.panel->request_draw();
+  fakes.panel->display();
+  EXPECT_EQ(fakes.panel->input_region_sets, sets) << "an unchanged frame keeps it";
+  fakes.panel->events->on_press(bar.x + 1, 0, 3, 1);  // off the tiles: the dock menu
+  fakes.panel->display();
+  EXPECT_EQ(fakes.panel->input_region->size(), 1u + 3u) << "the bar and the dock menu's three rows";
+}
+
+}  // namespace
