@@ -1,25 +1,40 @@
 // The dock's worst-case frame: 20 magnified tiles (thumbnails among them),
 // the item menu open, the details tooltip, mid-reveal; painted by
 // render::build_frame on one core, frame pixmaps recycled as the view does.
-// Goal: 2 ms a frame. Also the measurement pass alone.
+// Goal: 2 ms a frame, also with the quick-look preview tooltip over an
+// image whose 512-pixel picture is cached. Also the measurement pass alone,
+// and the time from the first hover frame to the frame that shows the
+// preview, for a 24-megapixel JPEG and a 20-page PDF, on real worker threads.
 
+#include <cairo-pdf.h>
 #include <cairo.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <vips/vips8>
 
 #include "common/base64.h"
+#include "media/vips.h"
 #include "modules/native_dock/render/frame.h"
 #include "modules/native_dock/render/text.h"
 #include "modules/native_dock/theme/palette.h"
+#include "modules/native_dock/thumbnails/previews.h"
+#include "platform/fake/dock_ports.h"
+#include "platform/linux/thread_spawner.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace r = native_dock::render;
+namespace t = native_dock::thumbnails;
 using native_dock::Instant;
 
 std::string png_preview(int w, int h) {
@@ -47,12 +62,13 @@ std::string png_preview(int w, int h) {
 struct WorstCase {
   std::shared_ptr<r::Font> font = r::find_dock_font();
   r::StaticPixmapCache cache;
-  native_dock::thumbnails::ThumbnailCache thumbs;
+  std::shared_ptr<t::ThumbnailCache> thumbs;
   native_dock::animation::AnimationState anim;
   r::FrameInput in;
   Instant now = Instant{} + 100s;
 
-  WorstCase() {
+  explicit WorstCase(std::shared_ptr<platform::Spawner> spawner = nullptr)
+      : thumbs(std::make_shared<t::ThumbnailCache>(t::PreviewPorts{nullptr, std::move(spawner), nullptr, nullptr})) {
     const char* names[] = {"photo.png", "clip.mov", "song.mp3", "backup.zip", "report.pdf",
                            "letter.docx", "budget.xlsx", "deck.pptx", "notes.txt", "main.cpp"};
     std::string preview = png_preview(256, 171);
@@ -93,7 +109,7 @@ struct WorstCase {
     in.menu_labels = {"Open", "Convert", "Extract", "Move Left", "Move Right", "Duplicate", "Release",
                       "Delete File", "More\u2026"};
     in.converting = {"item-3"};
-    in.thumbnails = &thumbs;
+    in.thumbnails = thumbs.get();
     in.cache = &cache;
     in.anim = &anim;
     in.pending_adds = 0;
@@ -104,7 +120,82 @@ struct WorstCase {
     in.quicklook_held = true;
     in.now = now;
   }
+
+  // The tooltip of tile 9 in preview mode over this item.
+  void preview(stash::StashItem item) {
+    auto items = std::make_shared<std::vector<stash::StashItem>>(*in.items);
+    anim.items[item.id] = anim.items[(*items)[9].id];
+    (*items)[9] = std::move(item);
+    in.items = items;
+    anim.top_area_height = anim.top_area_target = 168;
+  }
 };
+
+// The benchmark's files, removed at exit.
+std::filesystem::path bench_dir() {
+  static struct Dir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("pebblecove-bench-dock-" + std::to_string(getpid()));
+    Dir() { std::filesystem::create_directories(path); }
+    ~Dir() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } dir;
+  return dir.path;
+}
+
+// 6000 x 4000 with structure, at JPEG quality 90.
+std::string jpeg_24mp() {
+  auto path = bench_dir() / "large.jpg";
+  if (!std::filesystem::exists(path)) {
+    media::ensure_vips();
+    vips::VImage x = vips::VImage::xyz(6000, 4000);
+    vips::VImage band = (x.extract_band(0) * 0.04 + x.extract_band(1) * 0.06).sin() * 120 + 128;
+    vips::VImage rgb = vips::VImage::bandjoin({band, band * 0.5 + 40, 255 - band}).cast(VIPS_FORMAT_UCHAR);
+    rgb = rgb.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    rgb.jpegsave(path.c_str(), vips::VImage::option()->set("Q", 90));
+  }
+  return path.string();
+}
+
+std::string pdf_20_pages() {
+  auto path = bench_dir() / "report.pdf";
+  if (!std::filesystem::exists(path)) {
+    cairo_surface_t* s = cairo_pdf_surface_create(path.c_str(), 595, 842);
+    cairo_t* cr = cairo_create(s);
+    cairo_select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    for (int page = 0; page < 20; ++page) {
+      cairo_set_source_rgb(cr, 0.2, 0.3, 0.7);
+      cairo_rectangle(cr, 40, 40, 515, 90);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+      for (int line = 0; line < 50; ++line) {
+        cairo_move_to(cr, 50, 170 + 13 * line);
+        cairo_show_text(cr, "Quarterly figures, as discussed with the committee, line after line of prose.");
+      }
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+  }
+  return path.string();
+}
+
+stash::StashItem staged(const std::string& id, const std::string& name, const std::string& path, bool image) {
+  stash::StashItem it;
+  it.id = id;
+  it.name = name;
+  it.size_bytes = std::filesystem::file_size(path);
+  it.staged_path = path;
+  if (image) {
+    it.kind = stash::StashItemKind::Image;
+  } else {
+    it.preview = "Quarterly report\nFigures as discussed";  // a document previews only with one
+  }
+  return it;
+}
 
 void BM_WorstCaseFrame(benchmark::State& state) {
   WorstCase w;
@@ -138,6 +229,69 @@ void BM_MeasureFrame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(r::measure_frame(w.in));
 }
 BENCHMARK(BM_MeasureFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCaseFrameWithPreview(benchmark::State& state) {
+  auto spawner = std::make_shared<platform::fake::FakeSpawner>();
+  WorstCase w(spawner);
+  w.preview(staged("hovered", "large.jpg", jpeg_24mp(), true));
+  r::build_frame(w.in);
+  while (spawner->run_next()) {
+  }
+  if (w.thumbs->preview_state(t::PreviewKind::Highres, "hovered") != t::PreviewState::Cached) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  for (auto _ : state) {
+    auto out = r::build_frame(w.in);
+    w.in.frame_counter += 1;
+    if (out.pixmap) w.cache.give_back(std::move(*out.pixmap));
+  }
+}
+BENCHMARK(BM_WorstCaseFrameWithPreview)->Unit(benchmark::kMillisecond);
+
+// From the first frame of the hover (which starts the worker and shows the
+// fallback) to the redraw's frame with the picture; a new cache each time.
+void hover_to_preview(benchmark::State& state, const std::string& name, const std::string& path, bool image) {
+  auto spawner = std::make_shared<platform::linux::ThreadSpawner>();
+  for (auto _ : state) {
+    WorstCase w(spawner);
+    w.preview(staged("hovered", name, path, image));
+    std::mutex mu;
+    std::condition_variable cv;
+    bool redrawn = false;
+    w.thumbs->set_redraw([&] {
+      std::lock_guard lock(mu);
+      redrawn = true;
+      cv.notify_one();
+    });
+    r::build_frame(w.in);
+    {
+      std::unique_lock lock(mu);
+      if (!cv.wait_for(lock, 30s, [&] { return redrawn; })) {
+        state.SkipWithError("no redraw");
+        break;
+      }
+    }
+    r::build_frame(w.in);
+    const auto kind = image ? t::PreviewKind::Highres : t::PreviewKind::Native;
+    if (w.thumbs->preview_state(kind, "hovered") != t::PreviewState::Cached) {
+      state.SkipWithError("no picture");
+      break;
+    }
+    // The worker gives its slot back just after the redraw.
+    state.PauseTiming();
+    while (t::ACTIVE_PREVIEW_WORKERS.load() != 0) std::this_thread::sleep_for(100us);
+    state.ResumeTiming();
+  }
+}
+
+void BM_HoverToPreviewJpeg24Mp(benchmark::State& state) { hover_to_preview(state, "large.jpg", jpeg_24mp(), true); }
+BENCHMARK(BM_HoverToPreviewJpeg24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_HoverToPreviewPdf20Pages(benchmark::State& state) {
+  hover_to_preview(state, "report.pdf", pdf_20_pages(), false);
+}
+BENCHMARK(BM_HoverToPreviewPdf20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/panel/spawn.h"
 #include "platform/fake/dock_ports.h"
-#include "platform/thread_spawner.h"
+#include "platform/linux/thread_spawner.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void BM_DropThousandFiles(benchmark::State& state) {
   auto main = std::make_shared<QueueMain>();
   auto panel = std::make_shared<platform::fake::FakePanel>();
   auto host = std::make_shared<NullHost>();
-  auto spawner = std::make_shared<platform::ThreadSpawner>();
+  auto spawner = std::make_shared<platform::linux::ThreadSpawner>();
   platform::Ports ports{std::make_shared<platform::fake::FakeClock>(), std::make_shared<NoTimers>(), main, panel, host,
                         std::make_shared<platform::Sentinel>(), spawner};
   int peak = 0;

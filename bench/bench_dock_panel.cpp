@@ -17,6 +17,7 @@
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/spawn.h"
 #include "platform/linux/dock_ports.h"
+#include "platform/linux/thread_spawner.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
   auto scheduler = std::make_shared<CountingScheduler>();
   auto panel = std::make_shared<TimedPanel>();
   platform::Ports ports{std::make_shared<platform::linux::SteadyClock>(), scheduler, std::make_shared<Queue>(),
-                        panel, std::make_shared<NoHost>(), std::make_shared<platform::Sentinel>(), nullptr};
+                        panel, std::make_shared<NoHost>(), std::make_shared<platform::Sentinel>(),
+                        std::make_shared<platform::linux::ThreadSpawner>()};
   auto dock = nd::panel::spawn(stash, [prefs] { return prefs; }, ports);
 
   auto shown = Clock::now();

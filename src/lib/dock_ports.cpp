@@ -11,9 +11,9 @@
 #include "platform/linux/dock_ports.h"
 #include "platform/linux/gdk_screens.h"
 #include "platform/linux/net_wm_fullscreen.h"
+#include "platform/linux/thread_spawner.h"
 #include "platform/linux/xdnd_sentinel.h"
 #include "platform/linux/xi2_monitors.h"
-#include "platform/thread_spawner.h"
 #include "state/app_state.h"
 
 namespace pebblecove_lib {
@@ -120,7 +120,7 @@ platform::Ports real_dock_ports(framework::App& app) {
       });
   p.host = std::make_shared<AppHost>(app);
   p.sentinel = drag_sentinel(app);
-  p.spawner = std::make_shared<platform::ThreadSpawner>();
+  p.spawner = std::make_shared<platform::linux::ThreadSpawner>();
   return p;
 }
 

@@ -162,14 +162,6 @@ struct ReleaseNotice {
   friend bool operator==(const ReleaseNotice&, const ReleaseNotice&) = default;
 };
 
-// Pool work (dropped paths, duplicates) and job threads; each answers
-// false when the work could not be started.
-struct Spawner {
-  virtual ~Spawner() = default;
-  virtual bool pool(Task task) = 0;
-  virtual bool thread(Task task) = 0;
-};
-
 // Events to every window, and what the dock's actions hand to the rest of
 // the program and the desktop. Optional texts are error messages.
 struct Host {
@@ -215,6 +207,21 @@ struct Sentinel {
   virtual ~Sentinel() = default;
   virtual void init_on_current_thread() {}
   virtual void update_sentinel() {}
+};
+
+// Short-lived worker threads, started detached and never joined.
+struct Spawner {
+  virtual ~Spawner() = default;
+  // Runs `work` on a new detached thread named `name` (the thread itself
+  // keeps the first 15 characters). False when no thread could be started;
+  // `work` is then destroyed without running.
+  virtual bool spawn(const std::string& name, Task work) = 0;
+  // Runs `task` on the dock's fixed pool (dropped paths, duplicates); false
+  // when it cannot be queued (a spawner without a pool).
+  virtual bool pool(Task task) {
+    (void)task;
+    return false;
+  }
 };
 
 struct Ports {

@@ -22,6 +22,11 @@ TEST_F(OpenShare, OpeningAnswersTheCheckOrTheLauncher) {
   EXPECT_EQ(text_of("open_file_path", {{"path", "/usr/bin"}}), "error: Rejected system path: /usr/bin");
   EXPECT_EQ(text_of("open_file_path", {{"path", ""}}),
             "error: Path not accessible: No such file or directory (os error 2)");
+  const std::string longest = "/" + std::string(32767, 'a');
+  EXPECT_EQ(text_of("open_file_path", {{"path", longest}}),
+            "error: Path not accessible: File name too long (os error 36)");
+  EXPECT_EQ(text_of("open_file_path", {{"path", longest + "a"}}), "error: Path is too long");
+  EXPECT_EQ(text_of("open_file_path", {{"path", std::string("/tmp\0/x", 7)}}), "error: Path contains NUL");
   shell->launch_error = "No application is registered as handling this file";
   EXPECT_EQ(text_of("open_file_path", {{"path", file.string()}}),
             "error: No application is registered as handling this file")

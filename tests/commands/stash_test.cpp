@@ -117,6 +117,18 @@ TEST_F(StashCommands, ClearOfThreeKeepsTheLastForUndoAndAClearOfNothingEmptiesTh
   EXPECT_FALSE(fs::exists(third_folder));
 }
 
+TEST_F(StashCommands, AFailedOrphanSweepIsLoggedAndTheListStillSent) {
+  add_text("one");
+  const fs::path root = augment::staging::get_staging_root();
+  fs::remove_all(root);
+  write_file(root, "not a folder");
+  EXPECT_EQ(text_of("clear_stash"), "null");
+  EXPECT_EQ(take_event_names(), (Names{"stash-changed", "dock"}));
+  EXPECT_TRUE(logged("clear_stash: orphan sweep failed: Not a directory"));
+  EXPECT_TRUE(list().empty());
+  fs::remove(root);
+}
+
 TEST_F(StashCommands, ReorderClampsWithoutWrapAround) {
   const auto a = add_text("a"), b = add_text("b"), c = add_text("c");
   auto ids = [&] {

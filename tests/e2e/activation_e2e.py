@@ -84,10 +84,10 @@ def main():
     with Program(program) as app:
         app.window("main").first_render_ready()
         check("start_activation answers null", app.invoke("start_activation") == {"ok": True, "value": None})
-        app.record_events("activation-event")
+        app.listen("activation-event")
 
         def heard():
-            return app.recorded("activation-event")
+            return app.payloads("activation-event")
 
         def phases():
             return [e["phase"] for e in heard()]
@@ -95,7 +95,7 @@ def main():
         def settle():
             """The dock the engine showed goes 2000 ms after a drag over an empty stash."""
             wait_for(lambda: not dock_shown(), 8)
-            app.record_events("activation-event")
+            app.events()
 
         def drag_to_edge(src, rest=0.8, clutch=False):
             """Press on the source, drag to the edge, rest there, come back and release."""
@@ -185,7 +185,7 @@ def main():
         prefs = app.invoke("get_preferences")["value"]
         prefs["activation"]["enabledTriggers"] = ["clutchKey"]
         check("update_preferences answers null", app.invoke("update_preferences", {"prefs": prefs}).get("ok"))
-        app.record_events("activation-event")
+        app.events()
         shown = drag_to_edge(src)
         check(f"the dwell trigger is gone at once: {phases()}", phases() == ["dragging", "idle"] and not shown)
         windows.stop_all()

@@ -9,11 +9,11 @@ that scripts/with-display gives (temporary HOME, D-Bus session).
         app.invoke("get_preferences")        # a command from the page
         app.emit("dock-notify", {...})       # an event from the page
         app.listen("stash-changed")          # record events in this window
-        app.events()                         # ... and read them
+        app.events()                         # ... read and forget them
+        app.payloads("stash-changed")        # ... or read one event's payloads
         read_store("stash.json")             # a stored file's record
         window_screenshot("PebbleCove Preview", "shot.png")
         opener.opened()                      # addresses handed to the desktop
-        app.record_events("activation-event") # then app.recorded(...)
 
 Test builds of the program take "--automation", which lets the driver
 attach to its windows; every web window is one of the session's handles.
@@ -208,8 +208,9 @@ class Program:
 
     def listen(self, *events):
         """Records the named events as the current window receives them
-        (beside the page's own handlers), from now on."""
-        self.run("""
+        (beside the page's own handlers), from now on; a name already
+        recorded is not registered again."""
+        fresh = self.run("""
           if (!window.__e2eEvents) {
             window.__e2eEvents = [];
             window.__e2eNames = new Set();
@@ -220,47 +221,29 @@ class Program:
               return deliver(name, payload);
             };
           }
-          for (const name of arguments[0]) window.__e2eNames.add(name);""", list(events))
-        for event in events:
+          const fresh = arguments[0].filter((name) => !window.__e2eNames.has(name));
+          for (const name of fresh) window.__e2eNames.add(name);
+          return fresh;""", list(events))
+        for event in fresh:
             answer = self.invoke("plugin:event|listen", {"event": event})
             if not answer.get("ok"):
                 raise DriverError(f"listen {event}: {answer}")
         return self
 
     def events(self, clear=True):
-        """[{"event", "payload"}] recorded in the current window, oldest first."""
+        """[{"event", "payload"}] recorded in the current window, oldest
+        first; forgets them unless `clear` is false."""
         return self.run("const e = window.__e2eEvents || []; if (arguments[0]) window.__e2eEvents = []; return e;",
                         clear)
+
+    def payloads(self, event):
+        """The payloads of `event` recorded so far, oldest first (kept)."""
+        return [e["payload"] for e in self.events(clear=False) if e["event"] == event]
 
     def wait_events(self, count, timeout=10):
         """The recorded events once there are at least `count` (or at the deadline)."""
         self.wait_until("return (window.__e2eEvents || []).length >= arguments[0]", timeout, 0.05, count)
         return self.events()
-
-    def record_events(self, event):
-        """Starts (or restarts) recording the payloads of `event` in the
-        current window, the page registered as its listener."""
-        self.run("""
-            const name = arguments[0];
-            window.__pcRecorded = window.__pcRecorded || {};
-            window.__pcRecorded[name] = [];
-            const ipc = window.__PEBBLECOVE_IPC__;
-            if (ipc && !ipc.__pcRecording) {
-              const deliver = ipc.event;
-              ipc.event = (n, text) => {
-                const list = window.__pcRecorded[n];
-                if (list) list.push(JSON.parse(text));
-                deliver(n, text);
-              };
-              ipc.__pcRecording = true;
-            }""", event)
-        answer = self.invoke("plugin:event|listen", {"event": event})
-        if not answer.get("ok"):
-            raise DriverError(f"listen {event}: {answer}")
-
-    def recorded(self, event):
-        """The payloads of `event` heard since record_events, in order."""
-        return self.run("return (window.__pcRecorded || {})[arguments[0]] || [];", event)
 
     def first_render_ready(self, timeout=20):
         """Waits until the current window's view has committed its first render."""
@@ -312,6 +295,36 @@ class Pointer:
 
     def key(self, keys):
         self._xdo("key", keys)
+
+
+FOCUSED = """
+const e = document.activeElement;
+if (!e || e === document.body) return null;
+const cs = getComputedStyle(e);
+const ring = (cs.boxShadow !== 'none') || (cs.outlineStyle !== 'none' && parseFloat(cs.outlineWidth) > 0);
+return {name: e.getAttribute('aria-label') || e.textContent.trim().slice(0, 40) || e.type,
+        tag: e.tagName, type: e.type || null, ring, visible: e.matches(':focus-visible'),
+        within: !arguments[0] || !!e.closest(arguments[0])};"""
+
+
+def tab_walk(window, expected, within=None, press=None):
+    """Presses Tab until the focus is on the first of `expected` (control
+    names as FOCUSED gives them; inside the element `within` selects, when
+    given), then once for each further one; what FOCUSED saw at each stop.
+    Tab goes on from wherever the focus was, so the walk finds its start."""
+    press = press or (lambda: (subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=True),
+                               time.sleep(0.12)))
+    first = None
+    for _ in range(len(expected) + 40):
+        press()
+        first = window.run(FOCUSED, within)
+        if first and first["within"] and first["name"] == expected[0]:
+            break
+    seen = [first]
+    for _ in expected[1:]:
+        press()
+        seen.append(window.run(FOCUSED, within))
+    return seen
 
 
 def screenshot(path, crop=None):

@@ -41,7 +41,7 @@ import time
 import uuid
 import zlib
 
-from harness import (Program, check, data_dir, envelope, failures, screenshot, wait_for,  # noqa: F401
+from harness import (Program, check, data_dir, envelope, failures, screenshot, tab_walk, wait_for,  # noqa: F401
                      x_window)
 
 skipped = []
@@ -112,13 +112,6 @@ Object.getOwnPropertyDescriptor(proto, 'value').set.call(e, value);
 e.dispatchEvent(new InputEvent('input', {bubbles: true, inputType: 'insertFromPaste', data: value}));
 return e.value;"""
 TEXT = "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;"
-FOCUSED = """
-const e = document.activeElement;
-if (!e || e === document.body) return null;
-const cs = getComputedStyle(e);
-const ring = (cs.boxShadow !== 'none') || (cs.outlineStyle !== 'none' && parseFloat(cs.outlineWidth) > 0);
-return {name: e.getAttribute('aria-label') || e.textContent.trim().slice(0, 40) || e.type,
-        tag: e.tagName, type: e.type || null, ring, visible: e.matches(':focus-visible')};"""
 FOCUSABLE = """
 return [...document.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')]
   .filter((e) => !e.disabled && e.tabIndex >= 0 && e.offsetParent !== null)
@@ -369,16 +362,7 @@ def main():
                     run("[...document.querySelectorAll('button[aria-expanded]')]"
                         ".find((b) => b.textContent.includes('Pill interaction')).click()")
                 expected = run(FOCUSABLE)
-                # Tab goes on from where the focus was; the walk starts at the first control.
-                for _ in range(len(expected) + 5):
-                    key("Tab")
-                    first = run(FOCUSED)
-                    if first and first["name"] == expected[0]:
-                        break
-                seen = [first]
-                for _ in expected[1:]:
-                    key("Tab")
-                    seen.append(run(FOCUSED))
+                seen = tab_walk(app.window("main"), expected, press=lambda: key("Tab"))
                 names = [s["name"] if s else None for s in seen]
                 check(f"Tab reaches every control of {name} in order ({len(expected)})", names == expected)
                 if names != expected:

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "platform/click_counter.h"
-#include "platform/thread_spawner.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -26,19 +24,16 @@ TEST(ClickCounter, CountsOnlyCloseSameButtonPresses) {
   for (const auto& p : presses) EXPECT_EQ(counter.press(p.t, p.x, p.y, p.button, 400, 5), p.want) << p.t;
 }
 
-TEST(ThreadSpawner, PoolSizeAndWork) {
+TEST(WorkerPool, SizeAndWork) {
   EXPECT_EQ(platform::dock_pool_size(0), 2u);
   EXPECT_EQ(platform::dock_pool_size(1), 2u);
   EXPECT_EQ(platform::dock_pool_size(6), 6u);
   EXPECT_EQ(platform::dock_pool_size(64), 8u);
   std::atomic<int> done{0};
   {
-    platform::ThreadSpawner spawner(3);
-    EXPECT_EQ(spawner.pool_threads(), 3u);
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(spawner.pool([&] { done.fetch_add(1); }));
-    std::atomic<bool> job{false};
-    ASSERT_TRUE(spawner.thread([&] { job = true; }));
-    while (!job) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::WorkerPool pool(3);
+    EXPECT_EQ(pool.threads(), 3u);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.post([&] { done.fetch_add(1); }));
   }  // the pool finishes its queue before it stops
   EXPECT_EQ(done.load(), 100);
 }

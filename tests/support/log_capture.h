@@ -15,19 +15,26 @@ namespace test_support {
 
 class LogCapture {
  public:
-  LogCapture() {
+  explicit LogCapture(common::log::Level level = common::log::Level::Info) {
     common::log::Config c;
+    c.level = level;
     c.folder = dir_.path();
     c.to_stdout = false;
     EXPECT_TRUE(common::log::init(c).ok());
   }
   ~LogCapture() { common::log::shutdown(); }
 
-  // The messages logged so far (the text after "] ").
-  std::vector<std::string> messages() const {
+  // The lines logged so far, whole.
+  std::vector<std::string> lines() const {
     std::ifstream in(dir_.path() / "pebblecove.log");
     std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+  // The messages logged so far (the text after "] ").
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const auto& line : lines()) {
       auto at = line.find("] ");
       out.push_back(at == std::string::npos ? line : line.substr(at + 2));
     }

@@ -6,8 +6,8 @@ Usage: stage_server.py CERT KEY FOLDER
 Listens on 127.0.0.1 on a free port and prints the port on one line. Each
 request is appended to FOLDER/requests.jsonl as {"method", "path",
 "headers" (names in lower case), "body"}; the answer is read from
-FOLDER/answer.json ({"status", "headers", "body"}) at every request, so a
-test can change it between requests. It ends when its standard input
+FOLDER/answer.json ({"status", "headers", "body", "delay" in seconds}) at
+every request, so a test can change it between requests. It ends when its standard input
 closes, so it never outlives the test that started it.
 """
 import json
@@ -15,6 +15,7 @@ import os
 import ssl
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 cert, key, folder = sys.argv[1:4]
@@ -38,6 +39,7 @@ class Handler(BaseHTTPRequestHandler):
         except FileNotFoundError:
             answer = {"status": 404, "body": ""}
         data = answer.get("body", "").encode("utf-8")
+        time.sleep(answer.get("delay", 0))
         self.send_response(answer.get("status", 200))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)

@@ -72,27 +72,32 @@ size_t FakeHost::count(const std::string& event) const {
   return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == event; }));
 }
 
-bool FakeSpawner::take(Task task, size_t& counter) {
+bool FakeSpawner::spawn(const std::string& name, Task work) {
   if (refuse) return false;
-  std::lock_guard lock(mu_);
-  ++counter;
-  queue_.push_back(std::move(task));
+  names.push_back(name);
+  waiting_.push_back(std::move(work));
+  return true;
+}
+
+bool FakeSpawner::run_next() {
+  if (waiting_.empty()) return false;
+  Task work = std::move(waiting_.front());
+  waiting_.erase(waiting_.begin());
+  if (work) work();
+  return true;
+}
+
+bool FakeSpawner::pool(Task task) {
+  if (refuse) return false;
+  ++pooled;
+  waiting_.push_back(std::move(task));
   return true;
 }
 
 size_t FakeSpawner::run_all() {
   size_t ran = 0;
-  for (;;) {
-    Task task;
-    {
-      std::lock_guard lock(mu_);
-      if (queue_.empty()) return ran;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    if (task) task();
-    ++ran;
-  }
+  while (run_next()) ++ran;
+  return ran;
 }
 
 }  // namespace platform::fake

@@ -204,29 +204,34 @@ class FakeHost : public Host {
   }
 };
 
-// Keeps the work it is given until the test runs it; `refuse` makes every
-// start fail, as when no thread can be made.
-class FakeSpawner : public Spawner {
- public:
-  bool pool(Task task) override { return take(std::move(task), pooled); }
-  bool thread(Task task) override { return take(std::move(task), threads); }
-  // Runs everything queued, also what the work queues; how many ran.
-  size_t run_all();
-
-  bool refuse = false;
-  size_t pooled = 0, threads = 0;
-
- private:
-  bool take(Task task, size_t& counter);
-  std::mutex mu_;
-  std::deque<Task> queue_;
-};
-
 class FakeSentinel : public Sentinel {
  public:
   void init_on_current_thread() override { ++inits; }
   void update_sentinel() override { ++updates; }
   size_t inits = 0, updates = 0;
+};
+
+// Keeps each spawned worker until the test runs it, so every state of a
+// worker's life can be looked at without timing.
+class FakeSpawner : public Spawner {
+ public:
+  bool spawn(const std::string& name, Task work) override;
+  // Pool work waits in the same line, counted in `pooled`.
+  bool pool(Task task) override;
+  // Runs the oldest waiting worker on the calling thread; false when none.
+  bool run_next();
+  // Runs every waiting worker, also those the workers start; how many ran.
+  size_t run_all();
+  size_t waiting() const { return waiting_.size(); }
+  // Destroys the waiting workers unrun.
+  void discard() { waiting_.clear(); }
+
+  bool refuse = false;            // every spawn fails, as when no thread can start
+  std::vector<std::string> names;  // of every accepted spawn, in order
+  size_t pooled = 0;               // accepted pool work
+
+ private:
+  std::vector<Task> waiting_;
 };
 
 // All fakes, wired together.

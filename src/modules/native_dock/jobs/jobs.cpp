@@ -142,7 +142,7 @@ static void start_item_job(DockView& view, const stash::StashItem& item, const p
   }
   view.emit_stash_changed();
   jobs::JobInput input{view.ports.host, stash, view.shared->augment, item.clone()};
-  if (!view.ports.spawner || !view.ports.spawner->thread([worker, input] { worker(input); })) {
+  if (!view.ports.spawner || !view.ports.spawner->spawn(jobs::kJobThreadName, [worker, input] { worker(input); })) {
     stash->unmark_converting(item.id);
     view.emit_stash_changed();
   }

@@ -15,6 +15,7 @@
 
 namespace native_dock::jobs {
 
+inline constexpr const char* kJobThreadName = "pebblecove-dock-job";
 inline constexpr const char* kItemRemoved = "The item was removed while this ran.";
 inline constexpr const char* kAnotherJob = "Another job on this item is still running.";
 

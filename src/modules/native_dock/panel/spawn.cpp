@@ -7,7 +7,7 @@ namespace native_dock::panel {
 
 DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports,
                      std::shared_ptr<jobs::Augment> augment) {
-  auto thumbs = std::make_shared<thumbnails::ThumbnailCache>();
+  auto thumbs = std::make_shared<thumbnails::ThumbnailCache>(thumbnails::PreviewPorts{ports.clock, ports.spawner, {}, {}});
   thumbs->set_redraw([main = ports.main] {
     main->post([] { with_dock_state([](MainDockState& dock) { dock.render(); }); });
   });

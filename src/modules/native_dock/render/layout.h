@@ -53,6 +53,11 @@ struct StaticPixmapCache {
   std::array<uint8_t, 4> shadow_color{};
   std::vector<float> sizes;
   std::optional<SizesKey> sizes_key;
+  // The tooltip's preview picture as last drawn (filtered and rounded off),
+  // for its source and placement (bit patterns of the values that place it).
+  SharedPixmap preview_source;
+  std::array<uint32_t, 11> preview_key{};
+  std::optional<Pixmap> preview_drawn;
 
   // A cleared pooled pixmap of exactly this size, else a new one (the pool
   // is emptied when its size does not match).

@@ -3,6 +3,7 @@
 
 #include "modules/native_dock/render/kinds.h"
 #include "modules/native_dock/render/painting.h"
+#include "modules/native_dock/render/preview.h"
 
 namespace native_dock::render {
 
@@ -93,6 +94,7 @@ void paint_tooltip(PaintContext& p) {
   stroke(c, body, with_alpha(pal.tooltip_border.packed(), scale_alpha(pal.tooltip_border.a, t)), 1.0f);
   fill(c, rrect(x + 12.0f, y + 1.0f, w - 24.0f, 1.2f, 0.6f),
        with_alpha(pal.highlight.packed(), scale_alpha(pal.highlight.a, t)));
+  if (mode == Mode::Preview) paint_preview_area(p, item, x, y, w, t);
   if (!font) return;
 
   if (mode == Mode::Plain) {

@@ -10,6 +10,7 @@
 #include "common/base64.h"
 #include "media/picture.h"
 #include "media/vips.h"
+#include "modules/native_dock/thumbnails/previews.h"
 
 namespace native_dock::thumbnails {
 
@@ -19,11 +20,6 @@ std::array<uint8_t, 32> signature_of(std::string_view preview) {
   std::array<uint8_t, 32> s{};
   std::memcpy(s.data(), preview.data(), std::min<size_t>(preview.size(), s.size()));
   return s;
-}
-
-uint32_t round_side(float v) {
-  float r = std::round(v);
-  return r < 1.0f ? 1u : static_cast<uint32_t>(r);
 }
 
 }  // namespace
@@ -105,11 +101,7 @@ uint64_t nth_smallest_tick(std::vector<uint64_t> ticks, uint64_t n) {
   return ticks[k];
 }
 
-Size fit_thumbnail(Size source) {
-  if (source.width <= kThumbSide && source.height <= kThumbSide) return source;
-  float s = std::min(256.0f / static_cast<float>(source.width), 256.0f / static_cast<float>(source.height));
-  return {round_side(static_cast<float>(source.width) * s), round_side(static_cast<float>(source.height) * s)};
-}
+Size fit_thumbnail(Size source) { return fit_within(source, kThumbSide); }
 
 std::array<uint8_t, 4> premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   float f = static_cast<float>(a) / 255.0f;

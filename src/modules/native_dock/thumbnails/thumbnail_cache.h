@@ -1,7 +1,8 @@
 #pragma once
 // The dock's picture cache: small thumbnails decoded from the items'
-// "preview" data URLs, and the slots the native and high-resolution
-// previews fill. Shared between the main thread and preview workers.
+// "preview" data URLs, native previews of documents and high-resolution
+// decodes of staged images. Shared between the main thread and the preview
+// workers, which hold their own references to it.
 //
 // Locking: one reader-writer lock guards the seven maps together; lookups
 // take it shared (a hit renews last_used atomically), insertions and
@@ -22,6 +23,8 @@
 
 #include "modules/native_dock/render/pixmap.h"
 #include "modules/native_dock/time.h"
+#include "modules/shell_preview/native_preview.h"
+#include "platform/dock_ports.h"
 
 namespace native_dock::thumbnails {
 
@@ -50,12 +53,42 @@ inline constexpr uint32_t kThumbSide = 256;
 // Previews are 256 pixels on their long side; far larger ones are refused.
 inline constexpr uint64_t kMaxDecodePixels = 4096ull * 4096ull;
 
-class ThumbnailCache {
+inline constexpr size_t kPreviewTrigger = 25;
+inline constexpr size_t kPreviewKeep = 18;
+
+// The two kinds of large picture, each with its own result map, in-flight
+// set and failure memory.
+enum class PreviewKind : uint8_t { Native, Highres };
+
+// Where one item stands for one kind.
+enum class PreviewState : uint8_t { Absent, InFlight, Cached, Failed };
+
+// What the previews need from outside: the monotonic clock of the failure
+// memory, the threads of the workers and the two producers (swapped in
+// tests). Missing pieces take the real ones; without a spawner no worker
+// ever starts.
+struct PreviewPorts {
+  std::shared_ptr<platform::Clock> clock;
+  std::shared_ptr<platform::Spawner> spawner;
+  std::function<std::optional<shell_preview::NativePreview>(const std::string& path, uint32_t target)> generate;
+  std::function<SharedPixmap(const std::string& path)> decode;
+};
+
+class ThumbnailCache : public std::enable_shared_from_this<ThumbnailCache> {
  public:
+  explicit ThumbnailCache(PreviewPorts ports = {});
+
   // The item's picture from its preview: a cached one while the first 32
   // bytes of the preview match, else decoded now. No preview removes the
   // entry. Failures answer nothing and are not remembered.
   SharedPixmap get(const std::string& item_id, const std::optional<std::string>& preview);
+
+  // A document's native preview or an image's 512-pixel decode of its
+  // staged file, when cached for the file as it is now. Never waits: a miss
+  // may start a worker (two at most run at once), which asks for a redraw
+  // when it is done. Workers start only for a cache owned by a shared_ptr.
+  SharedPixmap get_native(const std::string& item_id, const std::optional<std::string>& staged_path);
+  SharedPixmap get_highres(const std::string& item_id, const std::optional<std::string>& staged_path);
 
   void set_redraw(std::function<void()> callback);
   void trigger_redraw();
@@ -65,9 +98,21 @@ class ThumbnailCache {
 
   size_t thumb_count() const;
   bool has_thumb(const std::string& item_id) const;
+  PreviewState preview_state(PreviewKind kind, const std::string& item_id) const;
+  size_t preview_count(PreviewKind kind) const;
+
+  struct Job;
 
  private:
+  struct Maps;
   uint64_t next_tick() { return tick_.fetch_add(1) + 1; }
+  Maps maps(PreviewKind kind);
+  SharedPixmap request(PreviewKind kind, const std::string& item_id, const std::optional<std::string>& staged_path);
+  void run_native(Job& job);
+  void run_highres(Job& job);
+  void finish(PreviewKind kind, const std::string& item_id, const std::string& fingerprint, SharedPixmap pixmap);
+
+  PreviewPorts ports_;
 
   mutable std::shared_mutex mu_;
   std::unordered_map<std::string, std::unique_ptr<CachedThumb>> thumbs_;

@@ -83,7 +83,7 @@ TEST_F(Jobs, ExtractAndCompressNotices) {
   zip.name = "Pack.zip";
   view->run_extract(zip);
   EXPECT_TRUE(stash->is_converting("id0"));
-  EXPECT_EQ(fakes.spawner->threads, 1u);
+  EXPECT_EQ(fakes.spawner->names.size(), 1u);
   EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
   fakes.spawner->run_all();
   EXPECT_FALSE(stash->is_converting("id0"));
@@ -122,7 +122,7 @@ TEST_F(Jobs, OneJobPerItemAtATime) {
   view->run_extract(item(0));
   view->run_strip_metadata(item(0));
   view->run_convert_preset(item(0), augment::ConversionKind::document(augment::DocumentFormat::Markdown));
-  EXPECT_EQ(fakes.spawner->threads, 1u);
+  EXPECT_EQ(fakes.spawner->names.size(), 1u);
   const char* busy = "Another job on this item is still running.";
   EXPECT_EQ(fakes.host->notices,
             (std::vector<DockNotice>{DockNotice::warn("Couldn't extract \"f0.png\"", busy),
@@ -130,7 +130,7 @@ TEST_F(Jobs, OneJobPerItemAtATime) {
                                      DockNotice::warn("Conversion failed", std::string("f0.png: ") + busy)}));
   fakes.spawner->run_all();
   view->run_extract(item(0));
-  EXPECT_EQ(fakes.spawner->threads, 2u) << "free again once the first job ended";
+  EXPECT_EQ(fakes.spawner->names.size(), 2u) << "free again once the first job ended";
 }
 
 TEST_F(Jobs, AThreadThatCannotStartUndoesItsMarkOrCount) {
@@ -181,9 +181,9 @@ TEST_F(Jobs, ConvertAsAPresetFromTheMenu) {
   view->run_item_dispatch("Convert as Web", item(1), 1);
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), DockNotice::warn("Conversion failed", "f1.png: image processing error: bad"));
-  size_t before = fakes.spawner->threads;
+  size_t before = fakes.spawner->names.size();
   view->run_item_dispatch("Convert as Nothing", item(1), 1);
-  EXPECT_EQ(fakes.spawner->threads, before);
+  EXPECT_EQ(fakes.spawner->names.size(), before);
 }
 
 TEST_F(Jobs, ZeroByteConversionSaysDone) {

@@ -17,8 +17,9 @@ std::string_view trim_end_ws(std::string_view text) {
   return text.substr(0, static_cast<size_t>(end));
 }
 
-std::string_view trim_ws(std::string_view text) {
-  text = trim_end_ws(text);
+std::string_view trim_ws(std::string_view text) { return trim_start_ws(trim_end_ws(text)); }
+
+std::string_view trim_start_ws(std::string_view text) {
   int32_t start = 0;
   const auto length = static_cast<int32_t>(text.size());
   while (start < length) {

@@ -6,8 +6,9 @@
 
 namespace augment::document {
 
-// Without trailing (or leading and trailing) White_Space characters.
+// Without trailing, leading, or leading and trailing White_Space characters.
 std::string_view trim_end_ws(std::string_view text);
+std::string_view trim_start_ws(std::string_view text);
 std::string_view trim_ws(std::string_view text);
 
 struct LetterCounts {

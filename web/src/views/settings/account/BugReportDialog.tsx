@@ -1,4 +1,4 @@
-import { useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../../../bridge";
 import { Button, Modal } from "../../../controls";
@@ -30,9 +30,19 @@ export function BugReportFact({ term, value }: { term: ReactNode; value: ReactNo
   );
 }
 
-export function BugReportErrorBox({ message }: { message: string }) {
+// `reveal`: scrolled into view when it appears (below the sections it can
+// lie past the dialog's fold).
+export function BugReportErrorBox({ message, reveal = false }: { message: string; reveal?: boolean }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (reveal) box.current?.scrollIntoView?.({ block: "nearest" });
+  }, [reveal, message]);
   return (
-    <div role="alert" className="rounded-[10px] bg-(--color-danger-bg) px-3 py-2 text-[12px] text-(--color-danger)">
+    <div
+      ref={box}
+      role="alert"
+      className="rounded-[10px] bg-(--color-danger-bg) px-3 py-2 text-[12px] text-(--color-danger)"
+    >
       {message}
     </div>
   );
@@ -175,7 +185,7 @@ export function BugReportBody({ state, onFlag }: { state: BugReportState; onFlag
           onFlag={onFlag}
         />
       )}
-      {phase.name === "submit_error" && <BugReportErrorBox message={phase.message} />}
+      {phase.name === "submit_error" && <BugReportErrorBox message={phase.message} reveal />}
       {phase.name === "opened" && <BugReportOpenedNotice url={phase.result.url} />}
     </div>
   );

@@ -1,4 +1,4 @@
-#include "platform/thread_spawner.h"
+#include "platform/worker_pool.h"
 
 #include <algorithm>
 #include <system_error>
@@ -7,7 +7,7 @@ namespace platform {
 
 size_t dock_pool_size(unsigned hardware) { return std::clamp<size_t>(hardware, 2, 8); }
 
-ThreadSpawner::ThreadSpawner(size_t threads) {
+WorkerPool::WorkerPool(size_t threads) {
   for (size_t i = 0; i < threads; ++i) {
     try {
       workers_.emplace_back([this] { run(); });
@@ -17,7 +17,7 @@ ThreadSpawner::ThreadSpawner(size_t threads) {
   }
 }
 
-ThreadSpawner::~ThreadSpawner() {
+WorkerPool::~WorkerPool() {
   {
     std::lock_guard lock(mu_);
     stopping_ = true;
@@ -26,7 +26,7 @@ ThreadSpawner::~ThreadSpawner() {
   for (auto& w : workers_) w.join();
 }
 
-bool ThreadSpawner::pool(Task task) {
+bool WorkerPool::post(Task task) {
   if (workers_.empty()) return false;
   {
     std::lock_guard lock(mu_);
@@ -37,16 +37,7 @@ bool ThreadSpawner::pool(Task task) {
   return true;
 }
 
-bool ThreadSpawner::thread(Task task) {
-  try {
-    std::thread(std::move(task)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
-
-void ThreadSpawner::run() {
+void WorkerPool::run() {
   for (;;) {
     Task task;
     {
