@@ -1,9 +1,13 @@
 #include "lib/dock_ports.h"
 
+#include "commands/dock_notify.h"
+#include "commands/open_share.h"
 #include "desktop/accent.h"
 #include "desktop/system_dark.h"
 #include "framework/main_thread.h"
+#include "framework/window.h"
 #include "modules/activation/screen.h"
+#include "platform/linux/dock_actions.h"
 #include "platform/linux/dock_ports.h"
 #include "platform/linux/gdk_screens.h"
 #include "platform/linux/net_wm_fullscreen.h"
@@ -22,10 +26,64 @@ class FrameworkQueue : public platform::MainQueue {
   bool is_main_thread() const override { return framework::is_main_thread(); }
 };
 
+constexpr const char* kNoDesktop = "the desktop is not available";
+
+std::optional<std::string> error_of(const commands::Status& status) {
+  if (status) return std::nullopt;
+  return status.error();
+}
+
 class AppHost : public platform::Host {
  public:
   explicit AppHost(framework::App& app) : app_(app) {}
   void emit(const std::string& event, nlohmann::ordered_json payload) override { app_.emit(event, std::move(payload)); }
+
+  void notify(const platform::DockNotice& n) override {
+    using K = platform::DockNotice::Kind;
+    commands::DockNotify notice;
+    notice.kind = n.kind == K::Info ? commands::DockNotifyKind::Info
+                  : n.kind == K::Warn ? commands::DockNotifyKind::Warn
+                                      : commands::DockNotifyKind::Error;
+    notice.title = n.title;
+    notice.message = n.message;
+    commands::emit_dock_notify(app_, std::move(notice));
+  }
+  void release_notify(const platform::ReleaseNotice& r) override {
+    using K = platform::ReleaseNotice::Kind;
+    stash::ReleaseOutcome out = r.kind == K::Released      ? stash::ReleaseOutcome::released(r.name, r.path)
+                                : r.kind == K::RemovedOnly ? stash::ReleaseOutcome::removed_only(r.name)
+                                : r.kind == K::RestoreFailed ? stash::ReleaseOutcome::restore_failed(r.name, r.error)
+                                                             : stash::ReleaseOutcome::not_found();
+    commands::emit_release_notify(app_, out);
+  }
+  void open_file(const std::string& path) override { platform::linux::open_file_async(path); }
+  bool confirm_delete(const std::string& name) override {
+    return platform::linux::confirm_delete(name, framework::is_main_thread());
+  }
+  void trash(const std::string& path) override { platform::linux::trash_file_async(path); }
+  std::optional<std::string> reveal(const std::string& path) override {
+    auto shell = commands::desktop_shell(app_);
+    if (!shell) return std::string(kNoDesktop);
+    return error_of(commands::reveal_in_folder(*shell, path));
+  }
+  std::optional<std::string> copy_text(const std::string& text) override {
+    auto shell = commands::desktop_shell(app_);
+    if (!shell) return std::string(kNoDesktop);
+    return error_of(commands::copy_to_clipboard(*shell, text));
+  }
+  std::optional<std::string> share(const std::string& path) override { return error_of(commands::share_file(path)); }
+  std::optional<std::string> email(const std::string& path, const std::string& subject) override {
+    auto shell = commands::desktop_shell(app_);
+    if (!shell) return std::string(kNoDesktop);
+    return error_of(commands::compose_email(*shell, path, subject));
+  }
+  void open_settings() override {
+    framework::Window* main = app_.window("main");
+    if (!main) return;
+    (void)main->unminimize();
+    (void)main->show();
+    (void)main->set_focus();
+  }
 
  private:
   framework::App& app_;

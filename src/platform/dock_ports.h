@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +71,31 @@ struct PixelFrame {
   int stride = 0;
 };
 
+// What the window's pointer and drag signals deliver to the dock. Points
+// are in window coordinates (origin top-left, y downward), which are the
+// view's.
+struct PanelEvents {
+  virtual ~PanelEvents() = default;
+  // A pointer move, also with a button held.
+  virtual void on_motion(float x, float y) = 0;
+  virtual void on_enter(float x, float y) = 0;
+  virtual void on_leave() = 0;
+  // Button 1 or 3; clicks counts presses close in time and place.
+  virtual void on_press(float x, float y, int button, int clicks) = 0;
+  virtual void on_release(int button) = 0;
+  // Local paths dropped on the window; the answer finishes the drop.
+  virtual bool on_drop(std::vector<std::string> paths) = 0;
+  // A drag the window started has ended; `none` when it was refused,
+  // cancelled or no action was chosen.
+  virtual void on_drag_end(bool none) = 0;
+};
+
+// A rectangle of the window, in its coordinates.
+struct WindowRect {
+  double x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+
 // The dock's window and the display it is on.
 struct PanelPort {
   using Blit = std::function<void(const PixelFrame&)>;
@@ -96,12 +122,82 @@ struct PanelPort {
   virtual Modifiers modifiers() const = 0;
   virtual bool system_is_dark() const = 0;
   virtual std::optional<AccentColour> system_accent() const = 0;
+
+  // Where the window's pointer and drag signals go (the view, for life).
+  virtual void set_events(PanelEvents* events) { (void)events; }
+  // The part of the window that takes pointer events and drops: none
+  // means all of it.
+  virtual void set_input_region(const std::optional<std::vector<WindowRect>>& region) { (void)region; }
+  // The pointer in screen coordinates; none without a display.
+  virtual std::optional<ScreenPoint> pointer() const { return std::nullopt; }
+  // Starts dragging the files out of the window with the current motion
+  // event; false when no drag could start.
+  virtual bool begin_drag(const std::vector<std::string>& paths) {
+    (void)paths;
+    return false;
+  }
 };
 
-// Events to every window.
+// A notice for the windows and the notification history.
+struct DockNotice {
+  enum class Kind { Info, Warn, Error };
+  Kind kind = Kind::Info;
+  std::string title;
+  std::optional<std::string> message;
+
+  static DockNotice info(std::string title, std::optional<std::string> message) {
+    return {Kind::Info, std::move(title), std::move(message)};
+  }
+  static DockNotice warn(std::string title, std::string message) {
+    return {Kind::Warn, std::move(title), std::move(message)};
+  }
+  friend bool operator==(const DockNotice&, const DockNotice&) = default;
+};
+
+// The outcome of a release, for its notice.
+struct ReleaseNotice {
+  enum class Kind { Released, RemovedOnly, RestoreFailed, NotFound };
+  Kind kind = Kind::NotFound;
+  std::string name, path, error;
+  friend bool operator==(const ReleaseNotice&, const ReleaseNotice&) = default;
+};
+
+// Events to every window, and what the dock's actions hand to the rest of
+// the program and the desktop. Optional texts are error messages.
 struct Host {
   virtual ~Host() = default;
   virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;
+
+  virtual void notify(const DockNotice& notice) { (void)notice; }
+  virtual void release_notify(const ReleaseNotice& outcome) { (void)outcome; }
+  // The default application for the file, started without waiting.
+  virtual void open_file(const std::string& path) { (void)path; }
+  // Asks, modally, whether to delete the item's file; true for "Delete".
+  virtual bool confirm_delete(const std::string& name) {
+    (void)name;
+    return false;
+  }
+  // To the Trash, not awaited.
+  virtual void trash(const std::string& path) { (void)path; }
+  virtual std::optional<std::string> reveal(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> copy_text(const std::string& text) {
+    (void)text;
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> share(const std::string& path) {
+    (void)path;
+    return std::nullopt;
+  }
+  virtual std::optional<std::string> email(const std::string& path, const std::string& subject) {
+    (void)path;
+    (void)subject;
+    return std::nullopt;
+  }
+  // Deiconifies, shows and presents the settings window.
+  virtual void open_settings() {}
 };
 
 // The drag sentinel along the dock's screen edge, as the dock sees it: made
@@ -120,6 +216,12 @@ struct Spawner {
   // keeps the first 15 characters). False when no thread could be started;
   // `work` is then destroyed without running.
   virtual bool spawn(const std::string& name, Task work) = 0;
+  // Runs `task` on the dock's fixed pool (dropped paths, duplicates); false
+  // when it cannot be queued (a spawner without a pool).
+  virtual bool pool(Task task) {
+    (void)task;
+    return false;
+  }
 };
 
 struct Ports {

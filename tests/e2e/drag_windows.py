@@ -2,8 +2,10 @@
 """GTK windows for the drag-activation test, one role a process:
 
     drag_windows.py source file PATH [--fullscreen]   offers PATH as text/uri-list
+    drag_windows.py source files PATH...              offers all the PATHs as text/uri-list
     drag_windows.py source text TEXT [--fullscreen]   offers TEXT as plain text
-    drag_windows.py target OUT X Y                    appends each dropped URI to OUT
+    drag_windows.py target OUT X Y                    appends each dropped URI to OUT, and
+                                                      "click X Y" for each button press on it
 
 The source is "PebbleCove Test Source" at (100, 100), 300 x 200; the target
 "PebbleCove Test Target", 200 x 120 at (X, Y). Each prints "ready" once shown.
@@ -25,23 +27,23 @@ def ready(win):
     win.connect("map-event", mapped)
 
 
-def source(kind, value, fullscreen):
+def source(kind, values, fullscreen):
     win = Gtk.Window(title="PebbleCove Test Source")
     win.set_default_size(300, 200)
     win.move(100, 100)
     box = Gtk.EventBox()
     box.add(Gtk.Label(label=f"drag {kind}"))
-    if kind == "file":
+    if kind in ("file", "files"):
         targets = [Gtk.TargetEntry.new("text/uri-list", 0, 0)]
     else:
         targets = [Gtk.TargetEntry.new("text/plain;charset=utf-8", 0, 1), Gtk.TargetEntry.new("UTF8_STRING", 0, 1)]
     box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, targets, Gdk.DragAction.COPY | Gdk.DragAction.MOVE)
 
     def get(_widget, _ctx, data, _info, _time):
-        if kind == "file":
-            data.set_uris([Gio.File.new_for_path(value).get_uri()])
+        if kind in ("file", "files"):
+            data.set_uris([Gio.File.new_for_path(v).get_uri() for v in values])
         else:
-            data.set_text(value, -1)
+            data.set_text(values[0], -1)
     box.connect("drag-data-get", get)
     win.add(box)
     if fullscreen:
@@ -63,6 +65,13 @@ def target(out, x, y):
             for uri in data.get_uris():
                 f.write(uri + "\n")
     win.connect("drag-data-received", received)
+
+    def pressed(_widget, event):
+        with open(out, "a") as f:
+            f.write(f"click {int(event.x_root)} {int(event.y_root)}\n")
+        return False
+    win.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
+    win.connect("button-press-event", pressed)
     ready(win)
     win.show_all()
 
@@ -70,7 +79,8 @@ def target(out, x, y):
 def main():
     role = sys.argv[1]
     if role == "source":
-        source(sys.argv[2], sys.argv[3], "--fullscreen" in sys.argv)
+        values = [a for a in sys.argv[3:] if a != "--fullscreen"]
+        source(sys.argv[2], values if sys.argv[2] == "files" else values[:1], "--fullscreen" in sys.argv)
     else:
         target(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, Gtk.main_quit)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "modules/augment/staging/staging.h"
 #include "modules/stash/staged_copy.h"
@@ -107,6 +108,22 @@ bool StashManager::remove_item(std::string_view id) {
   return true;
 }
 
+StashManager::Removal StashManager::remove_item_keeping_displaced(std::string_view id) {
+  std::optional<StashItem> removed;
+  {
+    std::unique_lock lock(items_mu_);
+    removed = take_item(id);
+  }
+  if (!removed) return {};
+  Removal out{true, std::nullopt};
+  {
+    std::unique_lock lock(last_removed_mu_);
+    out.displaced = std::exchange(last_removed_, std::move(*removed));
+  }
+  emit_change();
+  return out;
+}
+
 bool StashManager::can_undo() const {
   std::shared_lock lock(last_removed_mu_);
   return last_removed_.has_value();
@@ -144,12 +161,12 @@ void StashManager::reorder_item(std::string_view id, int32_t offset) {
   emit_change();
 }
 
-void StashManager::update_item(std::string_view id, StashItem item) {
+bool StashManager::update_item(std::string_view id, StashItem item) {
   std::optional<std::string> old_staged;
   {
     std::unique_lock lock(items_mu_);
     auto index = index_of(items_->list, id);
-    if (!index) return;
+    if (!index) return false;
     StashItem& slot = writable_list()[*index];
     if (slot.staged_path && item.staged_path && *slot.staged_path != *item.staged_path) {
       old_staged = slot.staged_path;
@@ -158,6 +175,7 @@ void StashManager::update_item(std::string_view id, StashItem item) {
   }
   if (old_staged) delete_staged_path(*old_staged);
   emit_change();
+  return true;
 }
 
 void StashManager::replace_items(const std::vector<std::string>& ids, StashItem item) {
@@ -237,6 +255,11 @@ std::unordered_set<std::string> StashManager::live_staged_uuids() const {
 void StashManager::mark_converting(const std::vector<std::string>& ids) {
   std::unique_lock lock(converting_mu_);
   converting_.insert(ids.begin(), ids.end());
+}
+
+bool StashManager::try_mark_converting(std::string_view id) {
+  std::unique_lock lock(converting_mu_);
+  return converting_.emplace(id).second;
 }
 
 void StashManager::unmark_converting(std::string_view id) {

@@ -43,11 +43,20 @@ class StashManager {
   void select_all(bool selected);
   void toggle_selection(std::string_view id);
   bool remove_item(std::string_view id);
+  // As remove_item, but the item displaced from the undo slot is handed
+  // back with its staged copy still on disk, for the caller to delete
+  // later (delete_staged_copy).
+  struct Removal {
+    bool removed = false;
+    std::optional<StashItem> displaced;
+  };
+  Removal remove_item_keeping_displaced(std::string_view id);
   std::optional<StashItem> undo_last_remove();
   // Whether the undo slot holds an item.
   bool can_undo() const;
   void reorder_item(std::string_view id, int32_t offset);
-  void update_item(std::string_view id, StashItem item);
+  // False, with the item dropped, when no item has the id.
+  bool update_item(std::string_view id, StashItem item);
   void replace_items(const std::vector<std::string>& ids, StashItem item);
   void clear();
 
@@ -67,6 +76,9 @@ class StashManager {
   std::unordered_set<std::string> live_staged_uuids() const;
 
   void mark_converting(const std::vector<std::string>& ids);
+  // Adds the id to the converting set unless it is there already, in one
+  // step; answers whether this call added it.
+  bool try_mark_converting(std::string_view id);
   void unmark_converting(std::string_view id);
   bool is_converting(std::string_view id) const;
   bool is_converting_any() const;

@@ -67,6 +67,11 @@ bool FakePanel::display() {
   return true;
 }
 
+size_t FakeHost::count(const std::string& event) const {
+  std::lock_guard lock(mu);
+  return static_cast<size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == event; }));
+}
+
 bool FakeSpawner::spawn(const std::string& name, Task work) {
   if (refuse) return false;
   names.push_back(name);
@@ -80,6 +85,19 @@ bool FakeSpawner::run_next() {
   waiting_.erase(waiting_.begin());
   if (work) work();
   return true;
+}
+
+bool FakeSpawner::pool(Task task) {
+  if (refuse) return false;
+  ++pooled;
+  waiting_.push_back(std::move(task));
+  return true;
+}
+
+size_t FakeSpawner::run_all() {
+  size_t ran = 0;
+  while (run_next()) ++ran;
+  return ran;
 }
 
 }  // namespace platform::fake

@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -75,6 +78,18 @@ class FakePanel : public PanelPort {
   bool system_is_dark() const override { return dark; }
   std::optional<AccentColour> system_accent() const override { return accent; }
 
+  void set_events(PanelEvents* e) override { events = e; }
+  void set_input_region(const std::optional<std::vector<WindowRect>>& region) override {
+    input_region = region;
+    ++input_region_sets;
+  }
+  std::optional<ScreenPoint> pointer() const override { return pointer_at; }
+  bool begin_drag(const std::vector<std::string>& paths) override {
+    if (on_begin_drag) on_begin_drag();
+    drags.push_back(paths);
+    return drag_starts;
+  }
+
   // Puts the window somewhere without the dock asking (a test's nudge).
   void place(const ScreenRect& frame) { frame_ = frame; }
   // Runs the draw handler when a redraw was asked for; true when it ran.
@@ -95,6 +110,14 @@ class FakePanel : public PanelPort {
   std::vector<uint8_t> last_frame;
   uint32_t last_width = 0, last_height = 0;
   int last_stride = 0;
+  PanelEvents* events = nullptr;
+  // None: the whole window takes input.
+  std::optional<std::vector<WindowRect>> input_region;
+  size_t input_region_sets = 0;
+  std::optional<ScreenPoint> pointer_at;
+  bool drag_starts = true;
+  std::function<void()> on_begin_drag;
+  std::vector<std::vector<std::string>> drags;
 
  private:
   bool created_ = false;
@@ -103,12 +126,82 @@ class FakePanel : public PanelPort {
   DrawHandler draw_;
 };
 
+// Records every call; the answers of the actions are set by the test.
 class FakeHost : public Host {
  public:
   void emit(const std::string& event, nlohmann::ordered_json payload) override {
+    hook();
+    std::lock_guard lock(mu);
     events.emplace_back(event, std::move(payload));
   }
+  void notify(const DockNotice& notice) override {
+    hook();
+    std::lock_guard lock(mu);
+    notices.push_back(notice);
+  }
+  void release_notify(const ReleaseNotice& outcome) override {
+    hook();
+    releases.push_back(outcome);
+  }
+  void open_file(const std::string& path) override {
+    hook();
+    opened.push_back(path);
+  }
+  bool confirm_delete(const std::string& name) override {
+    hook();
+    asked_delete.push_back(name);
+    if (during_confirm) during_confirm();
+    return delete_answer;
+  }
+  void trash(const std::string& path) override {
+    hook();
+    trashed.push_back(path);
+  }
+  std::optional<std::string> reveal(const std::string& path) override {
+    hook();
+    revealed.push_back(path);
+    return reveal_error;
+  }
+  std::optional<std::string> copy_text(const std::string& text) override {
+    hook();
+    copied.push_back(text);
+    return copy_error;
+  }
+  std::optional<std::string> share(const std::string& path) override {
+    hook();
+    shared.push_back(path);
+    return share_error;
+  }
+  std::optional<std::string> email(const std::string& path, const std::string& subject) override {
+    hook();
+    emailed.emplace_back(path, subject);
+    return email_error;
+  }
+  void open_settings() override {
+    hook();
+    ++settings_opened;
+  }
+
+  // How many events of this name were emitted.
+  size_t count(const std::string& event) const;
+
+  mutable std::mutex mu;
   std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
+  std::vector<DockNotice> notices;
+  std::vector<ReleaseNotice> releases;
+  std::vector<std::string> opened, trashed, revealed, copied, shared, asked_delete;
+  std::vector<std::pair<std::string, std::string>> emailed;
+  std::optional<std::string> reveal_error, copy_error, share_error, email_error;
+  bool delete_answer = false;
+  std::function<void()> during_confirm;
+  size_t settings_opened = 0;
+  // Runs at the start of every call (a test's check of what is held).
+  std::function<void()> on_call;
+
+ private:
+  void hook() {
+    if (on_call) on_call();
+  }
 };
 
 class FakeSentinel : public Sentinel {
@@ -123,14 +216,19 @@ class FakeSentinel : public Sentinel {
 class FakeSpawner : public Spawner {
  public:
   bool spawn(const std::string& name, Task work) override;
+  // Pool work waits in the same line, counted in `pooled`.
+  bool pool(Task task) override;
   // Runs the oldest waiting worker on the calling thread; false when none.
   bool run_next();
+  // Runs every waiting worker, also those the workers start; how many ran.
+  size_t run_all();
   size_t waiting() const { return waiting_.size(); }
   // Destroys the waiting workers unrun.
   void discard() { waiting_.clear(); }
 
   bool refuse = false;            // every spawn fails, as when no thread can start
   std::vector<std::string> names;  // of every accepted spawn, in order
+  size_t pooled = 0;               // accepted pool work
 
  private:
   std::vector<Task> waiting_;

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/click_counter.h"
 
 namespace platform::linux {
 
@@ -57,6 +60,11 @@ void GlibScheduler::after(std::chrono::nanoseconds delay, Task task) {
 }
 
 struct GtkPanel::Impl {
+  PanelEvents* events = nullptr;
+  ClickCounter clicks;
+  GdkEvent* last_motion = nullptr;
+  std::vector<std::string> drag_uris;
+  bool drag_failed = false;
   std::function<bool()> is_dark;
   std::function<std::optional<AccentColour>()> accent;
   GtkWidget* window = nullptr;
@@ -79,6 +87,107 @@ struct GtkPanel::Impl {
     self->wanted = false;
     self->draw([self, cr](const PixelFrame& f) { self->paint(cr, f); });
     return TRUE;
+  }
+
+  static gboolean on_motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->last_motion) gdk_event_free(self->last_motion);
+    self->last_motion = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+    if (self->events) self->events->on_motion(static_cast<float>(e->x), static_cast<float>(e->y));
+    return TRUE;
+  }
+
+  // A grab taking the pointer (a drag starting here) is no exit; its
+  // release, with the pointer elsewhere, is.
+  static gboolean on_crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    bool counts = e->mode == GDK_CROSSING_NORMAL || e->mode == GDK_CROSSING_UNGRAB;
+    if (!self->events || !counts || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    if (e->type == GDK_ENTER_NOTIFY) {
+      self->events->on_enter(static_cast<float>(e->x), static_cast<float>(e->y));
+    } else {
+      self->events->on_leave();
+    }
+    return FALSE;
+  }
+
+  static gboolean on_button_press(GtkWidget* w, GdkEventButton* e, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (e->type != GDK_BUTTON_PRESS) return TRUE;  // GDK's own double and triple clicks
+    if (e->button != 1 && e->button != 3) return FALSE;
+    gint time = 400, distance = 5;
+    g_object_get(gtk_widget_get_settings(w), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,
+                 nullptr);
+    int count = self->clicks.press(e->time, e->x, e->y, static_cast<int>(e->button), static_cast<uint32_t>(time),
+                                   distance);
+    if (self->events) {
+      self->events->on_press(static_cast<float>(e->x), static_cast<float>(e->y), static_cast<int>(e->button), count);
+    }
+    return TRUE;
+  }
+
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* e, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->events) self->events->on_release(static_cast<int>(e->button));
+    return TRUE;
+  }
+
+  static gboolean on_drag_motion(GtkWidget*, GdkDragContext* ctx, gint, gint, guint time, gpointer) {
+    gdk_drag_status(ctx, GDK_ACTION_COPY, time);
+    return TRUE;
+  }
+
+  static gboolean on_drag_drop(GtkWidget* w, GdkDragContext* ctx, gint, gint, guint time, gpointer) {
+    GdkAtom target = gtk_drag_dest_find_target(w, ctx, nullptr);
+    if (target == GDK_NONE) {
+      gtk_drag_finish(ctx, FALSE, FALSE, time);
+      return TRUE;
+    }
+    gtk_drag_get_data(w, ctx, target, time);
+    return TRUE;
+  }
+
+  static void on_drag_data_received(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* data, guint,
+                                    guint time, gpointer user) {
+    auto* self = static_cast<Impl*>(user);
+    std::vector<std::string> paths;
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+      for (gchar** u = uris; *u; ++u) {
+        if (g_ascii_strncasecmp(*u, "file://", 7) != 0) continue;
+        if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
+          paths.emplace_back(path);
+          g_free(path);
+        }
+      }
+      g_strfreev(uris);
+    }
+    bool ok = !paths.empty() && self->events && self->events->on_drop(std::move(paths));
+    gtk_drag_finish(ctx, ok, FALSE, time);
+  }
+
+  static void on_drag_begin(GtkWidget*, GdkDragContext* ctx, gpointer data) {
+    static_cast<Impl*>(data)->drag_failed = false;
+    gtk_drag_set_icon_default(ctx);
+  }
+
+  static void on_drag_data_get(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user) {
+    auto* self = static_cast<Impl*>(user);
+    std::vector<gchar*> uris;
+    for (auto& u : self->drag_uris) uris.push_back(u.data());
+    uris.push_back(nullptr);
+    gtk_selection_data_set_uris(data, uris.data());
+  }
+
+  static gboolean on_drag_failed(GtkWidget*, GdkDragContext*, GtkDragResult, gpointer data) {
+    static_cast<Impl*>(data)->drag_failed = true;
+    return FALSE;
+  }
+
+  static void on_drag_end(GtkWidget*, GdkDragContext* ctx, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    bool none = self->drag_failed || gdk_drag_context_get_selected_action(ctx) == 0;
+    self->drag_uris.clear();
+    if (self->events) self->events->on_drag_end(none);
   }
 
   void blit(cairo_t* cr, cairo_surface_t* s) {
@@ -129,6 +238,7 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<Ac
 
 GtkPanel::~GtkPanel() {
   if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (impl_->last_motion) gdk_event_free(impl_->last_motion);
   if (impl_->last) cairo_surface_destroy(impl_->last);
 }
 
@@ -148,6 +258,24 @@ bool GtkPanel::create(DrawHandler draw) {
   gtk_widget_set_size_request(w, 400, 100);
   impl_->draw = std::move(draw);
   g_signal_connect(w, "draw", G_CALLBACK(Impl::on_draw), impl_.get());
+  gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                               GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  Impl* impl = impl_.get();
+  g_signal_connect(w, "motion-notify-event", G_CALLBACK(Impl::on_motion), impl);
+  g_signal_connect(w, "enter-notify-event", G_CALLBACK(Impl::on_crossing), impl);
+  g_signal_connect(w, "leave-notify-event", G_CALLBACK(Impl::on_crossing), impl);
+  g_signal_connect(w, "button-press-event", G_CALLBACK(Impl::on_button_press), impl);
+  g_signal_connect(w, "button-release-event", G_CALLBACK(Impl::on_button_release), impl);
+  // A drop target for file lists, with every answer our own.
+  GtkTargetEntry uri_list{const_cast<gchar*>("text/uri-list"), 0, 0};
+  gtk_drag_dest_set(w, static_cast<GtkDestDefaults>(0), &uri_list, 1, GDK_ACTION_COPY);
+  g_signal_connect(w, "drag-motion", G_CALLBACK(Impl::on_drag_motion), impl);
+  g_signal_connect(w, "drag-drop", G_CALLBACK(Impl::on_drag_drop), impl);
+  g_signal_connect(w, "drag-data-received", G_CALLBACK(Impl::on_drag_data_received), impl);
+  g_signal_connect(w, "drag-begin", G_CALLBACK(Impl::on_drag_begin), impl);
+  g_signal_connect(w, "drag-data-get", G_CALLBACK(Impl::on_drag_data_get), impl);
+  g_signal_connect(w, "drag-failed", G_CALLBACK(Impl::on_drag_failed), impl);
+  g_signal_connect(w, "drag-end", G_CALLBACK(Impl::on_drag_end), impl);
   impl_->window = w;
   // The X window exists from here, hidden, so tests can find it by title.
   gtk_widget_realize(w);
@@ -233,6 +361,60 @@ bool GtkPanel::system_is_dark() const { return impl_->is_dark ? impl_->is_dark()
 
 std::optional<AccentColour> GtkPanel::system_accent() const {
   return impl_->accent ? impl_->accent() : std::nullopt;
+}
+
+void GtkPanel::set_events(PanelEvents* events) { impl_->events = events; }
+
+void GtkPanel::set_input_region(const std::optional<std::vector<WindowRect>>& region) {
+  if (!impl_->window) return;
+  GdkWindow* gw = gtk_widget_get_window(impl_->window);
+  if (!gw) return;
+  if (!region) {
+    gdk_window_input_shape_combine_region(gw, nullptr, 0, 0);
+    return;
+  }
+  cairo_region_t* r = cairo_region_create();
+  for (const WindowRect& w : *region) {
+    int x0 = static_cast<int>(std::floor(w.x)), y0 = static_cast<int>(std::floor(w.y));
+    int x1 = static_cast<int>(std::ceil(w.x + w.width)), y1 = static_cast<int>(std::ceil(w.y + w.height));
+    if (x1 <= x0 || y1 <= y0) continue;
+    cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
+    cairo_region_union_rectangle(r, &rect);
+  }
+  gdk_window_input_shape_combine_region(gw, r, 0, 0);
+  cairo_region_destroy(r);
+}
+
+std::optional<ScreenPoint> GtkPanel::pointer() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!device) return std::nullopt;
+  int x = 0, y = 0;
+  gdk_device_get_position(device, nullptr, &x, &y);
+  return ScreenPoint{double(x), double(y)};
+}
+
+bool GtkPanel::begin_drag(const std::vector<std::string>& paths) {
+  if (!impl_->window || paths.empty()) return false;
+  std::vector<std::string> uris;
+  for (const auto& p : paths) {
+    gchar* uri = g_filename_to_uri(p.c_str(), nullptr, nullptr);
+    if (!uri) continue;
+    uris.emplace_back(uri);
+    g_free(uri);
+  }
+  if (uris.empty()) return false;
+  impl_->drag_uris = std::move(uris);
+  GtkTargetList* targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(targets, 0);
+  GdkDragContext* ctx = gtk_drag_begin_with_coordinates(
+      impl_->window, targets, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE), 1, impl_->last_motion,
+      -1, -1);
+  gtk_target_list_unref(targets);
+  if (!ctx) impl_->drag_uris.clear();
+  return ctx != nullptr;
 }
 
 }  // namespace platform::linux

@@ -23,7 +23,10 @@ class GlibScheduler : public Scheduler {
 
 // The dock window. Never focused; raised on every show; titled
 // "PebbleCove Dock" (never shown, for tests). Without a compositor its
-// bounding shape is the frame's pixels of alpha 128 or more.
+// bounding shape is the frame's pixels of alpha 128 or more. Its pointer
+// signals (motion, crossing, buttons 1 and 3 with click counts of our own)
+// go to the dock's events; it takes `text/uri-list` drops of local files
+// and drags files out with the theme's default drag icon.
 class GtkPanel : public PanelPort {
  public:
   // is_dark answers the desktop's dark mode, accent its accent colour.
@@ -43,6 +46,10 @@ class GtkPanel : public PanelPort {
   Modifiers modifiers() const override;
   bool system_is_dark() const override;
   std::optional<AccentColour> system_accent() const override;
+  void set_events(PanelEvents* events) override;
+  void set_input_region(const std::optional<std::vector<WindowRect>>& region) override;
+  std::optional<ScreenPoint> pointer() const override;
+  bool begin_drag(const std::vector<std::string>& paths) override;
 
   struct Impl;
 

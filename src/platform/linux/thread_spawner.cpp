@@ -20,4 +20,19 @@ bool ThreadSpawner::spawn(const std::string& name, Task work) {
   }
 }
 
+bool ThreadSpawner::pool(Task task) {
+  WorkerPool* pool;
+  {
+    std::lock_guard lock(pool_mu_);
+    if (!pool_) pool_ = std::make_unique<WorkerPool>();
+    pool = pool_.get();
+  }
+  return pool->post(std::move(task));
+}
+
+size_t ThreadSpawner::pool_threads() {
+  std::lock_guard lock(pool_mu_);
+  return pool_ ? pool_->threads() : 0;
+}
+
 }  // namespace platform::linux

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 
+#include "modules/native_dock/jobs/augment_port.h"
 #include "modules/native_dock/render/layout.h"
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
 #include "modules/preferences/preferences.h"
@@ -31,6 +32,7 @@ struct Shared {
   std::mutex anchor_mu;
   std::optional<platform::ScreenPoint> anchor;  // top-down screen coordinates
   render::StaticPixmapCache static_cache;
+  std::shared_ptr<jobs::Augment> augment;
 
   std::shared_ptr<const preferences::Preferences> preferences() const;
   std::optional<platform::ScreenPoint> anchor_copy();

@@ -25,6 +25,7 @@ std::unique_ptr<MainDockState> MainDockState::create(std::shared_ptr<Shared> sha
   if (!dock->ports_.panel->create([view](const platform::PanelPort::Blit& blit) { view->draw_rect(blit); })) {
     return nullptr;
   }
+  dock->ports_.panel->set_events(view);
   return dock;
 }
 
@@ -203,8 +204,6 @@ void MainDockState::handle_space_pressed() {
   auto items = shared_->stash->items();
   if (index < items->size()) ports_.host->emit(kQuickPreviewEvent, (*items)[index].id);
 }
-
-void MainDockState::maybe_autohide() {}
 
 void MainDockState::anim_tick() {
   view_->clear_tick_pending();

@@ -33,7 +33,7 @@ class MainDockState {
   void render();
   void refresh_theme();
   void handle_space_pressed();
-  // The auto-hide check; its rules come with the interaction code.
+  // The auto-hide check (input/autohide.cpp).
   void maybe_autohide();
   // The 33 ms animation tick.
   void anim_tick();

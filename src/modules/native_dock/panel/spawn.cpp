@@ -5,7 +5,8 @@
 
 namespace native_dock::panel {
 
-DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports) {
+DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports,
+                     std::shared_ptr<jobs::Augment> augment) {
   auto thumbs = std::make_shared<thumbnails::ThumbnailCache>(thumbnails::PreviewPorts{ports.clock, ports.spawner, {}, {}});
   thumbs->set_redraw([main = ports.main] {
     main->post([] { with_dock_state([](MainDockState& dock) { dock.render(); }); });
@@ -15,6 +16,7 @@ DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSour
   shared->prefs = std::move(prefs);
   shared->pending_adds = std::make_shared<std::atomic<uint32_t>>(0);
   shared->thumbnails = std::move(thumbs);
+  shared->augment = augment ? std::move(augment) : std::make_shared<jobs::RealAugment>(nullptr);
   ports.main->post([ports, shared] {
     with_dock_slot([&](std::unique_ptr<MainDockState>& slot) {
       if (!slot) slot = MainDockState::create(shared, ports);

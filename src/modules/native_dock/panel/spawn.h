@@ -6,6 +6,9 @@
 
 namespace native_dock::panel {
 
-DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports);
+// Without `augment` the jobs use the augment module and cannot remove
+// metadata.
+DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports,
+                     std::shared_ptr<jobs::Augment> augment = nullptr);
 
 }  // namespace native_dock::panel

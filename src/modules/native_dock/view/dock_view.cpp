@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/menu/menu.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/panel/placement.h"
 #include "modules/native_dock/render/kinds.h"
@@ -14,13 +15,6 @@ namespace native_dock {
 namespace {
 
 using preferences::QuickLookModifier;
-
-// The rows of the open menu come with the menu code; until then a menu
-// has none.
-std::vector<std::string> build_menu_labels(const std::vector<stash::StashItem>&, const OpenMenu&,
-                                           const preferences::Preferences&, bool) {
-  return {};
-}
 
 float preview_height(const stash::StashItem& item) {
   using render::IconKind;
@@ -33,6 +27,14 @@ float preview_height(const stash::StashItem& item) {
 }
 
 }  // namespace
+
+void run_effects(Effects& effects) {
+  Effects run = std::move(effects);
+  effects.clear();
+  for (auto& effect : run) {
+    if (effect) effect();
+  }
+}
 
 bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
   switch (chosen) {
@@ -53,7 +55,7 @@ render::FrameInput frame_input(Shared& shared, const render::Font* font, const t
   auto prefs = shared.preferences();
   in.slot_limit = render::clamp_slot_limit(prefs->general.stash_slot_limit);
   in.reduced_motion = prefs->general.reduced_motion;
-  in.menu_labels = build_menu_labels(*in.items, state.menu, *prefs, state.menu_expanded);
+  in.menu_labels = menu::build_menu_labels(*in.items, state.menu, *prefs, state.menu_expanded);
   in.quicklook_held = quicklook_held(prefs->drop_zone.quicklook_modifier, modifiers);
   in.converting = shared.stash->converting_ids_snapshot();
   in.now = now;
@@ -180,8 +182,26 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   render::Pixmap& pm = *out.pixmap;
   pm.flush();
   blit(platform::PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
+  double height = pm.height();
   shared->static_cache.give_back(std::move(pm));
+  update_input_region(height);
   schedule_tick_if_needed();
+}
+
+void DockView::update_input_region(double height) {
+  auto region = claimed_region(height);
+  if (input_region && *input_region == region) return;
+  input_region = region;
+  ports.panel->set_input_region(region);
+}
+
+void DockView::on_press(float x, float y, int button, int clicks) {
+  if (button == 1) handle_click(x, y, false, clicks);
+  if (button == 3) handle_click(x, y, true, clicks);
+}
+
+void DockView::on_release(int button) {
+  if (button == 1) mouse_up();
 }
 
 void DockView::schedule_tick_if_needed() {

@@ -5,9 +5,12 @@
 // the ones its callees take after it.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/render/frame.h"
@@ -34,10 +37,59 @@ std::pair<double, double> render_canvas_size(Shared& shared, const render::Font*
                                              const platform::Modifiers& modifiers, Instant now);
 }  // namespace panel
 
-class DockView {
+// Work a handler collected under the view-state lock, run in order after
+// it is released.
+using Effects = std::vector<std::function<void()>>;
+void run_effects(Effects& effects);
+
+// "stash-changed" to every window with the whole current list.
+void emit_stash_changed(platform::Host& host, const stash::StashManager& stash);
+
+class DockView : public platform::PanelEvents {
  public:
   DockView(std::shared_ptr<Shared> shared, platform::Ports ports, std::shared_ptr<render::Font> font,
            theme::DockPalette palette);
+
+  // The panel's signals (input/, drop/, drag/).
+  void on_motion(float x, float y) override { handle_mouse_move(x, y); }
+  void on_enter(float x, float y) override { mouse_entered(x, y); }
+  void on_leave() override { mouse_exited(); }
+  void on_press(float x, float y, int button, int clicks) override;
+  void on_release(int button) override;
+  bool on_drop(std::vector<std::string> paths) override { return perform_drop(std::move(paths)); }
+  void on_drag_end(bool none) override { drag_ended(none); }
+
+  // Hover tracking, the tooltip's timer and the drag-out start (input/hover.cpp).
+  void handle_mouse_move(float x, float y);
+  void reveal_tooltip();
+  // Auto-hide and engagement (input/autohide.cpp).
+  void mouse_entered(float x, float y);
+  void mouse_exited();
+  void schedule_autohide_check_after(std::chrono::nanoseconds delay);
+  // Clicks and the points the view takes (input/clicks.cpp).
+  void handle_click(float x, float y, bool right, int clicks);
+  void mouse_up();
+  bool hit_test(float x, float y);
+  // What hit_test claims of the last frame (in a view `height` high,
+  // the panel's when not given); none before the first one.
+  std::optional<std::vector<platform::WindowRect>> claimed_region(std::optional<double> height = std::nullopt);
+  // Drop-in (drop/drop_in.cpp) and the end of a drag-out (drag/drag_out.cpp).
+  bool perform_drop(std::vector<std::string> paths);
+  void drag_ended(bool none);
+  // What a menu row does (input/actions.cpp).
+  void run_dock_menu_row(size_t row);
+  void run_item_dispatch(const std::string& label, const stash::StashItem& item, size_t tile);
+  // "stash-changed" with the whole current list.
+  void emit_stash_changed();
+  void notify(const platform::DockNotice& notice);
+  // Releases the item, raises its notice, emits "stash-changed".
+  void release(const std::string& id);
+  // Background jobs on an item (jobs/jobs.cpp).
+  void run_extract(const stash::StashItem& item);
+  void run_compress(const stash::StashItem& item);
+  void run_strip_metadata(const stash::StashItem& item);
+  void run_duplicate(const stash::StashItem& item);
+  void run_convert_preset(const stash::StashItem& item, const augment::ConversionKind& kind);
 
   // Reconciles the animation records with the stash and advances them.
   void advance_animation();
@@ -65,9 +117,17 @@ class DockView {
   ShowReason show_reason = ShowReason::Manual;
   bool expand_latch = false;
   EngagementLevel engagement = EngagementLevel::Shown;
+  // The input region last handed to the panel.
+  std::optional<std::optional<std::vector<platform::WindowRect>>> input_region;
+
+  // Raises engagement to Engaged.
+  void engage() { engagement = EngagementLevel::Engaged; }
 
  private:
   void schedule_tick_if_needed();
+  void update_input_region(double height);
+  // Starts a drag of the pressed tile; the caller holds no lock.
+  void start_drag(const Press& press);
 };
 
 // The panel frame for the next canvas, placed on the current screen.

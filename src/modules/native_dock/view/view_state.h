@@ -29,6 +29,14 @@ struct PointerPosition {
   bool inside() const { return x > -500.0f; }
 };
 
+// The first rectangle, in order, that holds the point.
+inline std::optional<size_t> first_containing(const std::vector<HitRect>& rects, float x, float y) {
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (rects[i].contains(x, y)) return i;
+  }
+  return std::nullopt;
+}
+
 struct ViewState {
   std::optional<size_t> hover;
   std::optional<size_t> menu_hover;

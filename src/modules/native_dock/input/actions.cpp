@@ -1,0 +1,155 @@
+// What the rows of the dock menu and the item menu do, at once on the main
+// thread; the longer jobs are only started here (jobs/).
+
+#include <string_view>
+
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/menu/menu.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/view/dock_view.h"
+
+namespace native_dock {
+
+namespace {
+
+using platform::DockNotice;
+using preferences::ContextMenuActionId;
+
+std::optional<std::string> item_file(const stash::StashItem& item) {
+  return item.staged_path ? item.staged_path : item.path;
+}
+
+std::string preset_name(std::string_view label) {
+  std::string_view prefix = menu::kConvertAs;
+  while (label.substr(0, prefix.size()) == prefix) label.remove_prefix(prefix.size());
+  return std::string(menu::trim_space(label));
+}
+
+platform::ReleaseNotice release_notice(const stash::ReleaseOutcome& out) {
+  using K = stash::ReleaseOutcome::Kind;
+  using N = platform::ReleaseNotice::Kind;
+  N kind = out.kind == K::Released      ? N::Released
+           : out.kind == K::RemovedOnly ? N::RemovedOnly
+           : out.kind == K::RestoreFailed ? N::RestoreFailed
+                                          : N::NotFound;
+  return {kind, out.name, out.path, out.error};
+}
+
+}  // namespace
+
+void emit_stash_changed(platform::Host& host, const stash::StashManager& stash) {
+  auto items = stash.items();
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto& item : *items) list.push_back(item.serialize());
+  host.emit("stash-changed", std::move(list));
+}
+
+void DockView::emit_stash_changed() { native_dock::emit_stash_changed(*ports.host, *shared->stash); }
+
+void DockView::notify(const DockNotice& notice) { ports.host->notify(notice); }
+
+void DockView::release(const std::string& id) {
+  ports.host->release_notify(release_notice(shared->stash->release_item(id)));
+  emit_stash_changed();
+}
+
+void DockView::run_dock_menu_row(size_t row) {
+  bool empty = shared->stash->is_empty();
+  if (row == 0) {
+    ports.host->open_settings();
+  } else if (row == 1 && !empty) {
+    shared->stash->clear();
+    emit_stash_changed();
+  } else if ((row == 1 && empty) || (row == 2 && !empty)) {
+    with_dock_state([](MainDockState& dock) { dock.hide(); });
+  }
+}
+
+void DockView::run_item_dispatch(const std::string& label, const stash::StashItem& item, size_t tile) {
+  using Kind = menu::MenuDispatch::Kind;
+  menu::MenuDispatch d = menu::dispatch_label(label);
+  platform::Host& host = *ports.host;
+  auto file = item_file(item);
+  switch (d.kind) {
+    case Kind::None: return;
+    case Kind::More: {
+      std::lock_guard lock(state_mu);
+      state.menu = OpenMenu::item(tile);
+      state.menu_expanded = true;
+      state.menu_hover.reset();
+      return;
+    }
+    case Kind::ConvertChooser:
+      {
+        nlohmann::ordered_json payload;
+        payload["itemIds"] = nlohmann::ordered_json::array({item.id});
+        host.emit("dock-open-convert", std::move(payload));
+      }
+      return;
+    case Kind::ConvertPreset: {
+      std::string name = preset_name(label);
+      auto prefs = shared->preferences();
+      for (const auto& preset : prefs->conversion.quick_presets) {
+        if (preset.label == name) {
+          run_convert_preset(item, preset.kind);
+          return;
+        }
+      }
+      return;
+    }
+    case Kind::Action: break;
+  }
+  switch (d.action) {
+    case ContextMenuActionId::Open:
+      if (file) host.open_file(*file);
+      return;
+    case ContextMenuActionId::Resize: {
+      nlohmann::ordered_json payload;
+      payload["intent"] = "resize";
+      payload["itemIds"] = nlohmann::ordered_json::array({item.id});
+      host.emit("dock-open-convert", std::move(payload));
+      return;
+    }
+    case ContextMenuActionId::RemoveMetadata: run_strip_metadata(item); return;
+    case ContextMenuActionId::Compress: run_compress(item); return;
+    case ContextMenuActionId::Extract: run_extract(item); return;
+    case ContextMenuActionId::Duplicate: run_duplicate(item); return;
+    case ContextMenuActionId::Release: release(item.id); return;
+    case ContextMenuActionId::DeleteFile:
+      if (!host.confirm_delete(item.name)) return;
+      if (item.path) host.trash(*item.path);
+      shared->stash->remove_item(item.id);
+      emit_stash_changed();
+      return;
+    case ContextMenuActionId::RevealInFolder:
+      if (!file) return;
+      if (auto err = host.reveal(*file)) notify(DockNotice::warn("Reveal failed", *err));
+      return;
+    case ContextMenuActionId::CopyPath:
+      if (!file) {
+        notify(DockNotice::warn("Nothing to copy", "This item has no file path."));
+      } else if (auto err = host.copy_text(*file)) {
+        notify(DockNotice::warn("Couldn't copy path", *err));
+      } else {
+        notify(DockNotice::info("Path copied", *file));
+      }
+      return;
+    case ContextMenuActionId::Share:
+      if (!file) return;
+      if (auto err = host.share(*file)) notify(DockNotice::warn("Share failed", *err));
+      return;
+    case ContextMenuActionId::Email:
+      if (!file) return;
+      if (auto err = host.email(*file, item.name)) notify(DockNotice::warn("Email failed", *err));
+      return;
+    case ContextMenuActionId::MoveLeft:
+    case ContextMenuActionId::MoveRight:
+      shared->stash->reorder_item(item.id, d.action == ContextMenuActionId::MoveLeft ? -1 : 1);
+      emit_stash_changed();
+      return;
+    case ContextMenuActionId::Convert:
+    case ContextMenuActionId::Unknown: return;
+  }
+}
+
+}  // namespace native_dock

@@ -1,0 +1,104 @@
+// Hover tracking and the tooltip's timer.
+
+#include <cmath>
+
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/view/dock_view.h"
+
+namespace native_dock {
+
+namespace {
+
+constexpr float kDragThreshold = 5.0f;
+
+}  // namespace
+
+void DockView::handle_mouse_move(float px, float py) {
+  bool peeked;
+  {
+    std::lock_guard lock(state_mu);
+    peeked = state.peeked;
+  }
+  if (peeked) {
+    if (ports.panel->exists()) {
+      platform::ScreenRect f = ports.panel->frame();
+      std::lock_guard lock(shared->anchor_mu);
+      shared->anchor = platform::ScreenPoint{f.x + px, f.y + py};
+    }
+    with_dock_state([](MainDockState& dock) { dock.show(ShowReason::Activation); });
+    return;
+  }
+
+  Instant now = ports.clock->now();
+  uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
+  bool changed = false, schedule = false, engaged = false;
+  std::optional<Press> drag;
+  {
+    std::lock_guard lock(state_mu);
+    if (state.press) {
+      float dx = px - state.press->x, dy = py - state.press->y;
+      if (std::sqrt(dx * dx + dy * dy) > kDragThreshold) {
+        drag = state.press;
+        state.press.reset();
+      }
+    }
+    if (!drag) {
+      bool pressed = state.press.has_value();
+      state.pointer = {px, py};
+      auto hit = first_containing(state.tile_rects, px, py);
+      state.search_hover = state.search_rect && state.search_rect->contains(px, py);
+      state.menu_hover = state.menu.is_closed() ? std::nullopt : first_containing(state.menu_rects, px, py);
+      std::optional<size_t> old = state.hover;
+      std::optional<size_t> next = old;
+      if (hit) {
+        next = hit;
+      } else if (state.menu_hover || state.search_hover) {
+        next.reset();
+      }
+      changed = (next && (!old || *old != *next)) || (!next && old);
+      state.hover = next;
+      if (changed) {
+        state.tooltip_since = next ? std::optional<Instant>(now) : std::nullopt;
+        if (state.anim.tooltip_alpha < 0.05f) state.tooltip_shown = false;
+      }
+      if (state.tooltip_since && !state.tooltip_shown && whole_ms(*state.tooltip_since, now) >= delay_ms) {
+        state.tooltip_shown = true;
+      }
+      if (changed && next && !state.tooltip_shown && !state.tooltip_scheduled) {
+        state.tooltip_scheduled = true;
+        schedule = true;
+      }
+      engaged = state.hover || state.menu_hover || state.search_hover || pressed;
+    }
+  }
+  if (drag) {
+    start_drag(*drag);
+    return;
+  }
+  if (schedule) {
+    ports.scheduler->after(std::chrono::milliseconds(delay_ms), [] {
+      with_dock_state([](MainDockState& dock) { dock.view().reveal_tooltip(); });
+    });
+  }
+  if (engaged) engage();
+  if (!changed && last_redraw_at && whole_ms(*last_redraw_at, ports.clock->now()) <= 15) return;
+  resync_and_redraw();
+}
+
+void DockView::reveal_tooltip() {
+  uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
+  Instant now = ports.clock->now();
+  {
+    std::lock_guard lock(state_mu);
+    state.tooltip_scheduled = false;
+    if (!state.tooltip_since || !state.hover || whole_ms(*state.tooltip_since, now) < delay_ms ||
+        state.tooltip_shown) {
+      return;
+    }
+    state.tooltip_shown = true;
+  }
+  resync_and_redraw();
+}
+
+}  // namespace native_dock

@@ -1,0 +1,148 @@
+#include "modules/native_dock/drop/drop_in.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "modules/augment/staging/staging.h"
+#include "modules/native_dock/input/dock_input_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using native_dock::drop::RootRelation;
+using platform::DockNotice;
+
+class DropIn : public dock_test::DockInput {
+ protected:
+  std::string file(const std::string& name, const std::string& bytes = "data") {
+    fs::path p = dir() / "in" / name;
+    write_file(p, bytes);
+    return p.string();
+  }
+  uint32_t pending() { return view->shared->pending_adds->load(); }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& it : *stash->items()) out.push_back(it.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void drop_and_run(std::vector<std::string> paths) {
+    ASSERT_TRUE(fakes.panel->events->on_drop(std::move(paths)));
+    fakes.spawner->run_all();
+  }
+};
+
+TEST_F(DropIn, CopyModeStagesEveryPathAndKeepsTheOriginals) {
+  prefs->drop_zone.drag_in_mode = preferences::DragInMode::Copy;
+  auto a = file("a.txt"), b = file("b.txt"), c = file("c.txt");
+  size_t posted = fakes.main->posted;
+  ASSERT_TRUE(fakes.panel->events->on_drop({a, b, c}));
+  EXPECT_EQ(pending(), 3u);
+  EXPECT_EQ(fakes.spawner->pooled, 3u);
+  fakes.spawner->run_all();
+  EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(fakes.host->count("stash-changed"), 3u);
+  EXPECT_EQ(fakes.main->posted - posted, 3u) << "one render each";
+  EXPECT_EQ(pending(), 0u);
+  EXPECT_TRUE(fs::exists(a) && fs::exists(b) && fs::exists(c));
+  EXPECT_TRUE(fakes.host->notices.empty());
+}
+
+TEST_F(DropIn, MoveModeRemovesFilesFoldersAndLinksButNotTheirTargets) {
+  auto f = file("a.txt");
+  auto folder = dir() / "in" / "Folder";
+  write_file(folder / "inner" / "x.txt", "x");
+  auto target = file("target.txt");
+  fs::path link = dir() / "in" / "link";
+  fs::create_symlink(target, link);
+  drop_and_run({f, folder.string(), link.string()});
+  EXPECT_EQ(stash->items()->size(), 3u);
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_TRUE(fs::exists(target));
+}
+
+TEST_F(DropIn, NoticesForAGonePathAndAnOriginalThatStays) {
+  auto gone = (dir() / "in" / "gone.txt").string();
+  // An original that cannot be removed: in a read-only folder, or for root
+  // (who may remove anything there) a file of /proc.
+  fs::path locked = dir() / "locked";
+  std::string kept = (locked / "kept.txt").string();
+  write_file(kept, "k");
+  ::chmod(locked.c_str(), 0555);
+  if (::geteuid() == 0) kept = "/proc/self/comm";
+  const std::string kept_name = fs::path(kept).filename().string();
+  drop_and_run({gone, kept});
+  ::chmod(locked.c_str(), 0755);
+  ASSERT_EQ(fakes.host->notices.size(), 2u);
+  std::sort(fakes.host->notices.begin(), fakes.host->notices.end(),
+            [](const auto& x, const auto& y) { return x.title < y.title; });
+  EXPECT_EQ(fakes.host->notices[0].title, "Couldn't remove source");
+  const std::string& message = *fakes.host->notices[0].message;
+  const std::string head = "Kept a copy of \"" + kept_name + "\" -- couldn't remove the original (";
+  EXPECT_EQ(message.substr(0, head.size()), head) << message;
+  EXPECT_NE(message.find("(os error "), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.size() - 3), ")).") << message;
+  EXPECT_EQ(fakes.host->notices[1], DockNotice::warn("Couldn't stash that file",
+                                                     "PebbleCove couldn't read \"gone.txt\". Permission denied or the "
+                                                     "file is gone."));
+  EXPECT_EQ(names(), (std::vector<std::string>{kept_name}));
+  EXPECT_EQ(fakes.host->count("stash-changed"), 2u);
+  EXPECT_EQ(pending(), 0u);
+}
+
+TEST_F(DropIn, TheStagingRootAndWhatIsInsideIt) {
+  fs::path root = augment::staging::get_staging_root();
+  auto outside = file("a.txt");
+  drop_and_run({outside});
+  std::string staged = *stash->items()->front().staged_path;
+  // The tile dropped back on the dock: stashed again, never removed.
+  drop_and_run({staged});
+  EXPECT_TRUE(fs::exists(staged));
+  EXPECT_EQ(stash->items()->size(), 2u);
+  // The root and any folder holding it are refused, also through a link.
+  fs::path link = dir() / "rootlink";
+  fs::create_symlink(root, link);
+  drop_and_run({root.string(), root.parent_path().string(), link.string()});
+  EXPECT_TRUE(fs::exists(root / fs::path(staged).parent_path().filename()));
+  EXPECT_EQ(stash->items()->size(), 2u);
+  ASSERT_EQ(fakes.host->notices.size(), 3u);
+  EXPECT_EQ(fakes.host->notices[0].title, "Couldn't stash that file");
+  EXPECT_EQ(fakes.host->notices[0].message,
+            "\"" + root.filename().string() + "\" holds PebbleCove's staging folder.");
+  EXPECT_TRUE(fs::exists(link));
+}
+
+TEST(RootRelation, ByComponents) {
+  struct Case {
+    const char *path, *root;
+    RootRelation want;
+  } cases[] = {
+      {"/a/stage", "/a/stage", RootRelation::HoldsRoot}, {"/a", "/a/stage", RootRelation::HoldsRoot},
+      {"/", "/a/stage", RootRelation::HoldsRoot},        {"/a/stage/u/x", "/a/stage", RootRelation::Inside},
+      {"/a/stager", "/a/stage", RootRelation::Outside},  {"/a/st", "/a/stage", RootRelation::Outside},
+      {"/a/stage/", "/a/stage", RootRelation::HoldsRoot}, {"/b/stage/x", "/a/stage", RootRelation::Outside},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(native_dock::drop::relation_to_root(c.path, c.root), c.want) << c.path;
+  }
+}
+
+TEST_F(DropIn, RefusedDropsAndUnstartedWorkers) {
+  EXPECT_FALSE(fakes.panel->events->on_drop({}));
+  EXPECT_EQ(pending(), 0u);
+  fakes.spawner->refuse = true;
+  EXPECT_FALSE(fakes.panel->events->on_drop({file("a.txt"), file("b.txt")}));
+  EXPECT_EQ(pending(), 0u) << "every path without a worker is counted off again";
+}
+
+TEST(FileNameOf, LastComponentOrWholePath) {
+  using native_dock::drop::file_name_of;
+  EXPECT_EQ(file_name_of("/home/me/a.txt"), "a.txt");
+  EXPECT_EQ(file_name_of("/home/me/dir/"), "/home/me/dir/");
+  EXPECT_EQ(file_name_of("/home/me/bad-\xFF"), "/home/me/bad-\xFF");
+}
+
+}  // namespace
