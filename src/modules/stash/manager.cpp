@@ -239,6 +239,11 @@ void StashManager::mark_converting(const std::vector<std::string>& ids) {
   converting_.insert(ids.begin(), ids.end());
 }
 
+bool StashManager::try_mark_converting(std::string_view id) {
+  std::unique_lock lock(converting_mu_);
+  return converting_.emplace(id).second;
+}
+
 void StashManager::unmark_converting(std::string_view id) {
   std::unique_lock lock(converting_mu_);
   converting_.erase(std::string(id));

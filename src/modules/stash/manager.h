@@ -67,6 +67,9 @@ class StashManager {
   std::unordered_set<std::string> live_staged_uuids() const;
 
   void mark_converting(const std::vector<std::string>& ids);
+  // Adds the id to the converting set unless it is there already, in one
+  // step; answers whether this call added it.
+  bool try_mark_converting(std::string_view id);
   void unmark_converting(std::string_view id);
   bool is_converting(std::string_view id) const;
   bool is_converting_any() const;

@@ -220,7 +220,22 @@ TEST_F(Manager, ConvertingSetIsIndependentOfTheList) {
   EXPECT_FALSE(mgr.is_converting("x"));
   EXPECT_TRUE(mgr.is_converting_any());
   EXPECT_EQ(mgr.converting_ids_snapshot(), (std::unordered_set<std::string>{"y"}));
+  EXPECT_FALSE(mgr.try_mark_converting("y"));
+  EXPECT_TRUE(mgr.try_mark_converting("x"));
   EXPECT_EQ(hook_count(), 0u);
+}
+
+TEST_F(Manager, OnlyOneOfManyRacingMarksWins) {
+  std::atomic<int> wins{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      if (mgr.try_mark_converting("same")) wins.fetch_add(1);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wins.load(), 1);
+  EXPECT_TRUE(mgr.is_converting("same"));
 }
 
 // Discarding items whose stagedPath (as read from stash.json) points anywhere
