@@ -144,12 +144,12 @@ void StashManager::reorder_item(std::string_view id, int32_t offset) {
   emit_change();
 }
 
-void StashManager::update_item(std::string_view id, StashItem item) {
+bool StashManager::update_item(std::string_view id, StashItem item) {
   std::optional<std::string> old_staged;
   {
     std::unique_lock lock(items_mu_);
     auto index = index_of(items_->list, id);
-    if (!index) return;
+    if (!index) return false;
     StashItem& slot = writable_list()[*index];
     if (slot.staged_path && item.staged_path && *slot.staged_path != *item.staged_path) {
       old_staged = slot.staged_path;
@@ -158,6 +158,7 @@ void StashManager::update_item(std::string_view id, StashItem item) {
   }
   if (old_staged) delete_staged_path(*old_staged);
   emit_change();
+  return true;
 }
 
 void StashManager::replace_items(const std::vector<std::string>& ids, StashItem item) {

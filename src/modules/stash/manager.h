@@ -47,7 +47,8 @@ class StashManager {
   // Whether the undo slot holds an item.
   bool can_undo() const;
   void reorder_item(std::string_view id, int32_t offset);
-  void update_item(std::string_view id, StashItem item);
+  // Answers whether an item had the id (and was replaced).
+  bool update_item(std::string_view id, StashItem item);
   void replace_items(const std::vector<std::string>& ids, StashItem item);
   void clear();
 
