@@ -34,7 +34,8 @@ std::string tagged_jpeg() {
   return jpeg;
 }
 
-VImage load(const std::string& bytes) { return VImage::new_from_buffer(bytes.data(), bytes.size(), ""); }
+// Decoded while the bytes are alive: a buffer's image reads them lazily.
+VImage load(const std::string& bytes) { return VImage::new_from_buffer(bytes.data(), bytes.size(), "").copy_memory(); }
 
 class Metadata : public CommandTest {
  protected:
@@ -125,7 +126,8 @@ TEST_F(Metadata, EachFormatIsWrittenInItsOwn) {
   VImage first = load(read_file(gif));
   EXPECT_EQ(first.height(), 6);
   EXPECT_EQ(first.get_int("n-pages"), 1);
-  EXPECT_GT(first.getpoint(4, 3)[0], 200);
+  const auto px = first.getpoint(4, 3);
+  EXPECT_GT(px[0], 200);
 
   // A lossy WebP comes back lossless.
   const fs::path webp = put("pic.webp", encoded(24, 24, ".webp[Q=50]"));

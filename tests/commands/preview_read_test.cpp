@@ -67,7 +67,9 @@ TEST_F(PreviewRead, OnlyPathsInsideTheStagingRootAreRead) {
   fs::create_directories(sibling);
   write_file(fs::path(sibling) / "x.txt", "x");
 
-  for (const std::string& path : {(dir() / "outside.txt").string(), (folder / ".." / ".." / "outside.txt").string(),
+  const std::string climbing = (root / fs::relative(dir() / "outside.txt", root)).string();
+  ASSERT_NE(climbing.find(".."), std::string::npos);
+  for (const std::string& path : {(dir() / "outside.txt").string(), climbing,
                                   (folder / "link.txt").string(), sibling + "/x.txt"}) {
     EXPECT_EQ(read(path), "error: path outside staging root") << path;
   }
