@@ -153,7 +153,7 @@ def main():
             for cmd in commands:
                 if cmd not in missing_cache:
                     answer = app.window("main").invoke(cmd, PROBE_ARGS.get(cmd, {}))
-                    missing_cache[cmd] = "not found" in answer.get("error", "")
+                    missing_cache[cmd] = f"Command {cmd} not found" in answer.get("error", "")
             return [c for c in commands if missing_cache[c]]
 
         def need(what, *commands):
@@ -368,7 +368,14 @@ def main():
                 if name == "dock":
                     run("[...document.querySelectorAll('button[aria-expanded]')]"
                         ".find((b) => b.textContent.includes('Pill interaction')).click()")
+                # The tab asks the back end for its lists when it mounts: wait until they have come.
                 expected = run(FOCUSABLE)
+                for _ in range(20):
+                    time.sleep(0.15)
+                    again = run(FOCUSABLE)
+                    if again == expected:
+                        break
+                    expected = again
                 # Tab goes on from where the focus was; the walk starts at the first control.
                 for _ in range(len(expected) + 5):
                     key("Tab")
