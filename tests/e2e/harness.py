@@ -27,6 +27,7 @@ import os
 import pathlib
 import socket
 import subprocess
+import tempfile
 import time
 import urllib.error
 import urllib.request
@@ -100,8 +101,10 @@ class Program:
     def __enter__(self):
         port = free_port()
         # The driver starts the program with its own environment.
+        # The program's stderr reaches us through the driver's.
+        self.driver_log = tempfile.TemporaryFile(mode="w+")
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                       stdout=subprocess.DEVNULL, stderr=self.driver_log)
         self.base = f"http://127.0.0.1:{port}"
         if not wait_for(self._driver_up, 10):
             raise DriverError("WebKitWebDriver did not start")
@@ -119,6 +122,10 @@ class Program:
         finally:
             self.driver.terminate()
             self.driver.wait(timeout=10)
+            if exc[0] is not None or failures:
+                self.driver_log.seek(0)
+                print("--- program stderr (last 6000 characters)\n" + self.driver_log.read()[-6000:], flush=True)
+            self.driver_log.close()
 
     def _driver_up(self):
         try:
