@@ -5,7 +5,8 @@
 //   bench_jobs job TARGET MAXDIM FILE...   stages the files, converts them
 //       with convert_stash_items (TARGET webp or jpeg, quality 85) and prints
 //       "job-seconds S" from the call until the "done" event
-//       (bench/compare_jobs.sh runs it beside mogrify and vips).
+//       (bench/compare_jobs.sh runs it beside mogrify and vips); with
+//       BENCH_JOBS_ROOT and BENCH_JOBS_LIST the outputs stay there, listed.
 //   bench_jobs estimate FILE [RUNS]        times estimate_conversion (WebP
 //       85 into 1920 px) RUNS times and prints the p50 and p95 in ms.
 
@@ -44,10 +45,18 @@ struct Bench {
   framework::App app{framework::Context{}};
   std::shared_ptr<state::AppState> state;
 
+  bool keep = false;  // BENCH_JOBS_ROOT given: the caller checks the outputs, then removes it
+
   Bench() {
-    std::string tmpl = (fs::temp_directory_path() / "pebblecove-jobs-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    root = tmpl;
+    if (const char* given = std::getenv("BENCH_JOBS_ROOT")) {
+      root = given;
+      keep = true;
+      fs::create_directories(root);
+    } else {
+      std::string tmpl = (fs::temp_directory_path() / "pebblecove-jobs-bench-XXXXXX").string();
+      if (!::mkdtemp(tmpl.data())) std::abort();
+      root = tmpl;
+    }
     ::setenv("HOME", root.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
@@ -58,7 +67,7 @@ struct Bench {
   }
   ~Bench() {
     std::error_code ec;
-    fs::remove_all(root, ec);
+    if (!keep) fs::remove_all(root, ec);
   }
 
   // One call through the dispatcher, the main loop run until it answers.

@@ -48,7 +48,8 @@ for target in webp jpeg; do
   else
     im_opts=(-quality 85 -sampling-factor 4:2:0 -format jpg); suffix=jpg; vips_opts="Q=85,strip"; loader=jpegload
   fi
-  BENCH_JOBS_LIST="$WORK/ours.list" timed "$TOOL" job "$target" 1920 "$WORK"/in/*.jpg
+  rm -rf "$WORK/ours"
+  BENCH_JOBS_ROOT="$WORK/ours" BENCH_JOBS_LIST="$WORK/ours.list" timed "$TOOL" job "$target" 1920 "$WORK"/in/*.jpg
   os=$(awk '/^job-seconds/ { print $2 }' "$WORK/stdout"); ok=$PEAK; ow=$SECS
   check_outputs "$WORK/ours.list" "$loader"
 
