@@ -343,10 +343,23 @@ common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& so
   vips::VImage picture;
   try {
     if (sizes.shrink) {
-      auto shrunk = media::open_shrunk(*format, *bytes, media::Damage::Refuse, *header, static_cast<int>(sizes.pw),
-                                       static_cast<int>(sizes.ph));
-      if (!shrunk) return common::err(std::move(shrunk).error());
-      picture = fast_shrink(*shrunk, sizes.pw, sizes.ph).copy_memory();
+      // The strongest shrink-on-load that still covers the picture: the
+      // estimate needs no filter headroom.
+      int shrink = 1;
+      if (*format == media::PictureFormat::Jpeg || *format == media::PictureFormat::Webp) {
+        while (shrink < 8 && header->width() / (shrink * 2) >= static_cast<int>(sizes.pw) &&
+               header->height() / (shrink * 2) >= static_cast<int>(sizes.ph))
+          shrink *= 2;
+      }
+      media::Shrunk shrunk{*header, 0, 0};
+      if (shrink > 1) {
+        auto opened = media::open_picture(*format, *bytes, media::Damage::Refuse, shrink);
+        if (!opened) return common::err(std::move(opened).error());
+        shrunk.image = std::move(*opened);
+        shrunk.width = static_cast<double>(header->width()) / shrink;
+        shrunk.height = static_cast<double>(header->height()) / shrink;
+      }
+      picture = fast_shrink(shrunk, sizes.pw, sizes.ph).copy_memory();
     } else {
       picture = header->copy_memory();
     }
