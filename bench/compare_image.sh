@@ -17,18 +17,8 @@ RUNS=${RUNS:-3}
 JOBS=$(nproc)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-image-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-mkdir -p "$WORK/in"
-
-# One noisy, blurred colour photo stand-in, copied under distinct names.
-vips gaussnoise "$WORK/r.v" 4000 3000 --sigma 40 --mean 128
-vips rot "$WORK/r.v" "$WORK/g.v" d180
-vips flip "$WORK/r.v" "$WORK/b.v" horizontal
-vips bandjoin "$WORK/r.v $WORK/g.v $WORK/b.v" "$WORK/rgb.v"
-vips gaussblur "$WORK/rgb.v" "$WORK/blur.v" 3
-vips cast "$WORK/blur.v" "$WORK/photo.jpg[Q=90]" uchar
-rm -f "$WORK"/*.v
-for i in $(seq -w 1 "$COUNT"); do cp "$WORK/photo.jpg" "$WORK/in/photo$i.jpg"; done
-cat "$WORK"/in/*.jpg >/dev/null  # every tool starts with the sources in the page cache
+. "$(dirname "$0")/photos.sh"
+make_photos "$WORK" "$COUNT"
 
 # Appends "seconds cpu-seconds peak-KiB" for a command to the file $1.
 measure() {

@@ -54,6 +54,10 @@ list(APPEND PEBBLECOVE_MODULES_LIBS PkgConfig::BUG_REPORT_DEPS)
 pkg_check_modules(TRAY_DEPS REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1 gtk+-3.0)
 set(PEBBLECOVE_TRAY_LIBS PkgConfig::TRAY_DEPS)
 
+# commands: the data-parallel pool the conversion jobs share (oneTBB).
+pkg_check_modules(COMMANDS_DEPS REQUIRED IMPORTED_TARGET tbb)
+set(PEBBLECOVE_COMMANDS_LIBS PkgConfig::COMMANDS_DEPS)
+
 # lib: the composition root places windows on monitors (GDK).
 pkg_check_modules(LIB_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0)
 set(PEBBLECOVE_LIB_LIBS PkgConfig::LIB_DEPS)

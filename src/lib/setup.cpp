@@ -6,6 +6,7 @@
 #include "commands/autostart.h"
 #include "commands/dock.h"
 #include "commands/dock_notify.h"
+#include "commands/metadata.h"
 #include "commands/preferences.h"
 #include "commands/stash.h"
 #include "commands/windows.h"
@@ -15,6 +16,7 @@
 #include "lib/main_window.h"
 #include "lib/overlay_placement.h"
 #include "modules/native_dock/controller/controller.h"
+#include "modules/native_dock/jobs/augment_port.h"
 #include "modules/native_dock/panel/spawn.h"
 #include "modules/tray/bring_forward.h"
 #include "modules/theme_icon/images.h"
@@ -135,7 +137,9 @@ common::Status<std::string> setup_app(framework::App& app) {
 
   // The native dock: its panel exists when spawn returns.
   state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
-      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app))));
+      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app),
+      std::make_shared<native_dock::jobs::RealAugment>(
+          [](const std::string& path) { return commands::strip_image_metadata(path); }))));
 
   // What a theme change applies again.
   app.manage(std::make_shared<commands::ThemeIcons>(commands::ThemeIcons{[&app] {

@@ -59,6 +59,20 @@
 //                  in poll on it and a wake eventfd, sends without waiting
 //                  (the channel's lock only). Joined when the engine stops;
 //                  ends by itself when its display is lost.
+//   conversion     commands/convert, one unnamed detached thread per
+//   job            convert_stash_items call: waits for its steps on the
+//                  conversion pool (isolated, so it runs only its own), then
+//                  emits the final event and records the summary (the
+//                  history's lock). Holds the job's failure lock only to
+//                  append or copy. Ends after the last dock redraw post.
+//   conversion     oneTBB workers, one per logical processor, shared by the
+//   pool           jobs: run the steps, which take the stash's own locks and
+//                  wait in the conversion memory budget (its own lock) until
+//                  their picture fits; emit without holding a lock.
+//   archive        commands/archive, one unnamed detached thread per
+//   worker         compress_stash_item or extract_stash_item: packs or
+//                  unpacks, then changes the stash, posts the dock redraw and
+//                  raises the notice (the history's lock).
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
 // WebKit's processes and threads, libcurl's name lookups) behind their
 // calls; none of them calls back into our code. Thumbnailers are child

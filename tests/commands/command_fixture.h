@@ -41,7 +41,7 @@ class CommandTest : public test_support::TempHome {
     app.manage(state);
     app.manage<platform::DesktopShell>(shell);
     for (const char* name : {"stash-changed", "dock-notify", "notification-added", "preferences-changed",
-                             "quick-preview-show"}) {
+                             "quick-preview-show", "conversion-progress"}) {
       app.listen(name, [this, name](const ordered_json& payload) { events.emplace_back(name, payload); });
     }
   }
@@ -66,6 +66,27 @@ class CommandTest : public test_support::TempHome {
   std::string text_of(const std::string& name, json args = json::object()) {
     auto a = call(name, std::move(args));
     return a ? a->dump() : "error: " + a.error();
+  }
+
+  // Runs the main loop until `done` holds; false once a deadline that only
+  // a hang reaches has passed.
+  template <class Pred>
+  bool pump_until(Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  // The payloads of the events recorded with that name, in order.
+  std::vector<ordered_json> payloads(const std::string& name) const {
+    std::vector<ordered_json> out;
+    for (const auto& [n, payload] : events) {
+      if (n == name) out.push_back(payload);
+    }
+    return out;
   }
 
   // The names of the events recorded since the last call, then forgets them.

@@ -146,7 +146,7 @@ def main():
             for cmd in commands:
                 if cmd not in missing_cache:
                     answer = app.window("main").invoke(cmd, PROBE_ARGS.get(cmd, {}))
-                    missing_cache[cmd] = "not found" in answer.get("error", "")
+                    missing_cache[cmd] = f"Command {cmd} not found" in answer.get("error", "")
             return [c for c in commands if missing_cache[c]]
 
         def need(what, *commands):

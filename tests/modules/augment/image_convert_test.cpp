@@ -151,27 +151,10 @@ TEST_F(ImageConvertTest, OpaquePicturesAreFilteredWithoutAnAlphaBand) {
   EXPECT_LE((out.cast(VIPS_FORMAT_INT) - ref.cast(VIPS_FORMAT_INT)).abs().max(), 2.0);
 }
 
-// A minimal Exif block: orientation 6 and a GPS IFD with a latitude ref.
-std::string exif_app1() {
-  std::string t = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
-  auto u16 = [&](uint16_t v) { t += char(v & 0xff); t += char(v >> 8); };
-  auto u32 = [&](uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
-  u16(2);
-  u16(0x0112); u16(3); u32(1); u16(6); u16(0);
-  u16(0x8825); u16(4); u32(1); u32(8 + 2 + 24 + 4);
-  u32(0);
-  u16(1);
-  u16(0x0001); u16(2); u32(2); t += std::string("N\0\0\0", 4);
-  u32(0);
-  std::string body = std::string("Exif\0\0", 6) + t;
-  const uint16_t len = body.size() + 2;
-  return std::string("\xff\xe1", 2) + char(len >> 8) + char(len & 0xff) + body;
-}
-
 TEST_F(ImageConvertTest, JpegMetadataIsDroppedAndOrientationNotApplied) {
   std::string jpeg = save(gradient(40, 20, 255).extract_band(0, VImage::option()->set("n", 3)), ".jpg",
                           VImage::option()->set("strip", true));
-  jpeg.insert(2, exif_app1());
+  jpeg.insert(2, test_support::hostile::exif_app1());
   write(work("photo.jpeg"), jpeg);
   VImage src = load(jpeg);
   ASSERT_EQ(src.get_int("orientation"), 6);

@@ -115,12 +115,12 @@ TEST_F(Manager, SelectionAndItsHookRules) {
 TEST_F(Manager, UpdateDeletesTheOldCopyOnlyWhenThePathChanges) {
   auto a = add_file("a");
   const size_t calls = hook_count();
-  mgr.update_item("no-such-id", a);
+  EXPECT_FALSE(mgr.update_item("no-such-id", a));
   EXPECT_EQ(hook_count(), calls);
 
   StashItem same = a;
   same.name = "renamed";
-  mgr.update_item(a.id, same);
+  EXPECT_TRUE(mgr.update_item(a.id, same));
   EXPECT_TRUE(fs::exists(*a.staged_path));
   EXPECT_EQ(mgr.get_item(a.id)->name, "renamed");
 

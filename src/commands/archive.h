@@ -1,0 +1,18 @@
+#pragma once
+// The archive commands: zip_stash_items packs several items into one new
+// archive item in their place (asynchronous); compress_stash_item and
+// extract_stash_item turn one folder into an archive or one archive into a
+// folder under the same id on a worker thread of their own, answering at
+// once and reporting through "stash-changed" and a notice. An item already
+// being worked on is refused.
+
+#include <vector>
+
+#include "dispatch/row.h"
+
+namespace commands {
+
+// zip_stash_items (asynchronous), compress_stash_item, extract_stash_item.
+std::vector<dispatch::Row> archive_rows();
+
+}  // namespace commands
