@@ -18,30 +18,30 @@ namespace {
 
 constexpr const char* kHandlerName = "pebblecove";
 
-// The script context the answers are made in; the context of an incoming
-// message lives only as long as WebKit keeps that message.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
-// Answers one page call through the reply object WebKit handed us.
-Responder make_responder(WebKitScriptMessageReply* reply) {
+// Answers one page call through the reply object WebKit handed us. The
+// answer is made in the context of the incoming message, the one WebKit
+// reads it back with: a value of another context (another VM) would be
+// read across VMs and corrupt their heaps.
+Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context) {
   webkit_script_message_reply_ref(reply);
   struct Ref {
     WebKitScriptMessageReply* reply;
-    ~Ref() { webkit_script_message_reply_unref(reply); }
+    JSCContext* context;
+    ~Ref() {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    }
   };
-  std::shared_ptr<Ref> ref(new Ref{reply});  // one Ref, one unref
+  std::shared_ptr<Ref> ref(new Ref{reply, JSC_CONTEXT(g_object_ref(context))});  // one Ref, one unref
   return Responder([ref](Answer answer) {
-    JSCValue* value = jsc_value_new_string(reply_context(), reply_text(answer).c_str());
+    JSCValue* value = jsc_value_new_string(ref->context, reply_text(answer).c_str());
     webkit_script_message_reply_return_value(ref->reply, value);
     g_object_unref(value);
   });
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, Window* self) {
-  Responder responder = make_responder(reply);
+  Responder responder = make_responder(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     responder.respond(common::err(std::string("invalid invoke message")));
     return TRUE;

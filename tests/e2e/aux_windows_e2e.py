@@ -63,10 +63,11 @@ def seed():
     files = {
         "jpeg": ("image", "beach.jpg", png_bytes(640, 425), "image/jpeg",
                  "data:image/png;base64," + base64.b64encode(picture).decode()),
+        # Second in the list: the search releases it, the previews need the rest.
+        "photo": ("file", "holiday-photo.JPG", png_bytes(32, 32), "image/jpeg", None),
         "pdf": ("file", "report.pdf", PDF, "application/pdf", None),
         "html": ("file", "page.html", SCRIPTED_PAGE.encode(), "text/html", None),
         "text": ("file", "main.rs", b"fn main() {\n    println!(\"hello\");\n}\n", "text/x-rust", None),
-        "photo": ("file", "holiday-photo.JPG", png_bytes(32, 32), "image/jpeg", None),
         "notes": ("file", "meeting-notes.md", b"# Notes\n" * 200, "text/markdown", None),
     }
     items = []
@@ -130,7 +131,7 @@ def main():
     shots = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
     items = seed()
     by_id = {i["id"]: i for i in items}
-    opener = RecordingHandler()
+    opener = RecordingHandler((*RecordingHandler.TYPES, "image/jpeg"))
     pointer = Pointer()
 
     # The drop target is up before the search shows, so it takes no focus from it.
