@@ -62,7 +62,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (!uri || !is_asset_url(uri)) {
+    // "about:srcdoc" is a frame showing the text its page gave it.
+    if (!uri || (!is_asset_url(uri) && std::string_view(uri) != "about:srcdoc")) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
