@@ -151,9 +151,12 @@ class XRectangle(ctypes.Structure):
                 ("height", ctypes.c_ushort)]
 
 
-def shape_covers(win, points):
+SHAPE_BOUNDING, SHAPE_INPUT = 0, 2
+
+
+def shape_covers(win, points, kind=SHAPE_BOUNDING):
     """Whether each point (window coordinates) lies in the window's bounding
-    shape, read with XShapeGetRectangles."""
+    (or input) shape, read with XShapeGetRectangles."""
     x11 = ctypes.CDLL("libX11.so.6")
     xext = ctypes.CDLL("libXext.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -162,7 +165,7 @@ def shape_covers(win, points):
                                          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
     dpy = x11.XOpenDisplay(None)
     count, ordering = ctypes.c_int(0), ctypes.c_int(0)
-    rects = xext.XShapeGetRectangles(dpy, int(win), 0, ctypes.byref(count), ctypes.byref(ordering))
+    rects = xext.XShapeGetRectangles(dpy, int(win), kind, ctypes.byref(count), ctypes.byref(ordering))
     boxes = [(rects[i].x, rects[i].y, rects[i].width, rects[i].height) for i in range(count.value)]
     x11.XCloseDisplay(ctypes.c_void_p(dpy))
     return [any(x <= px < x + w and y <= py < y + h for x, y, w, h in boxes) for px, py in points]

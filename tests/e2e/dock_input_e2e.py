@@ -9,7 +9,6 @@ a click outside the part the dock claims reaches the window below.
 
     dock_input_e2e.py PROGRAM [SHOTS_DIR]
 """
-import ctypes
 import os
 import pathlib
 import subprocess
@@ -17,7 +16,7 @@ import sys
 import time
 
 from activation_e2e import Windows, centre
-from dock_e2e import Watcher, XRectangle, dock_window, geometry
+from dock_e2e import SHAPE_INPUT, Watcher, dock_window, geometry, shape_covers
 from harness import Pointer, check, data_dir, failures, print_stderr_if_failed, read_store, screenshot, wait_for
 
 
@@ -57,23 +56,15 @@ def item_labels(k, count, expanded):
                    if expanded else ["More\u2026"])
 
 
-def input_shape_covers(win, points):
-    """Whether each window point lies in the window's input shape."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    xext = ctypes.CDLL("libXext.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    xext.XShapeGetRectangles.restype = ctypes.POINTER(XRectangle)
-    xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
-    dpy = x11.XOpenDisplay(None)
-    count, ordering = ctypes.c_int(0), ctypes.c_int(0)
-    rects = xext.XShapeGetRectangles(dpy, int(win), 2, ctypes.byref(count), ctypes.byref(ordering))
-    boxes = [(rects[i].x, rects[i].y, rects[i].width, rects[i].height) for i in range(count.value)]
-    x11.XCloseDisplay(ctypes.c_void_p(dpy))
-    return [any(x <= px < x + w and y <= py < y + h for x, y, w, h in boxes) for px, py in points]
-
-
 AWAY = (1200, 60)
+
+
+def click_at(ptr, at, button=1):
+    """Glides from AWAY to the point and clicks there; the pointer stays."""
+    ptr.glide(AWAY, at, steps=10)
+    time.sleep(0.2)
+    ptr.down(button)
+    ptr.up(button)
 
 
 def main():
@@ -108,7 +99,7 @@ def main():
         win = dock_window()
         bar_mid = (g["W"] // 2, g["H"] - 68)
         above = (g["W"] // 2, 10)
-        inside, outside = input_shape_covers(win, [bar_mid, above])
+        inside, outside = shape_covers(win, [bar_mid, above], SHAPE_INPUT)
         check(f"the input shape holds the bar and not the area above it ({inside}, {outside})",
               inside and not outside)
 
@@ -157,10 +148,7 @@ def main():
             order = names()
             k = order.index(name)
             at = tile_centre(g0, k, len(order))
-            ptr.glide(AWAY, at, steps=10)
-            time.sleep(0.2)
-            ptr.down(3)
-            ptr.up(3)
+            click_at(ptr, at, 3)
             ptr.glide(at, AWAY, steps=5)  # the menu stays; the tiles settle unmagnified
             time.sleep(0.8)
             return k, len(order)
@@ -170,10 +158,7 @@ def main():
             screenshot(shots / "dock-item-menu.png")
         g = dock_geometry()
         row = menu_row(g, k, count, item_labels(k, count, False), "Duplicate")
-        ptr.glide(AWAY, row, steps=10)
-        time.sleep(0.2)
-        ptr.down()
-        ptr.up()
+        click_at(ptr, row)
         added = wait_for(lambda: names().count("Folder") == 2, 10)
         check(f"Duplicate added a tile: {names()}", bool(added))
         ptr.glide(row, AWAY, steps=5)
@@ -183,18 +168,12 @@ def main():
         k, count = open_menu("Folder")
         g = dock_geometry()
         row = menu_row(g, k, count, item_labels(k, count, False), "More\u2026")
-        ptr.glide(AWAY, row, steps=10)
-        time.sleep(0.2)
-        ptr.down()
-        ptr.up()
+        click_at(ptr, row)
         ptr.glide(row, AWAY, steps=5)
         time.sleep(0.8)
         g = dock_geometry()
         row = menu_row(g, k, count, item_labels(k, count, True), "Compress to ZIP")
-        ptr.glide(AWAY, row, steps=10)
-        time.sleep(0.2)
-        ptr.down()
-        ptr.up()
+        click_at(ptr, row)
         ptr.glide(row, AWAY, steps=5)
         time.sleep(0.3)
         if shots:

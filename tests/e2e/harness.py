@@ -174,8 +174,10 @@ class Program:
         not awaited: the page goes with it) and waits until it is gone."""
         self.window(label)
         handle = self.handles[label]
-        self.run("window.webkit.messageHandlers.pebblecove.postMessage("
-                 "JSON.stringify({cmd: 'plugin:window|close', args: {}})); return true;")
+        # The close is posted after the script has answered: a window that
+        # goes while its script's answer is on the way fails the request.
+        self.run("setTimeout(() => window.webkit.messageHandlers.pebblecove.postMessage("
+                 "JSON.stringify({cmd: 'plugin:window|close', args: {}})), 50); return true;")
         gone = wait_for(lambda: handle not in self._request("GET", self._s("/window/handles"))["value"], timeout, 0.1)
         self.handles.pop(label, None)
         self.current = None
