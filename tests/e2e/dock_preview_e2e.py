@@ -6,7 +6,9 @@ stored thumbnail (the text with its text); the dock shown through the
 tray's menu; Alt held (XTEST, as a keyboard) while the pointer moves over
 each tile. The first screenshot may show the fallback; within a few seconds
 the tooltip above the bar holds the PDF's page (rendered off the painting
-thread), the JPEG decoded at 512 px and the text file's preview.
+thread), the JPEG decoded at 512 px and the text file's preview. Let go,
+the tooltip is plain again; pressed while the pointer rests on a tile, the
+preview comes without a pointer move.
 
     dock_preview_e2e.py PROGRAM [SHOTS_DIR]
 """
@@ -107,6 +109,24 @@ def tooltip_fill(g, shot):
     return tuple(pixels(shot, (g["X"] + g["W"] // 2, bar_top - 11, 1, 1)))
 
 
+def preview_shown(name, path):
+    """Whether a screenshot (saved to path) shows the preview of `name` in
+    the tooltip above the bar."""
+    g = dock_geometry()
+    if not g or g["H"] < TOOLTIP_H + BAR_H + 28 + 8:
+        return False
+    shot = screenshot(path)
+    raw = pixels(shot, preview_box(g))
+    if name.endswith(".pdf"):
+        return count(raw, PAGE) >= 2000
+    if name.endswith(".jpg"):
+        return count(raw, PHOTO) >= 4000
+    # The text's preview: a tall tooltip (its fill beside the picture)
+    # holding a picture or lines that are not the fill.
+    inside = count(raw, tooltip_fill(g, shot), 3)
+    return inside >= 2000 and len(raw) // 3 - inside >= 2000
+
+
 def main():
     program = sys.argv[1]
     shots = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else pathlib.Path(tempfile.mkdtemp())
@@ -135,24 +155,7 @@ def main():
             moved = time.time()
             first = screenshot(shots / f"dock-preview-{k}-first.png")
 
-            def shown():
-                now = dock_geometry()
-                if not now or now["H"] < TOOLTIP_H + BAR_H + 28 + 8:
-                    return None
-                shot = screenshot(shots / f"dock-preview-{k}.png")
-                box = preview_box(now)
-                raw = pixels(shot, box)
-                if name.endswith(".pdf"):
-                    return count(raw, PAGE) >= 2000 and (shot, now)
-                if name.endswith(".jpg"):
-                    return count(raw, PHOTO) >= 4000 and (shot, now)
-                # The text's preview: a tall tooltip (its fill beside the
-                # picture) holding a picture or lines that are not the fill.
-                fill = tooltip_fill(now, shot)
-                inside = count(raw, fill, 3)
-                return inside >= 2000 and len(raw) // 3 - inside >= 2000 and (shot, now)
-
-            got = wait_for(shown, 20, 0.2)
+            got = wait_for(lambda: preview_shown(name, shots / f"dock-preview-{k}.png"), 20, 0.2)
             took = time.time() - moved
             raw = pixels(first, preview_box(dock_geometry() or g))
             print(f"     {name}: first screenshot {count(raw, THUMB)} thumbnail-grey pixels; "
@@ -160,6 +163,23 @@ def main():
             what = {"page.pdf": "the PDF's page", "photo.jpg": "the JPEG's picture",
                     "notes.txt": "the text's preview"}[name]
             check(f"Alt held over {name}: {what} fills the tooltip", bool(got))
+
+        # Alt let go over the text: its tooltip is plain again. Resting on the
+        # JPEG with its plain tooltip, Alt pressed without a pointer move.
+        ptr.key_up("alt")
+        alt = False
+        gone = wait_for(lambda: not preview_shown(names[2], shots / "dock-preview-released.png"), 10, 0.2)
+        check("Alt released: the text's tooltip leaves preview mode", gone)
+        to = tile_centre(g, 1, len(names))
+        ptr.glide(at, to, steps=10)
+        time.sleep(0.6)  # the plain tooltip is due after 300 ms
+        settled_geometry()  # and nothing moves any more: no frame is on its way
+        plain = not preview_shown(names[1], shots / "dock-preview-resting.png")
+        check("resting on the JPEG without Alt: no preview", plain)
+        ptr.key_down("alt")
+        alt = True
+        got = wait_for(lambda: preview_shown(names[1], shots / "dock-preview-pressed.png"), 20, 0.2)
+        check("Alt pressed while resting on the JPEG: its picture fills the tooltip", bool(got))
     finally:
         if alt:
             ptr.key_up("alt")
