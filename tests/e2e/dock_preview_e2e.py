@@ -80,10 +80,12 @@ def settled_geometry(timeout=15):
     return wait_for(stable, timeout)
 
 
-def pixels(shot, box):
-    """The RGB bytes of the box (x, y, w, h) of a screenshot."""
+def pixels(box, shot=None):
+    """The RGB bytes of the box (x, y, w, h) of a screenshot, or of the
+    screen as it is now."""
     x, y, w, h = box
-    return subprocess.run(["convert", str(shot), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+    source = ["convert", str(shot)] if shot else ["import", "-window", "root"]
+    return subprocess.run([*source, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
                           capture_output=True, check=True).stdout
 
 
@@ -103,28 +105,33 @@ def preview_box(g):
     return g["X"], bar_top - 8 - TOOLTIP_H + 12, g["W"], 102
 
 
-def tooltip_fill(g, shot):
+def tooltip_fill(g):
     """The tooltip's fill: its bottom margin, under the name and metadata."""
     bar_top = g["Y"] + g["H"] - 28 - BAR_H
-    return tuple(pixels(shot, (g["X"] + g["W"] // 2, bar_top - 11, 1, 1)))
+    return tuple(pixels((g["X"] + g["W"] // 2, bar_top - 11, 1, 1)))
 
 
-def preview_shown(name, path):
-    """Whether a screenshot (saved to path) shows the preview of `name` in
-    the tooltip above the bar."""
+def preview_shown(name, path=None):
+    """When the screen shows the preview of `name` in the tooltip above the
+    bar, the time it was seen (a screenshot is then saved to path); else
+    False."""
     g = dock_geometry()
     if not g or g["H"] < TOOLTIP_H + BAR_H + 28 + 8:
         return False
-    shot = screenshot(path)
-    raw = pixels(shot, preview_box(g))
+    raw = pixels(preview_box(g))
     if name.endswith(".pdf"):
-        return count(raw, PAGE) >= 2000
-    if name.endswith(".jpg"):
-        return count(raw, PHOTO) >= 4000
-    # The text's preview: a tall tooltip (its fill beside the picture)
-    # holding a picture or lines that are not the fill.
-    inside = count(raw, tooltip_fill(g, shot), 3)
-    return inside >= 2000 and len(raw) // 3 - inside >= 2000
+        shown = count(raw, PAGE) >= 2000
+    elif name.endswith(".jpg"):
+        shown = count(raw, PHOTO) >= 4000
+    else:
+        # The text's preview: a tall tooltip (its fill beside the picture)
+        # holding a picture or lines that are not the fill.
+        inside = count(raw, tooltip_fill(g), 3)
+        shown = inside >= 2000 and len(raw) // 3 - inside >= 2000
+    seen = time.time()
+    if shown and path:
+        screenshot(path)
+    return shown and seen
 
 
 def main():
@@ -156,8 +163,8 @@ def main():
             first = screenshot(shots / f"dock-preview-{k}-first.png")
 
             got = wait_for(lambda: preview_shown(name, shots / f"dock-preview-{k}.png"), 20, 0.2)
-            took = time.time() - moved
-            raw = pixels(first, preview_box(dock_geometry() or g))
+            took = (got or time.time()) - moved
+            raw = pixels(preview_box(dock_geometry() or g), first)
             print(f"     {name}: first screenshot {count(raw, THUMB)} thumbnail-grey pixels; "
                   f"preview seen after {took:.1f} s", flush=True)
             what = {"page.pdf": "the PDF's page", "photo.jpg": "the JPEG's picture",
@@ -168,13 +175,15 @@ def main():
         # JPEG with its plain tooltip, Alt pressed without a pointer move.
         ptr.key_up("alt")
         alt = False
-        gone = wait_for(lambda: not preview_shown(names[2], shots / "dock-preview-released.png"), 10, 0.2)
+        gone = wait_for(lambda: not preview_shown(names[2]), 10, 0.2)
+        screenshot(shots / "dock-preview-released.png")
         check("Alt released: the text's tooltip leaves preview mode", gone)
         to = tile_centre(g, 1, len(names))
         ptr.glide(at, to, steps=10)
         time.sleep(0.6)  # the plain tooltip is due after 300 ms
         settled_geometry()  # and nothing moves any more: no frame is on its way
-        plain = not preview_shown(names[1], shots / "dock-preview-resting.png")
+        screenshot(shots / "dock-preview-resting.png")
+        plain = not preview_shown(names[1])
         check("resting on the JPEG without Alt: no preview", plain)
         ptr.key_down("alt")
         alt = True
