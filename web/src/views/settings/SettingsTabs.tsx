@@ -1,16 +1,15 @@
 import { Suspense, useCallback, useEffect, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { AnimatePresence, motion } from "motion/react";
-import { SegmentedControl, type Segment } from "../../controls";
+import { SegmentedControl, type Segment } from "../../controls/SegmentedControl";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { deferred, type Deferred } from "./deferred";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
-const EASE = [0.2, 0.8, 0.2, 1] as const;
-
-// The tabs' code loads after the window's first frame, the shown one first.
+// The tabs' code (and the animation library the panel uses) loads after the
+// window's first frame, the shown tab first.
+const TabPanel = deferred(() => import("./TabPanel").then((m) => m.TabPanel));
 const tabs: Record<TabId, Deferred<TabProps>> = {
   general: deferred(() => import("./general/GeneralTab").then((m) => m.GeneralTab)),
   activation: deferred(() => import("./activation/ActivationTab").then((m) => m.ActivationTab)),
@@ -29,8 +28,7 @@ const tabs: Record<TabId, Deferred<TabProps>> = {
 };
 
 function preloadTabs(first: TabId): void {
-  void tabs[first]
-    .preload()
+  void Promise.all([TabPanel.preload(), tabs[first].preload()])
     .catch(() => {})
     .then(() => Promise.all(Object.values(tabs).map((tab) => tab.preload())))
     .catch((error) => console.warn("[settings] tabs:", error));
@@ -77,20 +75,13 @@ export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab
         {loading || !prefs ? (
           loadingText
         ) : (
-          <AnimatePresence mode="wait" initial={false}>
-            <motion.div
-              key={active}
-              data-tab={active}
-              initial={{ opacity: 0, y: 6 }}
-              animate={{ opacity: 1, y: 0 }}
-              exit={{ opacity: 0, y: -4 }}
-              transition={{ duration: reduced ? 0 : 0.18, ease: EASE }}
-            >
+          <Suspense fallback={loadingText}>
+            <TabPanel active={active} reduced={reduced}>
               <ErrorBoundary>
                 <Suspense fallback={loadingText}>{tabContent(active, { prefs, update })}</Suspense>
               </ErrorBoundary>
-            </motion.div>
-          </AnimatePresence>
+            </TabPanel>
+          </Suspense>
         )}
       </div>
     </div>

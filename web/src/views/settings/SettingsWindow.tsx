@@ -1,7 +1,10 @@
 import { Suspense, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, invoke } from "../../bridge";
-import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
+// The controls' files themselves: the index brings the animated ones in.
+import { startWindowDrag } from "../../controls/dragArea";
+import { WindowButtons } from "../../controls/WindowButtons";
+import { WindowFrame } from "../../controls/WindowFrame";
 import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
