@@ -3,13 +3,13 @@
 
 import { useEffect, useState } from "react";
 
-type Motion = typeof import("motion/react");
+type Motion = typeof import("./motionParts");
 
 let loaded: Motion | null = null;
 let pending: Promise<Motion> | null = null;
 
 export function loadMotion(): Promise<Motion> {
-  return (pending ??= import("motion/react").then(
+  return (pending ??= import("./motionParts").then(
     (m) => (loaded = m),
     (error: unknown) => {
       pending = null;
