@@ -8,9 +8,12 @@
 //       (bench/compare_jobs.sh runs it beside mogrify and vips); with
 //       BENCH_JOBS_ROOT and BENCH_JOBS_LIST the outputs stay there, listed.
 //   bench_jobs estimate FILE [RUNS]        times estimate_conversion (WebP
-//       85 into 1920 px) RUNS times and prints the p50 and p95 in ms.
+//       85 into 1920 px) RUNS times and prints the p50 and p95 in ms, and
+//       the page faults of one call (fresh memory is what a loaded machine
+//       makes slow).
 
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <glib.h>
@@ -134,6 +137,12 @@ int run_estimate(const std::string& file, int runs) {
   auto item = b.state->stash->add_from_path(file);
   if (!item) return 1;
   std::vector<double> ms;
+  auto faults = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+  };
+  const long faults_before = faults();
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
     auto answer = b.call("estimate_conversion", {{"id", item->id}, {"options", image_target("webp", 1920)}});
@@ -143,10 +152,11 @@ int run_estimate(const std::string& file, int runs) {
       return 1;
     }
   }
+  const long per_call = (faults() - faults_before) / std::max(runs, 1);
   std::sort(ms.begin(), ms.end());
   auto at = [&](double q) { return ms[std::min(ms.size() - 1, static_cast<size_t>(q * (ms.size() - 1) + 0.5))]; };
-  std::printf("estimate %s: p50 %.1f ms  p95 %.1f ms  (%d runs)\n", fs::path(file).filename().c_str(), at(0.5),
-              at(0.95), runs);
+  std::printf("estimate %s: p50 %.1f ms  p95 %.1f ms  %ld page faults a call  (%d runs)\n",
+              fs::path(file).filename().c_str(), at(0.5), at(0.95), per_call, runs);
   return 0;
 }
 

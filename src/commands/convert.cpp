@@ -326,15 +326,16 @@ common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& so
                                                            const augment::ImageTarget& target) {
   media::ensure_vips();
   const std::filesystem::path path(source);
-  auto bytes = common::read_file(path);
-  if (!bytes) return common::err(std::move(bytes).error().message);
+  auto file = common::read_file_mapped(path);
+  if (!file) return common::err(std::move(file).error().message);
+  const std::string_view bytes = file->view();
   const std::string ext = path.has_extension() ? augment::convert::name_extension(path.extension().string()) : "";
   const auto format = media::format_for_extension(ext);
   if (!format) {
     return common::err(ext.empty() ? std::string("the image format could not be determined")
                                    : fmt::format("the image format \"{}\" is not supported", ext));
   }
-  auto header = media::open_picture(*format, *bytes, media::Damage::Refuse);
+  auto header = media::open_picture(*format, bytes, media::Damage::Refuse);
   if (!header) return common::err(std::move(header).error());
   const EstimateSizes sizes =
       estimate_sizes(static_cast<uint32_t>(header->width()), static_cast<uint32_t>(header->height()),
@@ -353,7 +354,7 @@ common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& so
       }
       media::Shrunk shrunk{*header, 0, 0};
       if (shrink > 1) {
-        auto opened = media::open_picture(*format, *bytes, media::Damage::Refuse, shrink);
+        auto opened = media::open_picture(*format, bytes, media::Damage::Refuse, shrink);
         if (!opened) return common::err(std::move(opened).error());
         shrunk.image = std::move(*opened);
         shrunk.width = static_cast<double>(header->width()) / shrink;

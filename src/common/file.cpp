@@ -1,11 +1,14 @@
 #include "common/file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -78,6 +81,75 @@ Result<std::string, IoError> read_up_to(int fd, size_t limit) {
 Result<std::string, IoError> read_file(const fs::path& path) {
   Fd fd = TRY(open_file(path, O_RDONLY | O_NOCTTY));
   return read_all(fd.get());
+}
+
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// `length` (a multiple of kHugePage) of fresh memory on a huge-page
+// boundary, so that every 2 MiB of it can be one page; nullptr on failure.
+char* map_huge(size_t length) {
+  void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  char* start = static_cast<char*>(raw);
+  const size_t head = (kHugePage - reinterpret_cast<uintptr_t>(start) % kHugePage) % kHugePage;
+  if (head > 0) ::munmap(start, head);
+  ::munmap(start + head + length, kHugePage - head);
+  // Advice only: without huge pages the mapping works the same.
+  ::madvise(start + head, length, MADV_HUGEPAGE);
+  return start + head;
+}
+
+}  // namespace
+
+MappedBytes::MappedBytes(MappedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+MappedBytes& MappedBytes::operator=(MappedBytes&& other) noexcept {
+  if (this != &other) {
+    if (data_) ::munmap(data_, mapped_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, 0);
+  }
+  return *this;
+}
+
+MappedBytes::~MappedBytes() {
+  if (data_) ::munmap(data_, mapped_);
+}
+
+Result<MappedBytes, IoError> read_file_mapped(const fs::path& path) {
+  Fd fd = TRY(open_file(path, O_RDONLY | O_NOCTTY));
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return err(IoError::last());
+  // Room past the size the file has now, so that its end is seen without
+  // growing the mapping; a file that grows meanwhile is followed.
+  const size_t expected = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  MappedBytes out;
+  out.mapped_ = (expected / kHugePage + 1) * kHugePage;
+  out.data_ = map_huge(out.mapped_);
+  if (!out.data_) return err(IoError::last());
+  for (;;) {
+    if (out.size_ == out.mapped_) {
+      char* bigger = map_huge(out.mapped_ * 2);
+      if (!bigger) return err(IoError::last());
+      std::memcpy(bigger, out.data_, out.size_);
+      ::munmap(out.data_, out.mapped_);
+      out.data_ = bigger;
+      out.mapped_ *= 2;
+    }
+    const ssize_t n = ::read(fd.get(), out.data_ + out.size_, out.mapped_ - out.size_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return err(IoError::last());
+    }
+    if (n == 0) return out;
+    out.size_ += static_cast<size_t>(n);
+  }
 }
 
 namespace {

@@ -49,6 +49,30 @@ Result<std::string, IoError> read_up_to(int fd, size_t limit);
 // The whole file.
 Result<std::string, IoError> read_file(const std::filesystem::path& path);
 
+// A whole file in its own anonymous mapping that asks for transparent huge
+// pages: read into fresh 4 KiB pages, tens of megabytes cost a page fault
+// for every page. Unmapped when dropped; moving it keeps the bytes in place.
+class MappedBytes {
+ public:
+  MappedBytes() = default;
+  MappedBytes(MappedBytes&& other) noexcept;
+  MappedBytes& operator=(MappedBytes&& other) noexcept;
+  MappedBytes(const MappedBytes&) = delete;
+  MappedBytes& operator=(const MappedBytes&) = delete;
+  ~MappedBytes();
+
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  friend Result<MappedBytes, IoError> read_file_mapped(const std::filesystem::path& path);
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  size_t mapped_ = 0;
+};
+
+// The same bytes as read_file, and the same errors.
+Result<MappedBytes, IoError> read_file_mapped(const std::filesystem::path& path);
+
 // Writes every byte, retrying after interruptions and short writes.
 Status<IoError> write_all(int fd, std::string_view bytes);
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <set>
 
+#include <fmt/format.h>
+
 #include <tbb/global_control.h>
 
 #include "command_fixture.h"
@@ -298,6 +300,43 @@ TEST_F(ConvertCommands, EstimateAnswers) {
   EXPECT_EQ(text_of("estimate_conversion", {{"id", "nope"}, {"options", webp1000}}), "error: Item not found");
   const std::string bare = push("bare.png", std::nullopt, std::nullopt);
   EXPECT_EQ(text_of("estimate_conversion", {{"id", bare}, {"options", webp1000}}), "error: Item has no source path");
+}
+
+// Header bombs and damaged files answer the same errors as the conversion,
+// through the whole decode and through the shrink-on-load one.
+TEST_F(ConvertCommands, EstimateRefusesBombsAndDamage) {
+  using namespace test_support::hostile;
+  const std::string png = encoded(300, 200, ".png");
+  const size_t idat = png_chunk(png, "IDAT");
+  std::string bad_crc = png;
+  bad_crc[idat + 20] ^= 0x01;
+  const std::string big_jpg = encoded(4000, 3000, ".jpg");
+  std::string corrupt_jpg = big_jpg;
+  for (size_t i = big_jpg.size() / 2; i < big_jpg.size() / 2 + 40; ++i) corrupt_jpg[i] = 0x55;
+  const std::string limit = "more than the limit of 200 megapixels";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"bomb.png", png_claiming(60000, 60000), "the picture is 60000 x 60000 pixels, " + limit},
+      {"bomb.jpg", jpeg_claiming(60000, 60000), "the picture is 60000 x 60000 pixels, " + limit},
+      {"bomb.gif", gif_claiming(65535, 65535), "the picture is 65535 x 65535 pixels, " + limit},
+      {"cut.png", png.substr(0, png.size() / 2),
+       fmt::format("the PNG file is cut short: chunk IDAT at byte {} runs past its end", idat)},
+      {"bad-crc.png", bad_crc, fmt::format("the PNG chunk IDAT at byte {} fails its CRC check", idat)},
+      {"cut.jpg", big_jpg.substr(0, big_jpg.size() / 2), "VipsJpeg: Premature end of input file"},
+      {"corrupt.jpg", corrupt_jpg, "VipsJpeg: Corrupt JPEG data: premature end of data segment"},
+  };
+  for (const Case& c : cases) {
+    const std::string id = stage(c.name, c.bytes, c.bytes.size());
+    for (json max : {json(nullptr), json(1000)}) {
+      json target = {{"type", "image"}, {"format", "webp"}, {"quality", 85}, {"maxDimension", max}};
+      EXPECT_EQ(text_of("estimate_conversion", {{"id", id}, {"options", target}}), "error: " + c.error)
+          << c.name << " within " << max;
+    }
+  }
 }
 
 }  // namespace

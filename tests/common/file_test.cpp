@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,36 @@ TEST_F(FileTest, ReadsWholeBoundedAndFromTheHead) {
     ASSERT_TRUE(head.ok());
     EXPECT_EQ(*head, c.head) << c.limit;
   }
+}
+
+TEST_F(FileTest, ReadsIntoItsOwnMapping) {
+  // Sizes about the 2 MiB page: the mapping has room past the size, and the
+  // last byte is never lost.
+  for (size_t size : {size_t{0}, size_t{10}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{2} << 20) + 1,
+                      size_t{5'000'000}}) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    write_file(dir() / "f", bytes);
+    auto read = common::read_file_mapped(dir() / "f");
+    ASSERT_TRUE(read.ok()) << size;
+    EXPECT_TRUE(read->view() == bytes) << size;
+    const char* at = read->view().data();
+    common::MappedBytes moved = std::move(*read);
+    EXPECT_EQ(moved.view().data(), at) << "moving keeps the bytes in place";
+    EXPECT_TRUE(read->view().empty());
+  }
+  EXPECT_EQ(common::read_file_mapped(dir() / "absent").error().code, ENOENT);
+  EXPECT_EQ(common::read_file_mapped(dir()).error().code, EISDIR);
+
+  // A pipe shows no size: what comes through it grows the mapping.
+  ASSERT_EQ(::mkfifo((dir() / "pipe").c_str(), 0600), 0);
+  const std::string sent(7'000'000, 'p');
+  std::thread writer([&] { write_file(dir() / "pipe", sent); });
+  auto piped = common::read_file_mapped(dir() / "pipe");
+  writer.join();
+  ASSERT_TRUE(piped.ok());
+  EXPECT_EQ(piped->view().size(), sent.size());
+  EXPECT_TRUE(piped->view() == sent);
 }
 
 TEST_F(FileTest, WritesEveryByte) {
