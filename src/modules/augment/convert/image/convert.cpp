@@ -210,7 +210,7 @@ uint64_t conversion_bytes(const VImage& source, Size size, ImageFormat format) {
   // The encoders' own buffers, per output pixel, and the encoded file.
   uint64_t encoder = 0;
   switch (format) {
-    case ImageFormat::Webp: encoder = out_pixels * 34; break;  // lossless: hash chains, backward references
+    case ImageFormat::Webp: encoder = out_pixels * 29; break;  // lossless: hash chains, backward references
     case ImageFormat::Jpeg: encoder = out_pixels * 2; break;
     case ImageFormat::Png: encoder = out_pixels * 4; break;
     case ImageFormat::Gif: encoder = out_pixels * 12; break;   // palette search over the whole picture
