@@ -19,6 +19,9 @@ bool ensure_vips() {
     // picture's worth. A fixed threshold maps every large block on its own
     // and gives it back to the system when it is freed.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    // The blocks below it (lines in flight, decoder state) fragment a heap
+    // per thread that each keeps; one shared heap reuses them.
+    mallopt(M_ARENA_MAX, 1);
     if (VIPS_INIT("pebblecove") != 0) return;
     vips_concurrency_set(1);
     // A cached result could outlive the buffer that a load read from.

@@ -8,6 +8,7 @@
 #include "modules/augment/test_env.h"
 #include "media/bmp.h"
 #include "media/vips.h"
+#include "support/eventually.h"
 #include "support/hostile_images.h"
 
 namespace augment::image {
@@ -265,6 +266,23 @@ TEST_F(ImageConvertTest, ConcurrentConversionsEachGetTheirOwnFolder) {
     EXPECT_EQ(load(read(*r.staged_path)).width(), 150);
   }
   EXPECT_EQ(staged_folders(), 8u);
+}
+
+// Waiting for memory holds nothing of the file: it is read again once the
+// conversion is admitted, and what it holds then is converted.
+TEST_F(ImageConvertTest, AWaitingConversionReadsItsFileWhenAdmitted) {
+  write(work("photo.png"), save(gradient(40, 20, 255), ".png"));
+  MemoryBudget::Lease held = conversion_budget().admit(conversion_budget().capacity());
+  std::optional<common::Result<stash::StashItem, AugmentError>> result;
+  std::thread waiting([&] { result = convert(item(), work("photo.png"), ImageFormat::Jpeg, 80, 32, staging()); });
+  EXPECT_TRUE(test_support::eventually([] { return conversion_budget().waiting() == 1; }));
+  write(work("photo.png"), save(gradient(20, 64, 255), ".png"));
+  held.release();
+  waiting.join();
+  ASSERT_TRUE(*result) << (*result).error().to_string();
+  const VImage out = load(read(*(*result)->staged_path));
+  EXPECT_EQ(out.width(), 10);
+  EXPECT_EQ(out.height(), 32);
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ uint64_t conversion_bytes(const VImage& source, Size size, ImageFormat format) {
   // The encoders' own buffers, per output pixel, and the encoded file.
   uint64_t encoder = 0;
   switch (format) {
-    case ImageFormat::Webp: encoder = out_pixels * 34; break;  // lossless: hash chains, backward references
+    case ImageFormat::Webp: encoder = out_pixels * 29; break;  // lossless: hash chains, backward references
     case ImageFormat::Jpeg: encoder = out_pixels * 2; break;
     case ImageFormat::Png: encoder = out_pixels * 4; break;
     case ImageFormat::Gif: encoder = out_pixels * 12; break;   // palette search over the whole picture
@@ -223,13 +223,18 @@ common::Result<stash::StashItem, AugmentError> convert(const stash::StashItem& i
                                                        std::optional<uint32_t> max_dimension,
                                                        const stdfs::path& target_dir) {
   Source opened = TRY(open_source(source));
+  const uint64_t need = conversion_bytes(opened.lazy, fit_size(opened.lazy.width(), opened.lazy.height(), max_dimension),
+                                   format) +
+                  opened.bytes->size();
+  // Only the header is needed to wait for a turn: the file is read again
+  // once admitted, so the conversions waiting hold none of it.
+  opened = Source{};
+  const MemoryBudget::Lease lease = conversion_budget().admit(need);
+  opened = TRY(open_source(source));
   VImage& lazy = opened.lazy;
   const Size size = fit_size(lazy.width(), lazy.height(), max_dimension);
   const bool resized =
       size.width != static_cast<uint32_t>(lazy.width()) || size.height != static_cast<uint32_t>(lazy.height());
-  // Only the header is read so far: the pixels wait for their turn.
-  const MemoryBudget::Lease lease =
-      conversion_budget().admit(conversion_bytes(lazy, size, format) + opened.bytes->size());
   VImage picture;
   if (resized) {
     picture = TRY(resize_exact(lazy, size));
