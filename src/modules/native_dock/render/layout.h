@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +44,18 @@ struct SizesKey {
   friend bool operator==(const SizesKey&, const SizesKey&) = default;
 };
 
+// One item tile as last painted (its shadows, background, icon and
+// selection outline) on a small transparent pixmap, and what it was
+// painted from: the floats as bit patterns, the thumbnail it showed, the
+// palette.
+struct TilePicture {
+  std::array<uint32_t, 10> key{};
+  SharedPixmap thumbnail;
+  theme::DockPalette palette;
+  int32_t x = 0, y = 0;  // the pixmap's top-left on the canvas
+  std::optional<Pixmap> pixmap;
+};
+
 // Shared by measuring, painting and the animation step; every use takes
 // the mutex on its own and never across another lock's acquisition.
 struct StaticPixmapCache {
@@ -58,6 +71,8 @@ struct StaticPixmapCache {
   SharedPixmap preview_source;
   std::array<uint32_t, 11> preview_key{};
   std::optional<Pixmap> preview_drawn;
+  // The item tiles of the last full frame, by item id (nothing else kept).
+  std::unordered_map<std::string, TilePicture> tiles;
 
   // A cleared pooled pixmap of exactly this size, else a new one (the pool
   // is emptied when its size does not match).
