@@ -64,6 +64,11 @@ struct StaticPixmapCache {
   std::optional<Pixmap> shadow_layer;
   uint32_t shadow_width = 0;
   std::array<uint8_t, 4> shadow_color{};
+  // The bar with its shadow as last painted, and what from (bit patterns of
+  // its width and of the fractions of its place, its colours, the shadow
+  // layer's width).
+  std::optional<Pixmap> bar_picture;
+  std::array<uint32_t, 8> bar_key{};
   std::vector<float> sizes;
   std::optional<SizesKey> sizes_key;
   // The tooltip's preview picture as last drawn (filtered and rounded off),
