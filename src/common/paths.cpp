@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace common {
@@ -35,8 +36,24 @@ std::optional<fs::path> home_dir() {
   return std::nullopt;
 }
 
+std::optional<fs::path> data_home() { return xdg_base("XDG_DATA_HOME", ".local/share"); }
+
+std::vector<fs::path> system_data_dirs() {
+  const char* list = std::getenv("XDG_DATA_DIRS");
+  const std::string all = (list && *list) ? list : "/usr/local/share:/usr/share";
+  std::vector<fs::path> dirs;
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t end = all.find(':', start);
+    if (end == std::string::npos) end = all.size();
+    if (end > start) dirs.emplace_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return dirs;
+}
+
 std::optional<fs::path> app_data_dir() {
-  auto base = xdg_base("XDG_DATA_HOME", ".local/share");
+  auto base = data_home();
   if (!base) return std::nullopt;
   return *base / kBundleIdentifier;
 }

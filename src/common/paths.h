@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace common {
 
@@ -16,6 +17,12 @@ std::optional<std::filesystem::path> app_data_dir();
 
 // $XDG_STATE_HOME/com.pebblecove.desktop (default ~/.local/state/...).
 std::optional<std::filesystem::path> log_dir();
+
+// $XDG_DATA_HOME (default ~/.local/share).
+std::optional<std::filesystem::path> data_home();
+
+// The folders of $XDG_DATA_DIRS in order (default /usr/local/share, /usr/share).
+std::vector<std::filesystem::path> system_data_dirs();
 
 // $XDG_CONFIG_HOME (default ~/.config).
 std::optional<std::filesystem::path> config_home();

@@ -3,16 +3,20 @@
 #include <cerrno>
 #include <optional>
 #include <set>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/base64.h"
 #include "common/json_parse.h"
 #include "common/json_text.h"
+#include "common/paths.h"
 #include "common/quoted.h"
 #include "common/result.h"
 #include "common/sys_error.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -210,4 +214,19 @@ TEST(JsonText, FloatsInTheirShortestForm) {
     EXPECT_EQ(common::json_text(doc), std::string("{\"f\":") + c.text + ",\"n\":-12,\"s\":\"1e-07 \\\"2.50\\\"\"}");
   }
   EXPECT_EQ(common::json_text(nlohmann::json::parse("[1e-07, [2.5e+21, 3]]"), 1), "[\n 1e-7,\n [\n  2.5e21,\n  3\n ]\n]");
+}
+
+TEST(Paths, DataFoldersFollowTheBaseDirectoryRules) {
+  test_support::ScopedEnv env;
+  env.set("HOME", "/home/jane");
+  env.set("XDG_DATA_HOME", "relative/data");  // not absolute: ignored
+  env.set("XDG_DATA_DIRS", "/opt/share::/usr/share:");
+  EXPECT_EQ(common::data_home(), std::filesystem::path("/home/jane/.local/share"));
+  EXPECT_EQ(common::system_data_dirs(),
+            (std::vector<std::filesystem::path>{"/opt/share", "/usr/share"}));
+  env.set("XDG_DATA_HOME", "/data");
+  env.unset("XDG_DATA_DIRS");
+  EXPECT_EQ(common::data_home(), std::filesystem::path("/data"));
+  EXPECT_EQ(common::system_data_dirs(),
+            (std::vector<std::filesystem::path>{"/usr/local/share", "/usr/share"}));
 }

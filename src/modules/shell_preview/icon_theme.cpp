@@ -37,18 +37,9 @@ namespace {
 
 std::vector<stdfs::path> icon_bases() {
   std::vector<stdfs::path> bases;
-  if (const char* h = std::getenv("XDG_DATA_HOME"); h && *h) bases.push_back(stdfs::path(h) / "icons");
-  else if (auto home = common::home_dir()) bases.push_back(*home / ".local/share/icons");
+  if (auto data = common::data_home()) bases.push_back(*data / "icons");
   if (auto home = common::home_dir()) bases.push_back(*home / ".icons");
-  const char* list = std::getenv("XDG_DATA_DIRS");
-  const std::string all = (list && *list) ? list : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    if (end > start) bases.push_back(stdfs::path(all.substr(start, end - start)) / "icons");
-    start = end + 1;
-  }
+  for (const stdfs::path& dir : common::system_data_dirs()) bases.push_back(dir / "icons");
   return bases;
 }
 

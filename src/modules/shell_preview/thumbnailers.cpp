@@ -28,17 +28,8 @@ namespace {
 
 std::vector<stdfs::path> data_dirs() {
   std::vector<stdfs::path> dirs;
-  if (const char* home = std::getenv("XDG_DATA_HOME"); home && *home) dirs.emplace_back(home);
-  else if (auto h = common::home_dir()) dirs.push_back(*h / ".local/share");
-  const char* list = std::getenv("XDG_DATA_DIRS");
-  std::string all = (list && *list) ? list : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (start <= all.size()) {
-    size_t end = all.find(':', start);
-    if (end == std::string::npos) end = all.size();
-    if (end > start) dirs.emplace_back(all.substr(start, end - start));
-    start = end + 1;
-  }
+  if (auto data = common::data_home()) dirs.push_back(*data);
+  for (stdfs::path& dir : common::system_data_dirs()) dirs.push_back(std::move(dir));
   return dirs;
 }
 
