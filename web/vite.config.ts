@@ -2,7 +2,8 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
-// The output is embedded into the executable; one entry chunk, no inline
+// The output is embedded into the executable; one entry chunk (each view and
+// the settings tabs not shown first are chunks of their own), no inline
 // scripts (the page runs under a script-src policy with the bundle's hash).
 export default defineConfig({
   plugins: [react(), tailwindcss()],
@@ -11,7 +12,6 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,
-    rolldownOptions: { output: { codeSplitting: false } },
   },
   test: {
     environment: "node",

@@ -190,14 +190,30 @@ void Window::load_page() {
 }
 
 void Window::when_first_shown(std::function<void()> run) {
-  if (shown_once_) {
+  if (first_shown_ran_) {
     run();
     return;
   }
   first_shown_.push_back(std::move(run));
 }
 
+void Window::run_first_shown_soon() {
+  if (first_shown_source_ || first_shown_ran_ || !shown_once_ || !mapped_once_) return;
+  // Idle priority: after the window's pending redraw.
+  first_shown_source_ = g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<Window*>(data);
+        self->first_shown_source_ = 0;
+        self->first_shown_ran_ = true;
+        // A callback may show or close windows: run them from a list of their own.
+        for (auto& run : std::exchange(self->first_shown_, {})) run();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 Window::~Window() {
+  if (first_shown_source_) g_source_remove(first_shown_source_);
   if (content_) {
     g_signal_handlers_disconnect_by_data(content_, this);
     g_object_unref(content_);
@@ -223,6 +239,8 @@ void Window::present() {
 }
 
 int Window::on_map(GtkWidget*, void*, Window* self) {
+  self->mapped_once_ = true;
+  self->run_first_shown_soon();
   if (self->focus_on_map_) {
     self->focus_on_map_ = false;
     self->present();
@@ -246,10 +264,8 @@ common::Status<std::string> Window::show() {
   if (!window_) return common::err(gone(label()));
   gtk_widget_show(window_);
   gtk_window_deiconify(GTK_WINDOW(window_));
-  if (shown_once_) return common::Unit{};
   shown_once_ = true;
-  // A callback may show or close windows: run them from a list of their own.
-  for (auto& run : std::exchange(first_shown_, {})) run();
+  run_first_shown_soon();
   return common::Unit{};
 }
 

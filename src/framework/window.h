@@ -38,7 +38,9 @@ class Window {
   // Starts loading the page, once; a definition with load_page set does it
   // when the window is built.
   void load_page();
-  // Runs `run` after the window is first shown (at once when it was).
+  // Runs `run` once the window, first shown, is on screen: from the main
+  // loop after its first map, so its first frame goes out before the work.
+  // At once when that has happened.
   void when_first_shown(std::function<void()> run);
 
   // Each fails only when the window is gone, or cannot take the focus.
@@ -74,6 +76,7 @@ class Window {
   static int on_delete(GtkWidget*, void*, Window* self);
   static int on_map(GtkWidget*, void*, Window* self);
   void present();
+  void run_first_shown_soon();
   static void on_destroy(GtkWidget*, Window* self);
 
   App& app_;
@@ -88,6 +91,9 @@ class Window {
   bool focus_on_map_ = false;  // a focus request came before the window was mapped
   bool page_asked_ = false;
   bool shown_once_ = false;
+  bool mapped_once_ = false;
+  bool first_shown_ran_ = false;
+  unsigned first_shown_source_ = 0;
   std::vector<std::function<void()>> first_shown_;
 };
 

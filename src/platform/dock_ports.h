@@ -88,6 +88,9 @@ struct PanelEvents {
   // A drag the window started has ended; `none` when it was refused,
   // cancelled or no action was chosen.
   virtual void on_drag_end(bool none) = 0;
+  // The modifier keys held changed, pressed in whichever window has the
+  // keyboard (the dock never takes it).
+  virtual void on_modifiers_changed() = 0;
 };
 
 // A rectangle of the window, in its coordinates.

@@ -24,7 +24,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for  # noqa: E402
+from harness import BUNDLE, check, envelope, failures, stop_program, wait_for  # noqa: E402
 
 WATCHER_XML = """
 <node>
@@ -72,6 +72,21 @@ class Watcher:
             return GLib.Variant("i", 0)
         return None
 
+    def tray_menu(self, timeout=30):
+        """The tray's menu once the indicator has registered (checked), or None."""
+        item = wait_for(lambda: self.items[0] if self.items else None, timeout)
+        check(f"the tray registered with the watcher {item}", item is not None)
+        return self.menu_of(item) if item else None
+
+    def show_dock(self):
+        """Clicks "Show Dock" once the tray and the dock's window are there
+        (checked); the tray's menu, or None."""
+        menu = self.tray_menu()
+        if menu:
+            wait_for(dock_window, 10)
+            check("Show Dock clicked", wait_for(lambda: self.click(menu, "Show Dock"), 10))
+        return menu
+
     def menu_of(self, item):
         name, path = item
         reply = self.bus.call_sync(name, path, "org.freedesktop.DBus.Properties", "Get",
@@ -106,25 +121,29 @@ def png(width, height, rgb):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def staged_item(data, name, body=b"x" * 2048, kind="file", preview=None):
+    """A stash record of `name` staged just now in the store folder `data`,
+    its staged file holding `body` (a folder when kind is "folder")."""
+    item_id = str(uuid.uuid4())
+    staged = data / "pebblecove" / item_id / name
+    if kind == "folder":
+        staged.mkdir(parents=True)
+    else:
+        staged.parent.mkdir(parents=True)
+        staged.write_bytes(body)
+    return {"id": item_id, "kind": kind, "name": name, "sizeBytes": len(body), "path": None,
+            "stagedPath": str(staged), "preview": preview, "mimeType": None, "selected": False,
+            "stagedAt": int(time.time()), "missing": False}
+
+
 def seed(data):
     """Five items staged just now: an image with its thumbnail, a PDF, an
     application folder, a ZIP archive and a source file."""
-    now = int(time.time())
-    items = []
     preview = "data:image/png;base64," + base64.b64encode(png(64, 48, (236, 120, 60))).decode()
-    for name, kind, prev in [("sunset.png", "image", preview), ("report.pdf", "file", None),
-                             ("Tools.app", "folder", None), ("photos.zip", "file", None),
-                             ("main.cpp", "file", None)]:
-        item_id = str(uuid.uuid4())
-        staged = data / "pebblecove" / item_id / name
-        if kind == "folder":
-            staged.mkdir(parents=True)
-        else:
-            staged.parent.mkdir(parents=True)
-            staged.write_bytes(b"x" * 2048)
-        items.append({"id": item_id, "kind": kind, "name": name, "sizeBytes": 2048, "path": None,
-                      "stagedPath": str(staged), "preview": prev, "mimeType": None, "selected": False,
-                      "stagedAt": now, "missing": False})
+    items = [staged_item(data, name, kind=kind, preview=prev)
+             for name, kind, prev in [("sunset.png", "image", preview), ("report.pdf", "file", None),
+                                      ("Tools.app", "folder", None), ("photos.zip", "file", None),
+                                      ("main.cpp", "file", None)]]
     (data / "stash.json").write_text(envelope(items))
 
 
@@ -180,11 +199,9 @@ def main():
     watcher = Watcher()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
-        item = wait_for(lambda: watcher.items[0] if watcher.items else None, 30)
-        check(f"the tray registered with the watcher {item}", item is not None)
-        if not item:
+        menu = watcher.tray_menu()
+        if not menu:
             return 1
-        menu = watcher.menu_of(item)
         win = wait_for(dock_window, 10)
         check("the dock window exists, hidden", win is not None and geometry(win).get("map") != "IsViewable")
         check("Show Dock clicked", wait_for(lambda: watcher.click(menu, "Show Dock"), 10))
@@ -203,13 +220,7 @@ def main():
         gone = wait_for(lambda: geometry(dock_window()).get("map") == "IsUnMapped", 5)
         check("Hide Dock unmaps the dock", bool(gone))
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        print_stderr_if_failed(proc)
+        stop_program(proc)
     return 1 if failures else 0
 
 

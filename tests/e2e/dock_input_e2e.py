@@ -17,7 +17,7 @@ import time
 
 from activation_e2e import Windows, centre
 from dock_e2e import SHAPE_INPUT, Watcher, dock_window, geometry, shape_covers
-from harness import Pointer, check, data_dir, failures, print_stderr_if_failed, read_store, screenshot, wait_for
+from harness import Pointer, check, data_dir, failures, read_store, screenshot, stop_program, wait_for
 
 
 def dock_geometry():
@@ -86,13 +86,8 @@ def main():
     watcher = Watcher()
     proc = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     try:
-        item = wait_for(lambda: watcher.items[0] if watcher.items else None, 30)
-        check(f"the tray registered with the watcher {item}", item is not None)
-        if not item:
+        if not watcher.show_dock():
             return 1
-        menu = watcher.menu_of(item)
-        wait_for(dock_window, 10)
-        check("Show Dock clicked", wait_for(lambda: watcher.click(menu, "Show Dock"), 10))
         g = wait_for(dock_geometry, 5)
         check(f"the empty dock is shown {g}", g is not None)
         time.sleep(0.5)
@@ -200,13 +195,7 @@ def main():
         check(f"the click above the bar reached the window below: {clicks}", bool(clicks))
     finally:
         windows.stop_all()
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        print_stderr_if_failed(proc)
+        stop_program(proc)
     return 1 if failures else 0
 
 

@@ -53,6 +53,18 @@ def print_stderr_if_failed(proc):
         print("--- program stderr\n" + err[-4000:])
 
 
+def stop_program(proc):
+    """Asks the program to end (killing it after 10 s) and prints its error
+    output when a check failed."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    print_stderr_if_failed(proc)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

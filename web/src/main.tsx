@@ -4,17 +4,14 @@ import { installReceiver } from "./bridge";
 import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
-import { NotificationOverlay } from "./views/overlay/NotificationOverlay";
-import { QuickPreviewWindow } from "./views/preview/QuickPreviewWindow";
-import { SettingsWindow } from "./views/settings/SettingsWindow";
-import { StashSearchWindow } from "./views/search/StashSearchWindow";
 import "./style.css";
 
-const views: Record<ViewName, ComponentType> = {
-  search: StashSearchWindow,
-  notifications: NotificationOverlay,
-  preview: QuickPreviewWindow,
-  settings: SettingsWindow,
+// Each window loads only its own view's code.
+const views: Record<ViewName, () => Promise<ComponentType>> = {
+  search: () => import("./views/search/StashSearchWindow").then((m) => m.StashSearchWindow),
+  notifications: () => import("./views/overlay/NotificationOverlay").then((m) => m.NotificationOverlay),
+  preview: () => import("./views/preview/QuickPreviewWindow").then((m) => m.QuickPreviewWindow),
+  settings: () => import("./views/settings/SettingsWindow").then((m) => m.SettingsWindow),
 };
 
 // Marks the view's first commit, for the start-up benchmark.
@@ -27,13 +24,15 @@ function FirstCommit() {
 
 installReceiver();
 installFocusModality();
-const View = views[viewForFragment(window.location.hash)];
+const loadView = views[viewForFragment(window.location.hash)]();
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");
 initI18n();
-createRoot(root).render(
-  <StrictMode>
-    <View />
-    <FirstCommit />
-  </StrictMode>,
+void loadView.then((View) =>
+  createRoot(root).render(
+    <StrictMode>
+      <View />
+      <FirstCommit />
+    </StrictMode>,
+  ),
 );

@@ -73,6 +73,8 @@ struct GtkPanel::Impl {
   std::optional<std::vector<XRectangle>> shape;
   bool wanted = true;
   cairo_surface_t* last = nullptr;
+  GdkKeymap* keymap = nullptr;
+  gulong keymap_state = 0;
 
   // A draw the dock asked for paints a new frame; one the X server asked
   // for (an area exposed by a move, a resize or a new shape) repaints the
@@ -95,6 +97,13 @@ struct GtkPanel::Impl {
     self->last_motion = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
     if (self->events) self->events->on_motion(static_cast<float>(e->x), static_cast<float>(e->y));
     return TRUE;
+  }
+
+  // XKB reports every change of the keyboard's state, whichever window
+  // has the focus.
+  static void on_keymap_state(GdkKeymap*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->events) self->events->on_modifiers_changed();
   }
 
   // A grab taking the pointer (a drag starting here) is no exit; its
@@ -237,6 +246,7 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<Ac
 }
 
 GtkPanel::~GtkPanel() {
+  if (impl_->keymap_state) g_signal_handler_disconnect(impl_->keymap, impl_->keymap_state);
   if (impl_->window) gtk_widget_destroy(impl_->window);
   if (impl_->last_motion) gdk_event_free(impl_->last_motion);
   if (impl_->last) cairo_surface_destroy(impl_->last);
@@ -276,6 +286,8 @@ bool GtkPanel::create(DrawHandler draw) {
   g_signal_connect(w, "drag-data-get", G_CALLBACK(Impl::on_drag_data_get), impl);
   g_signal_connect(w, "drag-failed", G_CALLBACK(Impl::on_drag_failed), impl);
   g_signal_connect(w, "drag-end", G_CALLBACK(Impl::on_drag_end), impl);
+  impl_->keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  impl_->keymap_state = g_signal_connect(impl_->keymap, "state-changed", G_CALLBACK(Impl::on_keymap_state), impl);
   impl_->window = w;
   // The X window exists from here, hidden, so tests can find it by title.
   gtk_widget_realize(w);

@@ -1,7 +1,7 @@
 import { useId, useRef, type KeyboardEvent } from "react";
-import { motion } from "motion/react";
 import { Icon } from "../icons/Icon";
 import type { IconName } from "../icons/iconSet";
+import { useMotion } from "./motionLater";
 import { stepSegment } from "./segments";
 
 export interface Segment {
@@ -15,6 +15,17 @@ export interface SegmentedControlProps {
   segments: readonly Segment[];
   onChange(id: string): void;
   label: string;
+}
+
+const PILL =
+  "absolute inset-0 rounded-[9px] bg-(--color-surface) shadow-[0_1px_2px_rgba(0,0,0,0.08),0_0_0_0.5px_var(--color-border)]";
+
+// The selected segment's pill; it slides between segments once the
+// animation library is in (the first frame draws it still).
+function Pill({ layoutId }: { layoutId: string }) {
+  const m = useMotion();
+  if (!m) return <span className={PILL} />;
+  return <m.motion.span layoutId={layoutId} className={PILL} transition={{ type: "spring", stiffness: 400, damping: 32 }} />;
 }
 
 export function SegmentedControl({ value, segments, onChange, label }: SegmentedControlProps) {
@@ -55,13 +66,7 @@ export function SegmentedControl({ value, segments, onChange, label }: Segmented
               selected ? "text-(--color-text)" : "text-(--color-text-secondary)"
             }`}
           >
-            {selected && (
-              <motion.span
-                layoutId={pill}
-                className="absolute inset-0 rounded-[9px] bg-(--color-surface) shadow-[0_1px_2px_rgba(0,0,0,0.08),0_0_0_0.5px_var(--color-border)]"
-                transition={{ type: "spring", stiffness: 400, damping: 32 }}
-              />
-            )}
+            {selected && <Pill layoutId={pill} />}
             <span className="relative flex items-center gap-1.5">
               {s.icon && <Icon name={s.icon} size={13} />}
               {s.label}

@@ -86,6 +86,17 @@ void DockView::handle_mouse_move(float px, float py) {
   resync_and_redraw();
 }
 
+// The tooltip's mode follows the quick-look modifier, and a key pressed
+// while the pointer rests on a tile moves no pointer.
+void DockView::modifiers_changed() {
+  if (!ports.panel->is_visible()) return;
+  {
+    std::lock_guard lock(state_mu);
+    if (!state.hover && state.anim.tooltip_alpha <= 0.005f) return;
+  }
+  resync_and_redraw();
+}
+
 void DockView::reveal_tooltip() {
   uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
   Instant now = ports.clock->now();

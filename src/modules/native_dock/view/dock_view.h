@@ -58,10 +58,12 @@ class DockView : public platform::PanelEvents {
   void on_release(int button) override;
   bool on_drop(std::vector<std::string> paths) override { return perform_drop(std::move(paths)); }
   void on_drag_end(bool none) override { drag_ended(none); }
+  void on_modifiers_changed() override { modifiers_changed(); }
 
   // Hover tracking, the tooltip's timer and the drag-out start (input/hover.cpp).
   void handle_mouse_move(float x, float y);
   void reveal_tooltip();
+  void modifiers_changed();
   // Auto-hide and engagement (input/autohide.cpp).
   void mouse_entered(float x, float y);
   void mouse_exited();

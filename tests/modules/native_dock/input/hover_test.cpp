@@ -104,6 +104,38 @@ TEST_F(Hover, AMoveOnThePeekPillShowsTheDockAtThePointer) {
   EXPECT_TRUE(view->peek_exit_at.has_value());
 }
 
+// The dock never has the keyboard: a key pressed elsewhere reaches it only
+// as a change of the modifiers held.
+TEST_F(Hover, TheQuickLookModifierPressedOverARestingTileGrowsTheTooltip) {
+  dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1, -1);
+  wait(3500ms);
+  lay_out(3);
+  hover_tile(0);
+  wait(1000ms);  // shown and faded in; nothing moves any more
+  ASSERT_TRUE(shown());
+  ASSERT_FLOAT_EQ(locked([](auto& s) { return s.anim.top_area_target; }), 34.0f);
+  auto rested = view->last_redraw_at;
+  fakes.clock->advance(50ms);
+  fakes.panel->held.option = true;
+  fakes.panel->events->on_modifiers_changed();
+  EXPECT_NE(view->last_redraw_at, rested);
+  EXPECT_FLOAT_EQ(locked([](auto& s) { return s.anim.top_area_target; }), 168.0f) << "preview mode";
+  for (int frame = 0; frame < 60; ++frame) {
+    fakes.panel->display();
+    wait(33ms);
+  }
+  EXPECT_FLOAT_EQ(locked([](auto& s) { return s.anim.top_area_height; }), 168.0f) << "the frames ran on";
+
+  // No tile hovered and no tooltip left: a modifier changes nothing.
+  fakes.panel->events->on_leave();
+  locked([](auto& s) { s.anim.tooltip_alpha = 0.0f; });
+  rested = view->last_redraw_at;
+  fakes.clock->advance(50ms);
+  fakes.panel->held.option = false;
+  fakes.panel->events->on_modifiers_changed();
+  EXPECT_EQ(view->last_redraw_at, rested);
+}
+
 TEST_F(Hover, MovesRedrawAtMostEvery16MsUnlessTheHoverChanges) {
   hover_tile(0);
   auto redrawn = view->last_redraw_at;

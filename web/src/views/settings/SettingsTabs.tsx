@@ -1,43 +1,49 @@
-import { useCallback, type ReactNode } from "react";
+import { Suspense, useCallback, useEffect, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { AnimatePresence, motion } from "motion/react";
-import { SegmentedControl, type Segment } from "../../controls";
+import { SegmentedControl, type Segment } from "../../controls/SegmentedControl";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
-import { AccountTab } from "./account/AccountTab";
-import { HelpSection } from "./account/HelpSection";
-import { UpdatesSection } from "./account/UpdatesSection";
-import { ActivationTab } from "./activation/ActivationTab";
-import { AdvancedTab } from "./advanced/AdvancedTab";
-import { ConvertTab } from "./convert/ConvertTab";
-import { DockTab } from "./dock/DockTab";
-import { GeneralTab } from "./general/GeneralTab";
+import { deferred, type Deferred } from "./deferred";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
-const EASE = [0.2, 0.8, 0.2, 1] as const;
+// The tabs' code (and the animation library the panel uses) loads after the
+// window's first frame, the shown tab first.
+const TabPanel = deferred(() => import("./TabPanel").then((m) => m.TabPanel));
+const tabs: Record<TabId, Deferred<TabProps>> = {
+  general: deferred(() => import("./general/GeneralTab").then((m) => m.GeneralTab)),
+  activation: deferred(() => import("./activation/ActivationTab").then((m) => m.ActivationTab)),
+  dock: deferred(() => import("./dock/DockTab").then((m) => m.DockTab)),
+  convert: deferred(() => import("./convert/ConvertTab").then((m) => m.ConvertTab)),
+  advanced: deferred(() => import("./advanced/AdvancedTab").then((m) => m.AdvancedTab)),
+  account: deferred(() =>
+    Promise.all([
+      import("./account/AccountTab"),
+      import("./account/UpdatesSection"),
+      import("./account/HelpSection"),
+    ]).then(([{ AccountTab }, { UpdatesSection }, { HelpSection }]) => (props: TabProps) => (
+      <AccountTab updates={<UpdatesSection {...props} />} help={<HelpSection />} />
+    )),
+  ),
+};
+
+function preloadTabs(first: TabId): void {
+  void Promise.all([TabPanel.preload(), tabs[first].preload()])
+    .catch(() => {})
+    .then(() => Promise.all(Object.values(tabs).map((tab) => tab.preload())))
+    .catch((error) => console.warn("[settings] tabs:", error));
+}
 
 function tabContent(tab: TabId, props: TabProps): ReactNode {
-  switch (tab) {
-    case "general":
-      return <GeneralTab {...props} />;
-    case "activation":
-      return <ActivationTab {...props} />;
-    case "dock":
-      return <DockTab {...props} />;
-    case "convert":
-      return <ConvertTab {...props} />;
-    case "advanced":
-      return <AdvancedTab {...props} />;
-    case "account":
-      return <AccountTab updates={<UpdatesSection {...props} />} help={<HelpSection />} />;
-  }
+  const Tab = tabs[tab];
+  return <Tab {...props} />;
 }
 
 export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab: TabId): void }) {
   const { t } = useTranslation();
   const { prefs, loading } = usePrefs();
   const reduced = useReducedMotionQuery();
+  useEffect(() => preloadTabs(active), []);
 
   const segments: Segment[] = [
     { id: "general", label: t("settings.tab.general"), icon: "sliders" },
@@ -54,6 +60,7 @@ export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab
     if (next) store.update(next).catch(() => {});
   }, []);
 
+  const loadingText = <div className="text-hint flex h-full items-center justify-center">{t("status.loading")}</div>;
   return (
     <div className="flex min-h-0 flex-1 flex-col">
       <div className="px-5 pt-1">
@@ -66,20 +73,15 @@ export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab
       </div>
       <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4" data-tab-content={active}>
         {loading || !prefs ? (
-          <div className="text-hint flex h-full items-center justify-center">{t("status.loading")}</div>
+          loadingText
         ) : (
-          <AnimatePresence mode="wait" initial={false}>
-            <motion.div
-              key={active}
-              data-tab={active}
-              initial={{ opacity: 0, y: 6 }}
-              animate={{ opacity: 1, y: 0 }}
-              exit={{ opacity: 0, y: -4 }}
-              transition={{ duration: reduced ? 0 : 0.18, ease: EASE }}
-            >
-              <ErrorBoundary>{tabContent(active, { prefs, update })}</ErrorBoundary>
-            </motion.div>
-          </AnimatePresence>
+          <Suspense fallback={loadingText}>
+            <TabPanel active={active} reduced={reduced}>
+              <ErrorBoundary>
+                <Suspense fallback={loadingText}>{tabContent(active, { prefs, update })}</Suspense>
+              </ErrorBoundary>
+            </TabPanel>
+          </Suspense>
         )}
       </div>
     </div>

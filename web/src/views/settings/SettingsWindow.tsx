@@ -1,7 +1,10 @@
-import { useEffect, useState } from "react";
+import { Suspense, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, invoke } from "../../bridge";
-import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
+// The controls' files themselves: the index brings the animated ones in.
+import { startWindowDrag } from "../../controls/dragArea";
+import { WindowButtons } from "../../controls/WindowButtons";
+import { WindowFrame } from "../../controls/WindowFrame";
 import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
@@ -12,9 +15,9 @@ import type { AppInfo } from "../../types";
 import logo from "../../assets/logo-light.svg";
 import { AccountButton } from "./AccountButton";
 import { UpdateAutoCheck } from "./account/UpdateAutoCheck";
-import { ConvertDialog } from "./convert/ConvertDialog";
 import { useConvertDialogStore } from "./convert/convertDialogStore";
 import { startDockRequests } from "./dockRequests";
+import { deferred } from "./deferred";
 import { DragPhaseBadge } from "./DragPhaseBadge";
 import { SettingsTabs } from "./SettingsTabs";
 import type { TabId } from "./tabs";
@@ -33,6 +36,9 @@ function afterTwoFrames(run: () => void): () => void {
     cancelled = true;
   };
 }
+
+// Shown only once asked for: its code loads after the first frame.
+const ConvertDialog = deferred(() => import("./convert/ConvertDialog").then((m) => m.ConvertDialog));
 
 function revealWindow(): void {
   const win = currentWindow();
@@ -53,6 +59,7 @@ export function SettingsWindow() {
 
   useEffect(() => {
     invoke("start_activation").catch(() => {});
+    ConvertDialog.preload().catch((error) => console.warn("[settings] convert dialog:", error));
     if (currentWindow().label !== "main") return;
     return afterTwoFrames(revealWindow);
   }, []);
@@ -90,7 +97,9 @@ export function SettingsWindow() {
           <SettingsTabs active={tab} onChange={setTab} />
         </ErrorBoundary>
       </div>
-      <ConvertDialog />
+      <Suspense fallback={null}>
+        <ConvertDialog />
+      </Suspense>
       <UpdateAutoCheck />
     </WindowFrame>
   );
