@@ -223,6 +223,32 @@ void BM_WorstCaseFrameSettled(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCaseFrameSettled)->Unit(benchmark::kMillisecond);
 
+// The same frame while the pointer moves: every frame the magnification
+// follows it to the next tile and back, so the tiles' sizes and places
+// change and their pictures from the last frame do not serve.
+void BM_WorstCaseFrameMagnifying(benchmark::State& state) {
+  WorstCase w;
+  native_dock::animation::AnimationState other = w.anim;
+  auto sizes = r::compute_sizes(20, true, 42, 42 + 10 * 60 + 26);
+  for (int i = 0; i < 20; ++i) {
+    auto& rec = other.items[(*w.in.items)[i].id];
+    rec.size = rec.target_size = sizes[i];
+    rec.hover_amount = i == 10 ? 1.0f : 0.0f;
+  }
+  other.tooltip_item = 10;
+  const native_dock::animation::AnimationState* states[2] = {&w.anim, &other};
+  for (auto _ : state) {
+    const size_t k = w.in.frame_counter % 2;
+    w.in.anim = states[k];
+    w.in.hovered_tile = 9 + k;
+    w.in.pointer_x = 42 + static_cast<float>(9 + k) * 60 + 26;
+    auto out = r::build_frame(w.in);
+    w.in.frame_counter += 1;
+    if (out.pixmap) w.cache.give_back(std::move(*out.pixmap));
+  }
+}
+BENCHMARK(BM_WorstCaseFrameMagnifying)->Unit(benchmark::kMillisecond);
+
 void BM_MeasureFrame(benchmark::State& state) {
   WorstCase w;
   w.in.skip_reveal = true;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -43,6 +44,18 @@ struct SizesKey {
   friend bool operator==(const SizesKey&, const SizesKey&) = default;
 };
 
+// One item tile as last painted (its shadows, background, icon and
+// selection outline) on a small transparent pixmap, and what it was
+// painted from: the floats as bit patterns, the thumbnail it showed, the
+// palette.
+struct TilePicture {
+  std::array<uint32_t, 10> key{};
+  SharedPixmap thumbnail;
+  theme::DockPalette palette;
+  int32_t x = 0, y = 0;  // the pixmap's top-left on the canvas
+  std::optional<Pixmap> pixmap;
+};
+
 // Shared by measuring, painting and the animation step; every use takes
 // the mutex on its own and never across another lock's acquisition.
 struct StaticPixmapCache {
@@ -51,6 +64,11 @@ struct StaticPixmapCache {
   std::optional<Pixmap> shadow_layer;
   uint32_t shadow_width = 0;
   std::array<uint8_t, 4> shadow_color{};
+  // The bar with its shadow as last painted, and what from (bit patterns of
+  // its width and of the fractions of its place, its colours, the shadow
+  // layer's width).
+  std::optional<Pixmap> bar_picture;
+  std::array<uint32_t, 8> bar_key{};
   std::vector<float> sizes;
   std::optional<SizesKey> sizes_key;
   // The tooltip's preview picture as last drawn (filtered and rounded off),
@@ -58,6 +76,8 @@ struct StaticPixmapCache {
   SharedPixmap preview_source;
   std::array<uint32_t, 11> preview_key{};
   std::optional<Pixmap> preview_drawn;
+  // The item tiles of the last full frame, by item id (nothing else kept).
+  std::unordered_map<std::string, TilePicture> tiles;
 
   // A cleared pooled pixmap of exactly this size, else a new one (the pool
   // is emptied when its size does not match).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "modules/native_dock/theme/palette.h"
@@ -208,6 +210,86 @@ TEST(BuildFrame, TileRectsFollowTheSlotsOnTheGrid) {
   EXPECT_TRUE(o.tile_rects.empty());
   ASSERT_TRUE(o.overflow_rect);
   EXPECT_FLOAT_EQ(o.overflow_rect->x, o.bar_x + 14);
+}
+
+// The largest difference of any byte of two frames of one size.
+int worst_difference(const native_dock::render::Pixmap& a, const native_dock::render::Pixmap& b) {
+  a.flush();
+  b.flush();
+  int worst = 0;
+  for (uint32_t y = 0; y < a.height(); ++y) {
+    for (uint32_t x = 0; x < a.width() * 4; ++x) {
+      worst = std::max(worst, std::abs(int{a.data()[y * a.stride() + x]} - int{b.data()[y * b.stride() + x]}));
+    }
+  }
+  return worst;
+}
+
+TEST(BuildFrame, TilePicturesFollowWhatTheTileIsPaintedFrom) {
+  auto magnified = [](Scene& s, size_t tile, float pointer_x) {
+    s.in.pointer_x = pointer_x;
+    auto sizes = native_dock::render::compute_sizes(s.items.size(), true, 42, pointer_x);
+    for (size_t i = 0; i < s.items.size(); ++i) {
+      auto rec = native_dock::animation::ItemAnim::settled();
+      rec.size = rec.target_size = sizes[i];
+      rec.hover_amount = i == tile ? 1.0f : 0.0f;
+      s.anim.items[s.items[i].id] = rec;
+    }
+    s.in.hovered_tile = tile;
+  };
+  const std::pair<const char*, std::function<void(Scene&)>> changes[] = {
+      {"nothing", [](Scene&) {}},
+      {"selection", [](Scene& s) { s.items[1].selected = true; }},
+      {"hover moves", [&](Scene& s) { magnified(s, 3, 42 + 3 * 60 + 26); }},
+      {"pointer moves a little", [&](Scene& s) { magnified(s, 1, 42 + 60 + 31); }},
+      {"palette", [](Scene& s) {
+         s.in.palette = native_dock::theme::resolve(preferences::ThemeMode::Light, false,
+                                                    native_dock::theme::kDefaultAccent, std::nullopt, 0.94f, 0.18f);
+       }},
+      {"thumbnail gone", [](Scene& s) { s.items[0].preview.reset(); }},
+      {"kind", [](Scene& s) { s.items[3].name = "photos.pdf"; }},
+      {"folder becomes a bundle", [](Scene& s) { s.items[2].name = "Tools.bak"; }},
+      {"fading in", [](Scene& s) {
+         auto rec = native_dock::animation::ItemAnim::settled();
+         rec.appear = 0.6f;
+         s.anim.items[s.items[4].id] = rec;
+       }},
+      {"no font", [](Scene& s) { s.in.font = nullptr; }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    // A frame painted after another, with the first frame's pictures...
+    Scene warm(five_kinds());
+    magnified(warm, 1, 42 + 60 + 26);
+    warm.build();
+    change(warm);
+    FrameOutput again = warm.build();
+    // ...is byte for byte the frame painted from nothing...
+    Scene fresh(five_kinds());
+    magnified(fresh, 1, 42 + 60 + 26);
+    change(fresh);
+    FrameOutput first = fresh.build();
+    ASSERT_TRUE(again.pixmap && first.pixmap);
+    EXPECT_EQ(worst_difference(*again.pixmap, *first.pixmap), 0);
+    // ...and within the golden frames' tolerance of painting each shape
+    // straight onto the canvas (no render cache, no pictures).
+    Scene direct(five_kinds());
+    magnified(direct, 1, 42 + 60 + 26);
+    change(direct);
+    direct.in.cache = nullptr;
+    FrameOutput plain = direct.build();
+    ASSERT_TRUE(plain.pixmap);
+    EXPECT_LE(worst_difference(*again.pixmap, *plain.pixmap), 3);
+    EXPECT_EQ(warm.cache.tiles.size(), 5u);
+  }
+  // Only the tiles of the last frame keep their pictures.
+  Scene s(many(21));
+  s.build();
+  EXPECT_EQ(s.cache.tiles.size(), 19u);  // 19 items and the overflow tile
+  s.items.resize(2);
+  s.build();
+  EXPECT_EQ(s.cache.tiles.size(), 2u);
+  EXPECT_TRUE(s.cache.tiles.contains(s.items[1].id));
 }
 
 TEST(BuildFrame, ShadowLayerIsRebuiltPerEightPointBucketAndColour) {
