@@ -14,12 +14,13 @@ bool ensure_vips() {
   std::call_once(once, [] {
     // Pixel buffers and encoder tables are megabytes each, allocated on
     // whichever pool thread decodes. glibc raises its mapping threshold
-    // whenever such a block is freed, so the next ones come from that
-    // thread's heap and stay there once freed: each thread would keep a
-    // picture's worth. A fixed threshold maps every large block on its own
-    // and gives it back to the system when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    // The blocks below it (lines in flight, decoder state) fragment a heap
+    // whenever such a block is freed; fixed thresholds keep blocks up to
+    // 32 MiB (a fitted photo, the lossless encoder's tables) in the heap
+    // for the next picture instead of mapping and faulting them in afresh
+    // for every call, and hand the heap's top back above that much free.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    // The smaller blocks (lines in flight, decoder state) fragment a heap
     // per thread that each keeps; one shared heap reuses them.
     mallopt(M_ARENA_MAX, 1);
     if (VIPS_INIT("pebblecove") != 0) return;

@@ -42,11 +42,12 @@ Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimen
 Size preview_size(uint32_t width, uint32_t height);
 
 // Conversions running at once hold at most this much, by estimate (one
-// that needs more runs alone): five 12-megapixel photos fitted into 1920 px
+// that needs more runs alone): four 12-megapixel photos fitted into 1920 px
 // and saved as JPEG (about 25 MiB each), or one of them saved as lossless
 // WebP (about 95 MiB, the encoder alone 29 bytes a pixel). With what the
-// program holds besides, a batch then peaks at about 230 MiB.
-inline constexpr uint64_t kConversionBudgetBytes = uint64_t{128} << 20;
+// program holds besides (libraries, the heap's reusable blocks), a batch
+// then peaks at about 210 MiB.
+inline constexpr uint64_t kConversionBudgetBytes = uint64_t{104} << 20;
 // What every conversion holds whatever its size: the encoded file and its
 // copies, the preview, the decoder's state.
 inline constexpr uint64_t kConversionBaseBytes = uint64_t{6} << 20;
