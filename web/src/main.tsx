@@ -1,9 +1,12 @@
 import { StrictMode, useEffect, type ComponentType } from "react";
+import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { installReceiver } from "./bridge";
 import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
+import { useAppInfoStore } from "./stores/appInfo";
+import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
 
 // Each window loads only its own view's code.
@@ -11,7 +14,19 @@ const views: Record<ViewName, () => Promise<ComponentType>> = {
   search: () => import("./views/search/StashSearchWindow").then((m) => m.StashSearchWindow),
   notifications: () => import("./views/overlay/NotificationOverlay").then((m) => m.NotificationOverlay),
   preview: () => import("./views/preview/QuickPreviewWindow").then((m) => m.QuickPreviewWindow),
-  settings: () => import("./views/settings/SettingsWindow").then((m) => m.SettingsWindow),
+  // Its first view (the first tab) needs the preferences, the version and the tab's code:
+  // asked for together with the window's own code.
+  settings: () => {
+    void usePrefsStore.getState().load();
+    void useAppInfoStore.getState().load();
+    const firstTab = Promise.all([import("./views/settings/TabPanel"), import("./views/settings/general/GeneralTab")]);
+    return import("./views/settings/SettingsWindow").then((m) =>
+      firstTab
+        .then(m.preloadFirstView)
+        .catch((error) => console.warn("[settings] first tab:", error))
+        .then(() => m.SettingsWindow),
+    );
+  },
 };
 
 // Marks the view's first commit, for the start-up benchmark.
@@ -28,11 +43,15 @@ const loadView = views[viewForFragment(window.location.hash)]();
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");
 initI18n();
-void loadView.then((View) =>
-  createRoot(root).render(
-    <StrictMode>
-      <View />
-      <FirstCommit />
-    </StrictMode>,
-  ),
-);
+// The first render at once, not in slices between other tasks.
+void loadView.then((View) => {
+  const app = createRoot(root);
+  flushSync(() =>
+    app.render(
+      <StrictMode>
+        <View />
+        <FirstCommit />
+      </StrictMode>,
+    ),
+  );
+});

@@ -7,8 +7,9 @@ import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { deferred, type Deferred } from "./deferred";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
-// The tabs' code (and the animation library the panel uses) loads after the
-// window's first frame, the shown tab first.
+// The tabs' code (and the animation library the panel uses) is a chunk of
+// its own: the first tab's with the window's first view, the others once
+// the window shows.
 const TabPanel = deferred(() => import("./TabPanel").then((m) => m.TabPanel));
 const tabs: Record<TabId, Deferred<TabProps>> = {
   general: deferred(() => import("./general/GeneralTab").then((m) => m.GeneralTab)),
@@ -27,11 +28,21 @@ const tabs: Record<TabId, Deferred<TabProps>> = {
   ),
 };
 
-function preloadTabs(first: TabId): void {
-  void Promise.all([TabPanel.preload(), tabs[first].preload()])
-    .catch(() => {})
-    .then(() => Promise.all(Object.values(tabs).map((tab) => tab.preload())))
-    .catch((error) => console.warn("[settings] tabs:", error));
+// The code the first view shows: the panel and that tab.
+export function preloadFirstTab(first: TabId): Promise<void> {
+  return Promise.all([TabPanel.preload(), tabs[first].preload()]).then(() => {});
+}
+
+export function preloadTabs(): void {
+  void Promise.all(Object.values(tabs).map((tab) => tab.preload())).catch((error) =>
+    console.warn("[settings] tabs:", error),
+  );
+}
+
+// Runs once the tab's content has committed (not its loading text).
+function ContentShown({ run }: { run?: () => void }) {
+  useEffect(() => run?.(), [run]);
+  return null;
 }
 
 function tabContent(tab: TabId, props: TabProps): ReactNode {
@@ -39,11 +50,21 @@ function tabContent(tab: TabId, props: TabProps): ReactNode {
   return <Tab {...props} />;
 }
 
-export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab: TabId): void }) {
+export function SettingsTabs({
+  active,
+  onChange,
+  onContentShown,
+}: {
+  active: TabId;
+  onChange(tab: TabId): void;
+  onContentShown?: () => void;
+}) {
   const { t } = useTranslation();
   const { prefs, loading } = usePrefs();
   const reduced = useReducedMotionQuery();
-  useEffect(() => preloadTabs(active), []);
+  useEffect(() => {
+    preloadFirstTab(active).catch((error) => console.warn("[settings] tab:", error));
+  }, []);
 
   const segments: Segment[] = [
     { id: "general", label: t("settings.tab.general"), icon: "sliders" },
@@ -78,7 +99,10 @@ export function SettingsTabs({ active, onChange }: { active: TabId; onChange(tab
           <Suspense fallback={loadingText}>
             <TabPanel active={active} reduced={reduced}>
               <ErrorBoundary>
-                <Suspense fallback={loadingText}>{tabContent(active, { prefs, update })}</Suspense>
+                <Suspense fallback={loadingText}>
+                  {tabContent(active, { prefs, update })}
+                  <ContentShown run={onContentShown} />
+                </Suspense>
               </ErrorBoundary>
             </TabPanel>
           </Suspense>

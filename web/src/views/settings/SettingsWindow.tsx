@@ -1,4 +1,4 @@
-import { Suspense, useEffect, useState } from "react";
+import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { currentWindow, invoke } from "../../bridge";
 // The controls' files themselves: the index brings the animated ones in.
@@ -9,9 +9,7 @@ import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
 import { bridgeBackend } from "../../stores/backend";
-import { useCommandQuery } from "../../stores/commandQuery";
 import { useActivationEventFeed, useNotificationHistorySync } from "../../stores/feeds";
-import type { AppInfo } from "../../types";
 import logo from "../../assets/logo-light.svg";
 import { AccountButton } from "./AccountButton";
 import { UpdateAutoCheck } from "./account/UpdateAutoCheck";
@@ -19,7 +17,7 @@ import { useConvertDialogStore } from "./convert/convertDialogStore";
 import { startDockRequests } from "./dockRequests";
 import { deferred } from "./deferred";
 import { DragPhaseBadge } from "./DragPhaseBadge";
-import { SettingsTabs } from "./SettingsTabs";
+import { preloadFirstTab, preloadTabs, SettingsTabs } from "./SettingsTabs";
 import type { TabId } from "./tabs";
 
 // Two animation frames after the first render. A page in a hidden window
@@ -37,7 +35,28 @@ function afterTwoFrames(run: () => void): () => void {
   };
 }
 
-// Shown only once asked for: its code loads after the first frame.
+// Once the page is visible: its window has been mapped.
+function whenVisible(run: () => void): void {
+  if (document.visibilityState === "visible") return run();
+  const seen = () => {
+    if (document.visibilityState !== "visible") return;
+    document.removeEventListener("visibilitychange", seen);
+    run();
+  };
+  document.addEventListener("visibilitychange", seen);
+}
+
+// The tab the window opens on.
+const FIRST_TAB: TabId = "general";
+
+// The code of the first view beyond the window's own.
+export const preloadFirstView = (): Promise<void> => preloadFirstTab(FIRST_TAB);
+
+// How long the window waits for its first view before it shows anyway
+// (the preferences or the version may never come).
+const REVEAL_LATEST_MS = 3000;
+
+// Shown only once asked for: its code loads after the window shows.
 const ConvertDialog = deferred(() => import("./convert/ConvertDialog").then((m) => m.ConvertDialog));
 
 function revealWindow(): void {
@@ -50,8 +69,12 @@ function revealWindow(): void {
 
 export function SettingsWindow() {
   const { t } = useTranslation();
-  const [tab, setTab] = useState<TabId>("general");
-  const appInfo = useCommandQuery<AppInfo>("get_app_info");
+  const [tab, setTab] = useState<TabId>(FIRST_TAB);
+  const [contentShown, setContentShown] = useState(false);
+  const onContentShown = useCallback(() => setContentShown(true), []);
+  const revealed = useRef(false);
+  const version = useAppInfoStore((s) => s.appInfo?.version);
+  const infoLoaded = useAppInfoStore((s) => s.loaded);
   useActivationEventFeed();
   useThemeSync();
   useAppearanceSync();
@@ -59,10 +82,29 @@ export function SettingsWindow() {
 
   useEffect(() => {
     invoke("start_activation").catch(() => {});
-    ConvertDialog.preload().catch((error) => console.warn("[settings] convert dialog:", error));
-    if (currentWindow().label !== "main") return;
-    return afterTwoFrames(revealWindow);
   }, []);
+
+  // The first view is complete once the tab's content and the version are
+  // in: the window shows then, and the rest of the code loads after.
+  const firstView = contentShown && infoLoaded;
+  useEffect(() => {
+    if (revealed.current) return;
+    const reveal = () => {
+      if (revealed.current) return;
+      revealed.current = true;
+      performance.mark("pebblecove:first-view"); // for the start-up benchmark
+      const rest = () => {
+        preloadTabs();
+        ConvertDialog.preload().catch((error) => console.warn("[settings] convert dialog:", error));
+      };
+      if (currentWindow().label !== "main") return void afterTwoFrames(rest);
+      revealWindow();
+      whenVisible(() => afterTwoFrames(rest));
+    };
+    if (firstView) return afterTwoFrames(reveal);
+    const late = setTimeout(reveal, REVEAL_LATEST_MS);
+    return () => clearTimeout(late);
+  }, [firstView]);
 
   useEffect(
     () =>
@@ -73,11 +115,8 @@ export function SettingsWindow() {
     [],
   );
 
-  useEffect(() => {
-    if (appInfo.data) useAppInfoStore.getState().setAppInfo(appInfo.data);
-  }, [appInfo.data]);
+  useEffect(() => void useAppInfoStore.getState().load(), []);
 
-  const version = appInfo.data?.version;
   return (
     <WindowFrame>
       <div data-view="settings" className="flex h-full flex-col">
@@ -94,7 +133,7 @@ export function SettingsWindow() {
           </div>
         </header>
         <ErrorBoundary label="Settings failed to render">
-          <SettingsTabs active={tab} onChange={setTab} />
+          <SettingsTabs active={tab} onChange={setTab} onContentShown={onContentShown} />
         </ErrorBoundary>
       </div>
       <Suspense fallback={null}>
