@@ -180,6 +180,10 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   if (d.visible) {
     gtk_widget_show(window_);
     shown_once_ = true;
+  } else {
+    // A hidden window gets its X window and its size now: its page lays
+    // out at that size while it loads, and showing it only maps it.
+    gtk_widget_realize(window_);
   }
 }
 
