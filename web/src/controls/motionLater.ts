@@ -1,7 +1,8 @@
 // The animation library as a chunk of its own, loaded once a view has
-// rendered: a window's first frame does not wait for it.
+// rendered and its window shows: a window's first frame does not wait for it.
 
 import { useEffect, useState } from "react";
+import { whenVisible } from "./whenVisible";
 
 type Motion = typeof import("./motionParts");
 
@@ -24,12 +25,15 @@ export function useMotion(): Motion | null {
   useEffect(() => {
     if (motion) return;
     let live = true;
-    loadMotion().then(
-      (m) => live && setMotion(m),
-      (error) => console.warn("[motion] load:", error),
+    const cancel = whenVisible(() =>
+      loadMotion().then(
+        (m) => live && setMotion(m),
+        (error) => console.warn("[motion] load:", error),
+      ),
     );
     return () => {
       live = false;
+      cancel();
     };
   }, [motion]);
   return motion;

@@ -5,6 +5,7 @@ import { currentWindow, invoke } from "../../bridge";
 import { startWindowDrag } from "../../controls/dragArea";
 import { WindowButtons } from "../../controls/WindowButtons";
 import { WindowFrame } from "../../controls/WindowFrame";
+import { whenVisible } from "../../controls/whenVisible";
 import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
@@ -35,17 +36,6 @@ function afterTwoFrames(run: () => void): () => void {
   };
 }
 
-// Once the page is visible: its window has been mapped.
-function whenVisible(run: () => void): void {
-  if (document.visibilityState === "visible") return run();
-  const seen = () => {
-    if (document.visibilityState !== "visible") return;
-    document.removeEventListener("visibilitychange", seen);
-    run();
-  };
-  document.addEventListener("visibilitychange", seen);
-}
-
 // The tab the window opens on.
 const FIRST_TAB: TabId = "general";
 
@@ -67,14 +57,59 @@ function revealWindow(): void {
     .catch((error) => console.warn("[settings] show:", error));
 }
 
+// Shows the window once its first view is complete (the tab's content and
+// the version are in), or after REVEAL_LATEST_MS should that never come; the
+// rest of the code loads after. Answers what to call once the tab's content
+// has committed. It holds no state: a render more would delay the window.
+// onRestLoaded runs once the convert dialog's code is in.
+function useRevealOnFirstView(onRestLoaded: () => void): () => void {
+  const revealed = useRef(false);
+  const asked = useRef(false);
+  const cancel = useRef<() => void>(() => {});
+  const reveal = useCallback(() => {
+    if (revealed.current) return;
+    revealed.current = true;
+    performance.mark("pebblecove:first-view"); // for the start-up benchmark
+    const rest = () => {
+      preloadTabs();
+      ConvertDialog.preload().then(onRestLoaded, (error) => console.warn("[settings] convert dialog:", error));
+    };
+    if (currentWindow().label !== "main") return void afterTwoFrames(rest);
+    revealWindow();
+    whenVisible(() => afterTwoFrames(rest));
+  }, [onRestLoaded]);
+  useEffect(() => {
+    const late = setTimeout(reveal, REVEAL_LATEST_MS);
+    return () => {
+      clearTimeout(late);
+      cancel.current();
+    };
+  }, [reveal]);
+  return useCallback(() => {
+    if (asked.current) return;
+    asked.current = true;
+    const soon = () => {
+      cancel.current = afterTwoFrames(reveal);
+    };
+    if (useAppInfoStore.getState().loaded) return soon();
+    const stop = useAppInfoStore.subscribe((s) => {
+      if (!s.loaded) return;
+      stop();
+      soon();
+    });
+  }, [reveal]);
+}
+
 export function SettingsWindow() {
   const { t } = useTranslation();
   const [tab, setTab] = useState<TabId>(FIRST_TAB);
-  const [contentShown, setContentShown] = useState(false);
-  const onContentShown = useCallback(() => setContentShown(true), []);
-  const revealed = useRef(false);
+  // The convert dialog mounts once its code is in or it is asked for.
+  const [convertLoaded, setConvertLoaded] = useState(false);
+  const convertAsked = useConvertDialogStore((s) => s.open);
+  const [convertMounted, setConvertMounted] = useState(false);
+  if ((convertLoaded || convertAsked) && !convertMounted) setConvertMounted(true);
+  const onContentShown = useRevealOnFirstView(useCallback(() => setConvertLoaded(true), []));
   const version = useAppInfoStore((s) => s.appInfo?.version);
-  const infoLoaded = useAppInfoStore((s) => s.loaded);
   useActivationEventFeed();
   useThemeSync();
   useAppearanceSync();
@@ -83,28 +118,6 @@ export function SettingsWindow() {
   useEffect(() => {
     invoke("start_activation").catch(() => {});
   }, []);
-
-  // The first view is complete once the tab's content and the version are
-  // in: the window shows then, and the rest of the code loads after.
-  const firstView = contentShown && infoLoaded;
-  useEffect(() => {
-    if (revealed.current) return;
-    const reveal = () => {
-      if (revealed.current) return;
-      revealed.current = true;
-      performance.mark("pebblecove:first-view"); // for the start-up benchmark
-      const rest = () => {
-        preloadTabs();
-        ConvertDialog.preload().catch((error) => console.warn("[settings] convert dialog:", error));
-      };
-      if (currentWindow().label !== "main") return void afterTwoFrames(rest);
-      revealWindow();
-      whenVisible(() => afterTwoFrames(rest));
-    };
-    if (firstView) return afterTwoFrames(reveal);
-    const late = setTimeout(reveal, REVEAL_LATEST_MS);
-    return () => clearTimeout(late);
-  }, [firstView]);
 
   useEffect(
     () =>
@@ -136,9 +149,11 @@ export function SettingsWindow() {
           <SettingsTabs active={tab} onChange={setTab} onContentShown={onContentShown} />
         </ErrorBoundary>
       </div>
-      <Suspense fallback={null}>
-        <ConvertDialog />
-      </Suspense>
+      {convertMounted && (
+        <Suspense fallback={null}>
+          <ConvertDialog />
+        </Suspense>
+      )}
       <UpdateAutoCheck />
     </WindowFrame>
   );
