@@ -91,6 +91,14 @@ struct Bench {
   }
 };
 
+// User and system time of every thread of the process so far.
+double cpu_seconds() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
 json image_target(const char* format, uint32_t max) {
   return {{"type", "image"}, {"format", format}, {"quality", 85}, {"maxDimension", max}};
 }
@@ -111,6 +119,7 @@ int run_job(const char* format, uint32_t max, const std::vector<std::string>& fi
     if (p["phase"] == "done" || p["phase"] == "error") last = p;
   });
   const auto start = Clock::now();
+  const double cpu_start = cpu_seconds();
   auto answer = b.call("convert_stash_items", {{"ids", ids}, {"options", image_target(format, max)}});
   if (!answer) {
     std::fprintf(stderr, "convert_stash_items: %s\n", answer.error().c_str());
@@ -118,6 +127,7 @@ int run_job(const char* format, uint32_t max, const std::vector<std::string>& fi
   }
   b.pump([&] { return last.has_value(); });
   const double secs = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = cpu_seconds() - cpu_start;
   if ((*last)["phase"] != "done" || !(*last)["message"].is_null()) {
     std::fprintf(stderr, "job failed: %s\n", last->dump().c_str());
     return 1;
@@ -129,6 +139,7 @@ int run_job(const char* format, uint32_t max, const std::vector<std::string>& fi
     std::fclose(f);
   }
   std::printf("job-seconds %.3f\n", secs);
+  std::printf("job-cpu-seconds %.3f\n", cpu);
   return 0;
 }
 

@@ -4,7 +4,9 @@
 # WebP (lossless) and to JPEG (quality 85), 1920 px limit, timed from the
 # call to the "done" event; beside ImageMagick's mogrify and the vips command
 # run by `xargs -P$(nproc)` on the same files. One run each; prints the wall
-# time, peak resident memory (the largest process) and the ratios. Then the
+# time, the CPU seconds per image (user and system, every process; ours from
+# the call to "done"), peak resident memory (the largest process) and the
+# ratios. Then the
 # latency of estimate_conversion on a 12-megapixel JPEG and PNG.
 # Usage: bench/compare_jobs.sh [build-dir]   (default build/default)
 set -euo pipefail
@@ -24,10 +26,12 @@ exec vips resize "\$1" "$WORK/out/\$(basename "\$1" .jpg).\$2" 0.48 --kernel lan
 EOF
 chmod +x "$WORK/vips_one.sh"
 
-# Runs a command under /usr/bin/time; sets SECS and PEAK (KiB).
+# Runs a command under /usr/bin/time; sets SECS, PEAK (KiB) and CPU (user
+# and system seconds of it and its children).
 timed() {
-  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >"$WORK/stdout" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  read -r SECS PEAK <"$WORK/time"
+  /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" >"$WORK/stdout" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  read -r SECS PEAK user sys <"$WORK/time"
+  CPU=$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')
 }
 
 # COUNT files of the loader $2, at most 1920 px, listed in $1 (one a line).
@@ -51,24 +55,29 @@ for target in webp jpeg; do
   rm -rf "$WORK/ours"
   BENCH_JOBS_ROOT="$WORK/ours" BENCH_JOBS_LIST="$WORK/ours.list" timed "$TOOL" job "$target" 1920 "$WORK"/in/*.jpg
   os=$(awk '/^job-seconds/ { print $2 }' "$WORK/stdout"); ok=$PEAK; ow=$SECS
+  oc=$(awk '/^job-cpu-seconds/ { print $2 }' "$WORK/stdout")
   check_outputs "$WORK/ours.list" "$loader"
 
   rm -rf "$WORK/out"; mkdir -p "$WORK/out"
   timed mogrify -path "$WORK/out" -resize '1920x1920>' -strip "${im_opts[@]}" "$WORK"/in/*.jpg
-  is=$SECS; ik=$PEAK
+  is=$SECS; ik=$PEAK; ic=$CPU
   find "$WORK/out" -type f >"$WORK/im.list"; check_outputs "$WORK/im.list" "$loader"
 
   rm -rf "$WORK/out"; mkdir -p "$WORK/out"
   timed sh -c "find '$WORK/in' -name '*.jpg' -print0 | xargs -0 -P$JOBS -I{} '$WORK/vips_one.sh' {} '$suffix[$vips_opts]'"
-  vs=$SECS; vk=$PEAK
+  vs=$SECS; vk=$PEAK; vc=$CPU
   find "$WORK/out" -type f >"$WORK/vips.list"; check_outputs "$WORK/vips.list" "$loader"
 
   echo "== $COUNT x 12 MP JPEG -> $target, 1920 px limit, one run each"
-  printf "  %-18s %7.2f s to \"done\" (%.2f s with start-up and staging)  peak %8d KiB\n" pebblecove-job "$os" "$ow" "$ok"
-  printf "  %-18s %7.2f s  peak %8d KiB\n" mogrify "$is" "$ik" "xargs-P$JOBS-vips" "$vs" "$vk"
-  awk -v os="$os" -v is="$is" -v vs="$vs" -v ok="$ok" -v ik="$ik" 'BEGIN {
+  printf "  %-18s %7.2f s to \"done\" (%.2f s with start-up and staging)  %.2f CPU s an image  peak %8d KiB\n" \
+    pebblecove-job "$os" "$ow" "$(awk -v c="$oc" -v n="$COUNT" 'BEGIN { print c / n }')" "$ok"
+  printf "  %-18s %7.2f s  %.2f CPU s an image  peak %8d KiB\n" \
+    mogrify "$is" "$(awk -v c="$ic" -v n="$COUNT" 'BEGIN { print c / n }')" "$ik" \
+    "xargs-P$JOBS-vips" "$vs" "$(awk -v c="$vc" -v n="$COUNT" 'BEGIN { print c / n }')" "$vk"
+  awk -v os="$os" -v is="$is" -v vs="$vs" -v ok="$ok" -v ik="$ik" -v oc="$oc" -v vc="$vc" 'BEGIN {
     printf "  speed vs mogrify       x%.2f (goal >= 4)\n", is / os
     printf "  speed vs xargs vips    x%.2f (goal > 1)\n", vs / os
+    printf "  CPU vs the vips CLI    %.2f (goal <= 1)\n", oc / vc
     printf "  peak memory vs mogrify %.2f (goal <= 1.25)\n", ok / ik }'
 done
 echo "== estimate_conversion, WebP 85 into 1920 px (goal: JPEG p95 <= 100 ms)"

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,11 @@ Result<Fd, IoError> open_file(const fs::path& path, int flags, mode_t mode) {
 
 Result<std::string, IoError> read_all(int fd, size_t limit) {
   std::string out;
+  // A regular file's size is known: one allocation instead of doublings.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    out.reserve(std::min(static_cast<size_t>(st.st_size), limit));
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -1,5 +1,8 @@
 #include "framework/app.h"
 
+#include <optional>
+#include <string>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -190,10 +193,14 @@ void App::emit_to(std::string label, std::string event, nlohmann::ordered_json p
 }
 
 void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
-  // Pages get the payload with its keys in the order it was built.
-  const std::string text = common::json_text(payload, -1, true, json::error_handler_t::replace);
+  // Pages get the payload with its keys in the order it was built; the
+  // text is made only once a page listens.
+  std::optional<std::string> text;
   for (Window* w : windows()) {
-    if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) w->deliver_event(event, text);
+    if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) {
+      if (!text) text = common::json_text(payload, -1, true, json::error_handler_t::replace);
+      w->deliver_event(event, *text);
+    }
   }
   if (!label) {
     for (const auto& callback : events_.callbacks_for(event)) callback(payload);
