@@ -6,6 +6,8 @@ import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
 import { useAppInfoStore } from "./stores/appInfo";
+import { applyStartLook, askSystemAccent, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
+import { bridgeBackend } from "./stores/backend";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
 
@@ -17,14 +19,22 @@ const views: Record<ViewName, () => Promise<ComponentType>> = {
   // Its first view (the first tab) needs the preferences, the version and the tab's code:
   // asked for together with the window's own code.
   settings: () => {
-    void usePrefsStore.getState().load();
+    const prefs = usePrefsStore.getState().load();
     void useAppInfoStore.getState().load();
+    // The window's look, written once before the first render.
+    const look = Promise.all([prefs, askSystemAccent(bridgeBackend)]).then(([, accent]) => {
+      const loaded = usePrefsStore.getState().prefs;
+      if (!loaded) return undefined;
+      const start: StartLook = { prefs: loaded, accent: accent ?? DEFAULT_ACCENT };
+      applyStartLook(document.documentElement, start, osPrefersReducedMotion());
+      return start;
+    });
     const firstTab = Promise.all([import("./views/settings/TabPanel"), import("./views/settings/general/GeneralTab")]);
-    return import("./views/settings/SettingsWindow").then((m) =>
-      firstTab
-        .then(m.preloadFirstView)
-        .catch((error) => console.warn("[settings] first tab:", error))
-        .then(() => m.SettingsWindow),
+    return import("./views/settings/SettingsWindow").then(({ SettingsWindow, preloadFirstView }) =>
+      Promise.all([
+        firstTab.then(preloadFirstView).catch((error) => console.warn("[settings] first tab:", error)),
+        look,
+      ]).then(([, start]) => () => <SettingsWindow look={start} />),
     );
   },
 };

@@ -3,6 +3,7 @@ import { fakeBackend, settle } from "../testing/fakeBackend";
 import type { Preferences, Rgb } from "../types";
 import {
   applyRootSettings,
+  applyStartLook,
   applyTheme,
   DEFAULT_ACCENT,
   rootSettings,
@@ -133,5 +134,26 @@ describe("appearance behaviour", () => {
     startAppearanceSync(backend, (s) => written.push(s), () => false);
     await settle();
     expect(written.at(-1)?.["--color-accent"]).toBe("rgb(10 132 255)");
+  });
+
+  it("started from the look written before the first render: asks nothing, writes only on a broadcast", async () => {
+    const backend = fakeBackend();
+    const root = fakeRoot();
+    const start = { prefs: prefs({ theme: "light", backgroundOpacity: 0.7 }), accent: [48, 209, 88] as Rgb };
+    applyStartLook(root.el, start, false);
+    expect(root.attributes.get("data-theme")).toBe("light");
+    expect(root.style.get("--accent-rgb")).toBe("48 209 88");
+    expect(root.style.get("--chrome-opacity")).toBe("0.700");
+    const written: RootSettings[] = [];
+    const stopTheme = startThemeSync(backend, root.el, start);
+    const stopLook = startAppearanceSync(backend, (s) => written.push(s), () => false, start);
+    await settle();
+    expect(backend.calls).toEqual([]);
+    expect(written).toEqual([]);
+    backend.fire("preferences-changed", prefs({ theme: "dark", backgroundOpacity: 0.5 }));
+    expect(root.attributes.get("data-theme")).toBe("dark");
+    expect(written.at(-1)).toMatchObject({ "--accent-rgb": "48 209 88", "--chrome-opacity": "0.500" });
+    stopTheme();
+    stopLook();
   });
 });

@@ -68,12 +68,46 @@ export function applyTheme(root: HTMLElement, prefs: Preferences | null | undefi
   else root.setAttribute("data-theme", theme);
 }
 
-export function startThemeSync(backend: Backend, root: HTMLElement): () => void {
-  let live = true;
-  backend.invoke<Preferences>("get_preferences").then(
-    (prefs) => live && applyTheme(root, prefs),
-    () => {},
+// What a window's look was first drawn with, asked for before its first
+// render; a sync started from it asks nothing again.
+export interface StartLook {
+  prefs: Preferences;
+  accent: Rgb;
+}
+
+let lastSystemAccent: Rgb | null = null;
+
+// The system accent as last answered on this page, if it was asked.
+export function knownSystemAccent(): Rgb | null {
+  return lastSystemAccent;
+}
+
+// null when it failed or gave none.
+export function askSystemAccent(backend: Backend): Promise<Rgb | null> {
+  return backend.invoke<AccentColor>("get_system_accent").then(
+    (c) => (c ? (lastSystemAccent = [c.r, c.g, c.b]) : null),
+    () => null,
   );
+}
+
+export function sameRgb(a: Rgb, b: Rgb): boolean {
+  return a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+}
+
+// The theme and the root settings at once, before the first render.
+export function applyStartLook(root: HTMLElement, look: StartLook, osReducedMotion: boolean): void {
+  applyTheme(root, look.prefs);
+  applyRootSettings(root, rootSettings(look.prefs, look.accent, osReducedMotion));
+}
+
+export function startThemeSync(backend: Backend, root: HTMLElement, start?: StartLook): () => void {
+  let live = true;
+  if (!start) {
+    backend.invoke<Preferences>("get_preferences").then(
+      (prefs) => live && applyTheme(root, prefs),
+      () => {},
+    );
+  }
   const stop = subscribe<Preferences>(backend, "preferences-changed", (prefs) => applyTheme(root, prefs));
   return () => {
     live = false;
@@ -85,28 +119,31 @@ export function startAppearanceSync(
   backend: Backend,
   write: (settings: RootSettings) => void,
   osReducedMotion: () => boolean,
+  start?: StartLook,
 ): () => void {
   let live = true;
-  let accent: Rgb = DEFAULT_ACCENT;
-  let prefs: Preferences | null = null;
+  let accent: Rgb = start?.accent ?? DEFAULT_ACCENT;
+  let prefs: Preferences | null = start?.prefs ?? null;
   const render = () => live && write(rootSettings(prefs, accent, osReducedMotion()));
-  render();
-  backend.invoke<AccentColor>("get_system_accent").then(
-    (c) => {
-      if (!live || !c) return;
-      accent = [c.r, c.g, c.b];
-      render();
-    },
-    () => {},
-  );
-  backend.invoke<Preferences>("get_preferences").then(
-    (answer) => {
-      if (!live) return;
-      prefs = answer;
-      render();
-    },
-    () => {},
-  );
+  if (!start) {
+    render();
+    backend.invoke<AccentColor>("get_system_accent").then(
+      (c) => {
+        if (!live || !c) return;
+        accent = [c.r, c.g, c.b];
+        render();
+      },
+      () => {},
+    );
+    backend.invoke<Preferences>("get_preferences").then(
+      (answer) => {
+        if (!live) return;
+        prefs = answer;
+        render();
+      },
+      () => {},
+    );
+  }
   const stop = subscribe<Preferences>(backend, "preferences-changed", (payload) => {
     prefs = payload;
     render();

@@ -1,10 +1,8 @@
 // Behaviours of the settings window that keep its stores current.
 
-import { useEffect } from "react";
 import type { ActivationEvent, NotificationEntry } from "../types";
-import { bridgeBackend, subscribe, together, type Backend } from "./backend";
-import { useDragPhaseStore } from "./dragPhase";
-import { useNotificationHistoryStore, type NotificationHistoryState } from "./history";
+import { subscribe, together, type Backend } from "./backend";
+import type { NotificationHistoryState } from "./history";
 
 export function startActivationEventFeed(backend: Backend, setEvent: (event: ActivationEvent) => void): () => void {
   return subscribe<ActivationEvent>(backend, "activation-event", setEvent);
@@ -23,12 +21,4 @@ export function startNotificationHistorySync(
   );
   const stop = subscribe<NotificationEntry>(backend, "notification-added", (entry) => store.prepend(entry));
   return together(() => (live = false), stop);
-}
-
-export function useActivationEventFeed(): void {
-  useEffect(() => startActivationEventFeed(bridgeBackend, (e) => useDragPhaseStore.getState().setEvent(e)), []);
-}
-
-export function useNotificationHistorySync(): void {
-  useEffect(() => startNotificationHistorySync(bridgeBackend, useNotificationHistoryStore.getState()), []);
 }

@@ -9,7 +9,7 @@ export function reducedMotionNow(): boolean {
 }
 
 export function useReducedMotionQuery(): boolean {
-  const [reduced, setReduced] = useState(osPrefersReducedMotion);
+  const [reduced, setReduced] = useState(reducedMotionNow);
   useEffect(() => {
     const update = () => setReduced(reducedMotionNow());
     update();

@@ -8,9 +8,17 @@ import { WindowFrame } from "../../controls/WindowFrame";
 import { whenVisible } from "../../controls/whenVisible";
 import { useAppInfoStore } from "../../stores/appInfo";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
-import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
-import { bridgeBackend } from "../../stores/backend";
-import { useActivationEventFeed, useNotificationHistorySync } from "../../stores/feeds";
+import {
+  applyRootSettings,
+  osPrefersReducedMotion,
+  startAppearanceSync,
+  startThemeSync,
+  type StartLook,
+} from "../../stores/appearance";
+import { bridgeBackend, together } from "../../stores/backend";
+import { useDragPhaseStore } from "../../stores/dragPhase";
+import { startActivationEventFeed, startNotificationHistorySync } from "../../stores/feeds";
+import { useNotificationHistoryStore } from "../../stores/history";
 import logo from "../../assets/logo-light.svg";
 import { AccountButton } from "./AccountButton";
 import { UpdateAutoCheck } from "./account/UpdateAutoCheck";
@@ -61,8 +69,9 @@ function revealWindow(): void {
 // the version are in), or after REVEAL_LATEST_MS should that never come; the
 // rest of the code loads after. Answers what to call once the tab's content
 // has committed. It holds no state: a render more would delay the window.
-// onRestLoaded runs once the convert dialog's code is in.
-function useRevealOnFirstView(onRestLoaded: () => void): () => void {
+// onShown runs once the window is asked to show; onRestLoaded once the
+// convert dialog's code is in.
+function useRevealOnFirstView(onShown: () => void, onRestLoaded: () => void): () => void {
   const revealed = useRef(false);
   const asked = useRef(false);
   const cancel = useRef<() => void>(() => {});
@@ -71,13 +80,19 @@ function useRevealOnFirstView(onRestLoaded: () => void): () => void {
     revealed.current = true;
     performance.mark("pebblecove:first-view"); // for the start-up benchmark
     const rest = () => {
+      // Its first run blocks the program for a while: not before the frame is up.
+      invoke("start_activation").catch(() => {});
       preloadTabs();
       ConvertDialog.preload().then(onRestLoaded, (error) => console.warn("[settings] convert dialog:", error));
     };
-    if (currentWindow().label !== "main") return void afterTwoFrames(rest);
+    if (currentWindow().label !== "main") {
+      onShown();
+      return void afterTwoFrames(rest);
+    }
     revealWindow();
+    onShown();
     whenVisible(() => afterTwoFrames(rest));
-  }, [onRestLoaded]);
+  }, [onShown, onRestLoaded]);
   useEffect(() => {
     const late = setTimeout(reveal, REVEAL_LATEST_MS);
     return () => {
@@ -100,7 +115,47 @@ function useRevealOnFirstView(onRestLoaded: () => void): () => void {
   }, [reveal]);
 }
 
-export function SettingsWindow() {
+// What the first view does not need, started once the window is asked to
+// show: the feeds and the listeners. look: what the page's look was first
+// written with (none when the preferences did not load).
+function startInBackground(look: StartLook | undefined): () => void {
+  const root = document.documentElement;
+  return together(
+    startActivationEventFeed(bridgeBackend, (e) => useDragPhaseStore.getState().setEvent(e)),
+    startThemeSync(bridgeBackend, root, look),
+    startAppearanceSync(bridgeBackend, (s) => applyRootSettings(root, s), osPrefersReducedMotion, look),
+    startNotificationHistorySync(bridgeBackend, useNotificationHistoryStore.getState()),
+    startDockRequests(bridgeBackend, {
+      openConvert: (ids) => useConvertDialogStore.getState().openFor(ids),
+      reveal: revealWindow,
+    }),
+  );
+}
+
+// Runs start once the returned function is called, while mounted; stops
+// what it started on unmount.
+function useStartOnceShown(start: () => () => void): () => void {
+  const state = useRef({ shown: false, mounted: false, stop: null as (() => void) | null });
+  const begin = useRef(start);
+  begin.current = start;
+  useEffect(() => {
+    const s = state.current;
+    s.mounted = true;
+    if (s.shown && !s.stop) s.stop = begin.current();
+    return () => {
+      s.mounted = false;
+      s.stop?.();
+      s.stop = null;
+    };
+  }, []);
+  return useCallback(() => {
+    const s = state.current;
+    s.shown = true;
+    if (s.mounted && !s.stop) s.stop = begin.current();
+  }, []);
+}
+
+export function SettingsWindow({ look }: { look?: StartLook }) {
   const { t } = useTranslation();
   const [tab, setTab] = useState<TabId>(FIRST_TAB);
   // The convert dialog mounts once its code is in or it is asked for.
@@ -108,25 +163,12 @@ export function SettingsWindow() {
   const convertAsked = useConvertDialogStore((s) => s.open);
   const [convertMounted, setConvertMounted] = useState(false);
   if ((convertLoaded || convertAsked) && !convertMounted) setConvertMounted(true);
-  const onContentShown = useRevealOnFirstView(useCallback(() => setConvertLoaded(true), []));
-  const version = useAppInfoStore((s) => s.appInfo?.version);
-  useActivationEventFeed();
-  useThemeSync();
-  useAppearanceSync();
-  useNotificationHistorySync();
-
-  useEffect(() => {
-    invoke("start_activation").catch(() => {});
-  }, []);
-
-  useEffect(
-    () =>
-      startDockRequests(bridgeBackend, {
-        openConvert: (ids) => useConvertDialogStore.getState().openFor(ids),
-        reveal: revealWindow,
-      }),
-    [],
+  const onShown = useStartOnceShown(() => startInBackground(look));
+  const onContentShown = useRevealOnFirstView(
+    onShown,
+    useCallback(() => setConvertLoaded(true), []),
   );
+  const version = useAppInfoStore((s) => s.appInfo?.version);
 
   useEffect(() => void useAppInfoStore.getState().load(), []);
 

@@ -1,9 +1,9 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 import { Icon } from "../../../icons/Icon";
-import { DEFAULT_ACCENT } from "../../../stores/appearance";
-import type { AccentColor, Rgb } from "../../../types";
+import { askSystemAccent, DEFAULT_ACCENT, knownSystemAccent, sameRgb } from "../../../stores/appearance";
+import { bridgeBackend } from "../../../stores/backend";
+import type { Rgb } from "../../../types";
 import { ColourDot, ColourPicker, NullButtonFrame, type Swatch } from "./ColourPicker";
 
 export const ACCENT_PRESETS: Swatch[] = [
@@ -32,13 +32,13 @@ interface PickerProps {
 // Presets, the system accent (null) or a custom colour.
 export function AccentPicker({ value, onChange }: PickerProps) {
   const { t } = useTranslation();
-  const [system, setSystem] = useState<Rgb>(DEFAULT_ACCENT);
+  // What the page asked at load, asked again in case it changed since.
+  const [system, setSystem] = useState<Rgb>(() => knownSystemAccent() ?? DEFAULT_ACCENT);
   useEffect(() => {
     let live = true;
-    invoke<AccentColor>("get_system_accent").then(
-      (c) => live && c && setSystem([c.r, c.g, c.b]),
-      () => {},
-    );
+    void askSystemAccent(bridgeBackend).then((rgb) => {
+      if (live && rgb) setSystem((shown) => (sameRgb(shown, rgb) ? shown : rgb));
+    });
     return () => {
       live = false;
     };
