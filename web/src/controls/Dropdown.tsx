@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { createPortal } from "react-dom";
-import { AnimatePresence, motion } from "motion/react";
 import { Icon } from "../icons/Icon";
+import { PresenceDiv } from "./PresenceDiv";
 import { menuPlacement, nextOptionIndex, type MenuPlacement } from "./placement";
 import { useDismiss } from "./useDismiss";
 
@@ -79,46 +79,49 @@ export function Dropdown({ value, options, onChange, label }: DropdownProps) {
         />
       </button>
       {createPortal(
-        <AnimatePresence>
-          {placement && (
-            <motion.div
-              ref={menu}
-              role="listbox"
-              aria-label={label}
-              className="material-popover fixed z-9999 flex flex-col rounded-[12px] p-1"
-              style={{ top: placement.top, bottom: placement.bottom, right: placement.right, minWidth: placement.minWidth }}
-              initial={{ opacity: 0, scale: 0.96, y: placement.up ? 4 : -4 }}
-              animate={{ opacity: 1, scale: 1, y: 0 }}
-              exit={{ opacity: 0, scale: 0.96 }}
-              transition={{ duration: 0.12, ease: EASE }}
-              onKeyDown={onMenuKey}
-            >
-              {options.map((o) => {
-                const selected = o.value === value;
-                return (
-                  <button
-                    key={o.value}
-                    type="button"
-                    role="option"
-                    aria-selected={selected}
-                    onClick={() => {
-                      onChange(o.value);
-                      closeMenu(true);
-                    }}
-                    className={`pc-focus flex items-center justify-between gap-3 rounded-[8px] px-2.5 py-1.5 text-left text-[12px] ${
-                      selected
-                        ? "bg-[rgb(var(--accent-rgb,10_132_255)/0.1)] text-(--color-accent)"
-                        : "text-(--color-text) hover:bg-(--color-surface-2)"
-                    }`}
-                  >
-                    <span className="truncate">{o.label}</span>
-                    {selected && <Icon name="check" size={12} strokeWidth={2} className="shrink-0" />}
-                  </button>
-                );
-              })}
-            </motion.div>
-          )}
-        </AnimatePresence>,
+        <PresenceDiv
+          shown={placement !== null}
+          ref={menu}
+          role="listbox"
+          aria-label={label}
+          className="material-popover fixed z-9999 flex flex-col rounded-[12px] p-1"
+          style={
+            placement
+              ? { top: placement.top, bottom: placement.bottom, right: placement.right, minWidth: placement.minWidth }
+              : undefined
+          }
+          motion={{
+            initial: { opacity: 0, scale: 0.96, y: placement?.up ? 4 : -4 },
+            animate: { opacity: 1, scale: 1, y: 0 },
+            exit: { opacity: 0, scale: 0.96 },
+            transition: { duration: 0.12, ease: EASE },
+          }}
+          onKeyDown={onMenuKey}
+        >
+          {options.map((o) => {
+            const selected = o.value === value;
+            return (
+              <button
+                key={o.value}
+                type="button"
+                role="option"
+                aria-selected={selected}
+                onClick={() => {
+                  onChange(o.value);
+                  closeMenu(true);
+                }}
+                className={`pc-focus flex items-center justify-between gap-3 rounded-[8px] px-2.5 py-1.5 text-left text-[12px] ${
+                  selected
+                    ? "bg-[rgb(var(--accent-rgb,10_132_255)/0.1)] text-(--color-accent)"
+                    : "text-(--color-text) hover:bg-(--color-surface-2)"
+                }`}
+              >
+                <span className="truncate">{o.label}</span>
+                {selected && <Icon name="check" size={12} strokeWidth={2} className="shrink-0" />}
+              </button>
+            );
+          })}
+        </PresenceDiv>,
         document.body,
       )}
     </>

@@ -1,2 +1,2 @@
 // What the controls animate with once it has loaded (see motionLater).
-export { motion } from "motion/react";
+export { AnimatePresence, motion } from "motion/react";

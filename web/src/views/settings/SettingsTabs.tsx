@@ -7,9 +7,9 @@ import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { deferred, type Deferred } from "./deferred";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
-// The tabs' code (and the animation library the panel uses) is a chunk of
-// its own: the first tab's with the window's first view, the others once
-// the window shows.
+// The tabs' code is a chunk of its own: the first tab's with the window's
+// first view, the others once the window shows (the animation library the
+// panel uses loads then too).
 const TabPanel = deferred(() => import("./TabPanel").then((m) => m.TabPanel));
 const tabs: Record<TabId, Deferred<TabProps>> = {
   general: deferred(() => import("./general/GeneralTab").then((m) => m.GeneralTab)),

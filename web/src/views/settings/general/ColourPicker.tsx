@@ -1,5 +1,5 @@
 import { useRef, useState, type ReactNode } from "react";
-import { AnimatePresence, motion } from "motion/react";
+import { PresenceDiv, type PresenceMotion } from "../../../controls/PresenceDiv";
 import { useDismiss } from "../../../controls/useDismiss";
 import { Icon } from "../../../icons/Icon";
 import type { Rgb } from "../../../types";
@@ -13,6 +13,12 @@ export interface Swatch {
 
 const css = ([r, g, b]: Rgb) => `rgb(${r} ${g} ${b})`;
 const ACCENT_TINT = "rgb(var(--accent-rgb, 10 132 255) / 0.14)";
+const POPOVER_MOTION: PresenceMotion = {
+  initial: { opacity: 0, y: -4 },
+  animate: { opacity: 1, y: 0 },
+  exit: { opacity: 0, y: -4 },
+  transition: { duration: 0.14 },
+};
 
 // A round colour; selected: a ring of the card colour, one of its own
 // colour outside it, and a white check.
@@ -100,16 +106,12 @@ export function ColourPicker(props: ColourPickerProps) {
           )}
         </button>
       </div>
-      <AnimatePresence>
-        {open && (
-          <motion.div
-            ref={popover}
-            className="material-popover flex items-center gap-2 rounded-[12px] px-2.5 py-2"
-            initial={{ opacity: 0, y: -4 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0, y: -4 }}
-            transition={{ duration: 0.14 }}
-          >
+      <PresenceDiv
+        shown={open}
+        ref={popover}
+        className="material-popover flex items-center gap-2 rounded-[12px] px-2.5 py-2"
+        motion={POPOVER_MOTION}
+      >
             {/* The native input is not reached by Tab in this engine; the button is, and opens it. */}
             <span className="relative flex h-8 w-8 shrink-0">
               <button
@@ -139,9 +141,7 @@ export function ColourPicker(props: ColourPickerProps) {
               onChange={(e) => edit(e.currentTarget.value)}
               className="text-mono w-[86px] rounded-[8px] border border-(--color-border) bg-(--color-surface-2) px-2 py-1 text-[12px] text-(--color-text)"
             />
-          </motion.div>
-        )}
-      </AnimatePresence>
+      </PresenceDiv>
     </div>
   );
 }

@@ -1,7 +1,13 @@
 import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { invoke } from "../../../bridge";
-import { Button, Dropdown, SettingRow, SettingSection, Slider, Switch } from "../../../controls";
+// The controls' files themselves: the index brings the dialog (and its animation library) in.
+import { Button } from "../../../controls/Button";
+import { Dropdown } from "../../../controls/Dropdown";
+import { SettingRow } from "../../../controls/SettingRow";
+import { SettingSection } from "../../../controls/SettingSection";
+import { Slider } from "../../../controls/Slider";
+import { Switch } from "../../../controls/Switch";
 import type { ThemeMode } from "../../../types";
 import { keySetter, type TabProps } from "../tabs";
 import { useBackendEvent } from "../useBackendEvent";

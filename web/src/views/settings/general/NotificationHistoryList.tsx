@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, SettingSection } from "../../../controls";
+import { Button } from "../../../controls/Button";
+import { SettingSection } from "../../../controls/SettingSection";
 import { bridgeBackend, type Invoke } from "../../../stores/backend";
 import { useNotificationHistoryStore } from "../../../stores/history";
 import type { NotificationKind } from "../../../types";
