@@ -48,7 +48,13 @@ home() {  # a fresh home; prints the env assignments for it
 }
 
 # Milliseconds from exec to the mapped window; $1 the title, then the program.
-first_map() { env $(home) "$probe" "$@" 2>>"$root/stderr.txt"; }
+# A failed launch stops the bench with what the probe and the program said.
+first_map() {
+  env $(home) "$probe" "$@" 2>"$root/stderr.txt" && return
+  echo "startup: the launch of $2 failed:" >&2
+  grep -av '^dbus-daemon' "$root/stderr.txt" | tail -20 >&2
+  exit 1
+}
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

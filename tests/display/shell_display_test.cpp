@@ -15,6 +15,7 @@
 #include "lib/setup.h"
 #include "modules/tray/bring_forward.h"
 #include "lib/icons.h"
+#include "modules/theme_icon/apply.h"
 #include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
 #include "support/log_capture.h"
@@ -34,6 +35,16 @@ class Display : public ::testing::Test {
   test_support::TempDir dir_{"pebblecove-display"};
   test_support::ScopedEnv env_;
 };
+
+// The application icon on the window, and a default icon for every window.
+void expect_app_icons(GtkWindow* win) {
+  GdkPixbuf* icon = gtk_window_get_icon(win);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 512);
+  GList* defaults = gtk_window_get_default_icon_list();
+  EXPECT_NE(defaults, nullptr);
+  g_list_free(defaults);
+}
 
 TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
   test_support::LogCapture log;
@@ -76,16 +87,27 @@ TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
   files = 0;
   for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
   EXPECT_EQ(files, 1u);
-  GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(win));
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(icon), 512);
-  GList* defaults = gtk_window_get_default_icon_list();
-  EXPECT_NE(defaults, nullptr);
-  g_list_free(defaults);
+  expect_app_icons(GTK_WINDOW(win));
+  gtk_widget_destroy(win);
+}
+
+TEST_F(Display, IconsAskedForWhileTheIconIsDrawnFollowFromTheMainLoop) {
+  // Asked for at once after the drawing starts, as at start-up: the call
+  // returns without waiting, and the icons are set once it is done.
+  theme_icon::prepare_app_icon();
+  GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  pebblecove_lib::apply_icons(GTK_WINDOW(win), false);
+  const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+  while (!gtk_window_get_icon(GTK_WINDOW(win)) && g_get_monotonic_time() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  expect_app_icons(GTK_WINDOW(win));
   gtk_widget_destroy(win);
 }
 
 class MainWindow : public display_test::WebWindowTest {};
+
 
 TEST_F(MainWindow, HidesOnCloseAndCtrlWAndComesForward) {
   start();

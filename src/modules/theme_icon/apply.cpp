@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,14 +29,57 @@ const std::optional<IconBitmap>& app_icon() {
   return icon.image;
 }
 
+// Set once prepare_app_icon has started the drawing, and once it is done.
+std::atomic<bool> icon_started{false};
+std::atomic<bool> icon_done{false};
+
+// An apply() that came while the icon was still being drawn: main thread
+// only, applied once the drawing thread is done.
+struct PendingApply {
+  PendingApply() { g_weak_ref_init(&window, nullptr); }
+  bool asked = false;
+  GWeakRef window;
+};
+
+PendingApply& pending_apply() {
+  static PendingApply& pending = *new PendingApply;
+  return pending;
+}
+
+gboolean apply_pending(gpointer) {
+  PendingApply& pending = pending_apply();
+  if (!pending.asked) return G_SOURCE_REMOVE;
+  pending.asked = false;
+  auto* window = static_cast<GtkWindow*>(g_weak_ref_get(&pending.window));
+  g_weak_ref_set(&pending.window, nullptr);
+  apply(window, false);
+  if (window) g_object_unref(window);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 void prepare_app_icon() {
   static std::once_flag started;
-  std::call_once(started, [] { std::thread([] { (void)app_icon(); }).detach(); });
+  std::call_once(started, [] {
+    icon_started = true;
+    std::thread([] {
+      (void)app_icon();
+      icon_done = true;
+      g_idle_add(apply_pending, nullptr);
+    }).detach();
+  });
 }
 
 void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
+  // Waiting for the drawing would hold the main loop (and the start of the
+  // web process) back by about 60 ms at start-up: the icons follow instead.
+  if (icon_started && !icon_done) {
+    PendingApply& pending = pending_apply();
+    pending.asked = true;
+    g_weak_ref_set(&pending.window, main_window);
+    return;
+  }
   const auto& app_icon = theme_icon::app_icon();
 
   if (main_window && app_icon) {

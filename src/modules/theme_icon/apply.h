@@ -16,7 +16,8 @@ namespace theme_icon {
 void prepare_app_icon();
 
 // Main thread. `main_window` may be null. There is one variant of each
-// image: `use_light_icon` selects nothing.
+// image: `use_light_icon` selects nothing. While a prepared icon is still
+// being drawn, the icons are applied from the main loop once it is done.
 void apply(GtkWindow* main_window, bool use_light_icon);
 
 // Sets premultiplied RGBA pixels as the default icon of every window. Does
