@@ -64,8 +64,8 @@ TEST_F(CommandWindows, QuickPreviewIsBuiltOnceThenToldWhichItemToShow) {
   };
   EXPECT_TRUE(wait_until([&] { return centred(720, 540); }, 5000)) << "centred";
   w->set_size(100, 100);
-  pump(300);
-  EXPECT_EQ(w->inner_size(), (std::pair{360, 280})) << "no smaller than its minimum";
+  EXPECT_TRUE(wait_until([&] { return w->inner_size() == std::pair{360, 280}; }, 5000))
+      << "no smaller than its minimum, got " << w->inner_size().first << "x" << w->inner_size().second;
 
   // Hidden, then minimised: a second open brings it back with the new id.
   w->hide();

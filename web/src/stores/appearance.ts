@@ -127,14 +127,11 @@ export function startAppearanceSync(
   const render = () => live && write(rootSettings(prefs, accent, osReducedMotion()));
   if (!start) {
     render();
-    backend.invoke<AccentColor>("get_system_accent").then(
-      (c) => {
-        if (!live || !c) return;
-        accent = [c.r, c.g, c.b];
-        render();
-      },
-      () => {},
-    );
+    askSystemAccent(backend).then((c) => {
+      if (!live || !c) return;
+      accent = c;
+      render();
+    });
     backend.invoke<Preferences>("get_preferences").then(
       (answer) => {
         if (!live) return;
