@@ -29,6 +29,7 @@ function(pebblecove_layer name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_USES} ${L_LIBS})
     add_dependencies(${name} pebblecove_layer_check)
+    set_property(GLOBAL APPEND PROPERTY PEBBLECOVE_LAYER_ARCHIVES ${name})
   else()
     # Nothing here yet (a layer that arrives later): its users link what it would.
     add_library(${name} INTERFACE)

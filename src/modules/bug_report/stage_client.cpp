@@ -82,10 +82,11 @@ const char* reason_phrase(long code) {
   }
 }
 
-// libcurl, and OpenSSL under it, are set up while the process is still
-// single-threaded: before any pool thread exists, so that their clean-up at
-// exit comes after those threads have ended and freed their own state.
-const CURLcode g_curl_init = curl_global_init(CURL_GLOBAL_DEFAULT);
+// libcurl is set up on first use: it loads with the first call.
+CURLcode curl_init() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return code;
+}
 
 size_t append_body(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -137,7 +138,8 @@ std::string status_text(long code) {
 common::Result<std::string, std::string> post_stage_request(const std::string& endpoint,
                                                             const nlohmann::ordered_json& request,
                                                             const ClientOptions& options) {
-  if (g_curl_init != CURLE_OK) return common::err(fmt::format("http client: {}", curl_easy_strerror(g_curl_init)));
+  if (const CURLcode init = curl_init(); init != CURLE_OK)
+    return common::err(fmt::format("http client: {}", curl_easy_strerror(init)));
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return common::err(std::string("http client: cannot create a transfer handle"));
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Content-Type: application/json"));
