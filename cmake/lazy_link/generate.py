@@ -10,6 +10,7 @@
       Fails when EXE still names one of the libraries as NEEDED.
 """
 import argparse
+from concurrent.futures import ThreadPoolExecutor
 import re
 import subprocess
 import sys
@@ -81,8 +82,10 @@ def vtable_words(readelf, path, symbols, vtable):
 def archive_imports(nm, paths):
     """Symbols the archives use but none of them defines."""
     undefined, defined = set(), set()
-    for path in paths:
-        for line in run(nm, "-P", "-g", path).splitlines():
+    with ThreadPoolExecutor() as pool:
+        listings = list(pool.map(lambda path: run(nm, "-P", "-g", path), paths))
+    for listing in listings:
+        for line in listing.splitlines():
             fields = line.split()
             if len(fields) < 2 or fields[0].endswith("]:"):
                 continue
