@@ -1,3 +1,4 @@
+import { firstAsks } from "./firstAsks";
 import { StrictMode, useEffect, type ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
@@ -10,8 +11,10 @@ import { applyStartLook, askSystemAccent, DEFAULT_ACCENT, osPrefersReducedMotion
 import { bridgeBackend } from "./stores/backend";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
+import { preloadFirstView, SettingsWindow } from "./views/settings/SettingsWindow";
 
-// Each window loads only its own view's code.
+// The settings window, shown at start, comes with the page's own code (its
+// first tab too); each other window loads its view's code.
 const views: Record<ViewName, () => Promise<ComponentType>> = {
   search: () => import("./views/search/StashSearchWindow").then((m) => m.StashSearchWindow),
   notifications: () => import("./views/overlay/NotificationOverlay").then((m) => m.NotificationOverlay),
@@ -19,23 +22,23 @@ const views: Record<ViewName, () => Promise<ComponentType>> = {
   // Its first view (the first tab) needs the preferences, the version and the tab's code:
   // asked for together with the window's own code.
   settings: () => {
-    const prefs = usePrefsStore.getState().load();
-    void useAppInfoStore.getState().load();
+    const asks = firstAsks ?? {
+      prefs: usePrefsStore.getState().load(),
+      info: useAppInfoStore.getState().load(),
+      accent: askSystemAccent(bridgeBackend),
+    };
     // The window's look, written once before the first render.
-    const look = Promise.all([prefs, askSystemAccent(bridgeBackend)]).then(([, accent]) => {
+    const look = Promise.all([asks.prefs, asks.accent]).then(([, accent]) => {
       const loaded = usePrefsStore.getState().prefs;
       if (!loaded) return undefined;
       const start: StartLook = { prefs: loaded, accent: accent ?? DEFAULT_ACCENT };
       applyStartLook(document.documentElement, start, osPrefersReducedMotion());
       return start;
     });
-    const firstTab = Promise.all([import("./views/settings/TabPanel"), import("./views/settings/general/GeneralTab")]);
-    return import("./views/settings/SettingsWindow").then(({ SettingsWindow, preloadFirstView }) =>
-      Promise.all([
-        firstTab.then(preloadFirstView).catch((error) => console.warn("[settings] first tab:", error)),
-        look,
-      ]).then(([, start]) => () => <SettingsWindow look={start} />),
-    );
+    return Promise.all([
+      preloadFirstView().catch((error) => console.warn("[settings] first tab:", error)),
+      look,
+    ]).then(([, start]) => () => <SettingsWindow look={start} />);
   },
 };
 

@@ -5,14 +5,16 @@ import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { deferred, type Deferred } from "./deferred";
+import { GeneralTab } from "./general/GeneralTab";
+import { TabPanel as ShownTabPanel } from "./TabPanel";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
-// The tabs' code is a chunk of its own: the first tab's with the window's
-// first view, the others once the window shows (the animation library the
-// panel uses loads then too).
-const TabPanel = deferred(() => import("./TabPanel").then((m) => m.TabPanel));
+// The panel and the first tab come with the window's code; each other tab
+// is a chunk of its own, loaded once the window shows (the animation library
+// the panel uses loads then too).
+const TabPanel = deferred(() => Promise.resolve(ShownTabPanel));
 const tabs: Record<TabId, Deferred<TabProps>> = {
-  general: deferred(() => import("./general/GeneralTab").then((m) => m.GeneralTab)),
+  general: deferred(() => Promise.resolve(GeneralTab)),
   activation: deferred(() => import("./activation/ActivationTab").then((m) => m.ActivationTab)),
   dock: deferred(() => import("./dock/DockTab").then((m) => m.DockTab)),
   convert: deferred(() => import("./convert/ConvertTab").then((m) => m.ConvertTab)),
