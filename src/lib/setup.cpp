@@ -11,10 +11,12 @@
 #include "commands/stash.h"
 #include "commands/windows.h"
 #include "common/log.h"
+#include "framework/task_pool.h"
 #include "lib/dock_ports.h"
 #include "lib/icons.h"
 #include "lib/main_window.h"
 #include "lib/overlay_placement.h"
+#include "media/vips.h"
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/jobs/augment_port.h"
 #include "modules/native_dock/panel/spawn.h"
@@ -107,6 +109,17 @@ state::SweeperHooks sweeper_hooks(framework::App& app) {
   return h;
 }
 
+// The image library and the codecs it brings load on their first call, which
+// would otherwise be the dock's first frame on the main thread: they load on
+// a worker once the settings window has shown (or the overlay's latest).
+void warm_media_later(framework::App& app) {
+  auto warm = [] { framework::TaskPool::shared().spawn([] { (void)media::ensure_vips(); }); };
+  framework::Window* main = app.window("main");
+  if (!main) return warm();
+  main->when_first_shown(warm);
+  app.after_seconds(kOverlayPageLatestSeconds, warm);
+}
+
 }  // namespace
 
 void create_notification_overlay(framework::App& app) {
@@ -171,6 +184,8 @@ common::Status<std::string> setup_app(framework::App& app) {
 
   // Launch at login as the preferences say.
   commands::sync_autostart(app, state->prefs->snapshot()->general.launch_on_startup);
+
+  warm_media_later(app);
 
   // The stash sweeper, last, so it always finds the state.
   state::spawn_stash_sweeper(state, sweeper_hooks(app));

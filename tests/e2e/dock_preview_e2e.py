@@ -70,13 +70,14 @@ def seed():
     return [i["name"] for i in items]
 
 
-def settled_geometry(timeout=15):
+def settled_geometry(timeout=15, min_width=0):
     """The dock's geometry once two reads 0.3 s apart agree (slid in, the
-    pointer away)."""
+    pointer away) and it is at least min_width wide (a frame held up on a
+    loaded machine can look settled mid-slide)."""
     def stable():
         first = dock_geometry()
         time.sleep(0.3)
-        return first if first and first == dock_geometry() else None
+        return first if first and first["W"] >= min_width and first == dock_geometry() else None
     return wait_for(stable, timeout)
 
 
@@ -147,8 +148,8 @@ def main():
             return 1
         # Tiles are where they are once the dock has slid in: a pointer sent
         # by the first mapped geometry lands between them and hovers none.
-        g = settled_geometry()
-        check(f"the dock settled with three tiles: {g}", g is not None and g["W"] >= 296)
+        g = settled_geometry(min_width=296)
+        check(f"the dock settled with three tiles: {g or dock_geometry()}", g is not None)
         if not g:
             return 1
 

@@ -92,6 +92,11 @@ def main():
 
         main = wait_for(lambda: x_window("^PebbleCove$"), 15, 0.1)
         check(f"settings window shown after its first render {main}", main is not None)
+        # The image library loads on first use; the program warms it on a
+        # worker once the window has shown, before the dock first needs it.
+        maps = pathlib.Path(f"/proc/{proc.pid}/maps")
+        check("the image library is loaded once the window has shown",
+              bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
         overlay = wait_for(lambda: x_window("^PebbleCove Notifications$"), 5, 0.1)
         screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
         if overlay and screen:
