@@ -15,11 +15,13 @@ export interface FirstAsks {
   accent: Promise<Rgb | null>;
 }
 
+export function askForFirstView(): FirstAsks {
+  return {
+    prefs: usePrefsStore.getState().load(),
+    info: useAppInfoStore.getState().load(),
+    accent: askSystemAccent(bridgeBackend),
+  };
+}
+
 export const firstAsks: FirstAsks | null =
-  viewForFragment(window.location.hash) === "settings"
-    ? {
-        prefs: usePrefsStore.getState().load(),
-        info: useAppInfoStore.getState().load(),
-        accent: askSystemAccent(bridgeBackend),
-      }
-    : null;
+  viewForFragment(window.location.hash) === "settings" ? askForFirstView() : null;

@@ -1,4 +1,4 @@
-import { firstAsks } from "./firstAsks";
+import { askForFirstView, firstAsks } from "./firstAsks";
 import { StrictMode, useEffect, type ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
@@ -6,9 +6,7 @@ import { installReceiver } from "./bridge";
 import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
-import { useAppInfoStore } from "./stores/appInfo";
-import { applyStartLook, askSystemAccent, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
-import { bridgeBackend } from "./stores/backend";
+import { applyStartLook, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
 import { preloadFirstView, SettingsWindow } from "./views/settings/SettingsWindow";
@@ -22,11 +20,7 @@ const views: Record<ViewName, () => Promise<ComponentType>> = {
   // Its first view (the first tab) needs the preferences, the version and the tab's code:
   // asked for together with the window's own code.
   settings: () => {
-    const asks = firstAsks ?? {
-      prefs: usePrefsStore.getState().load(),
-      info: useAppInfoStore.getState().load(),
-      accent: askSystemAccent(bridgeBackend),
-    };
+    const asks = firstAsks ?? askForFirstView();
     // The window's look, written once before the first render.
     const look = Promise.all([asks.prefs, asks.accent]).then(([, accent]) => {
       const loaded = usePrefsStore.getState().prefs;

@@ -6,13 +6,12 @@ import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import { deferred, type Deferred } from "./deferred";
 import { GeneralTab } from "./general/GeneralTab";
-import { TabPanel as ShownTabPanel } from "./TabPanel";
+import { TabPanel } from "./TabPanel";
 import { mergeSections, type SectionEdit, type TabId, type TabProps } from "./tabs";
 
 // The panel and the first tab come with the window's code; each other tab
 // is a chunk of its own, loaded once the window shows (the animation library
 // the panel uses loads then too).
-const TabPanel = deferred(() => Promise.resolve(ShownTabPanel));
 const tabs: Record<TabId, Deferred<TabProps>> = {
   general: deferred(() => Promise.resolve(GeneralTab)),
   activation: deferred(() => import("./activation/ActivationTab").then((m) => m.ActivationTab)),
@@ -32,7 +31,7 @@ const tabs: Record<TabId, Deferred<TabProps>> = {
 
 // The code the first view shows: the panel and that tab.
 export function preloadFirstTab(first: TabId): Promise<void> {
-  return Promise.all([TabPanel.preload(), tabs[first].preload()]).then(() => {});
+  return tabs[first].preload();
 }
 
 export function preloadTabs(): void {
@@ -98,16 +97,14 @@ export function SettingsTabs({
         {loading || !prefs ? (
           loadingText
         ) : (
-          <Suspense fallback={loadingText}>
-            <TabPanel active={active} reduced={reduced}>
-              <ErrorBoundary>
-                <Suspense fallback={loadingText}>
-                  {tabContent(active, { prefs, update })}
-                  <ContentShown run={onContentShown} />
-                </Suspense>
-              </ErrorBoundary>
-            </TabPanel>
-          </Suspense>
+          <TabPanel active={active} reduced={reduced}>
+            <ErrorBoundary>
+              <Suspense fallback={loadingText}>
+                {tabContent(active, { prefs, update })}
+                <ContentShown run={onContentShown} />
+              </Suspense>
+            </ErrorBoundary>
+          </TabPanel>
         )}
       </div>
     </div>
