@@ -152,6 +152,10 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
                                        "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // The pages are small and mostly still: painting them without GPU
+  // compositing starts them sooner and saves the web process the GL
+  // driver's memory.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #ifdef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, FALSE);
 #else

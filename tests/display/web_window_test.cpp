@@ -50,6 +50,27 @@ TEST_F(WebWindowTest, MainWindowLoadsTheEmbeddedPageAndShowsItselfAfterItsFirstR
   }
 }
 
+constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
+
+TEST_F(WebWindowTest, ViewsPaintWithoutGpuCompositingAndProcessesStartedLaterDoNotInheritTheSwitch) {
+  ::unsetenv(kNoCompositing);
+  start();
+  EXPECT_EQ(std::getenv(kNoCompositing), nullptr);
+  for (framework::Window* w : app->windows()) {
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(w->web_view())),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+        << w->label();
+  }
+}
+
+TEST_F(WebWindowTest, AValueTheUserGaveWebKitsCompositingSwitchStays) {
+  ::setenv(kNoCompositing, "0", 1);
+  start();
+  const char* value = std::getenv(kNoCompositing);
+  EXPECT_STREQ(value ? value : "(unset)", "0");
+  ::unsetenv(kNoCompositing);
+}
+
 TEST_F(WebWindowTest, ThePageCarriesThePolicyWithTheScriptHashAndInlineScriptsDoNotRun) {
   start();
   framework::Window* main = app->window("main");
