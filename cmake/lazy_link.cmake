@@ -4,7 +4,7 @@
 # libraries are linked normally.
 #
 #   pebblecove_lazy_link(<target> [MODULES <pkg-config modules>] [LIBRARIES <shared library targets>]
-#                        ARCHIVES <static library targets>)
+#                        [FILES <shared library paths>] ARCHIVES <static library targets>)
 #
 # The library of each module is the first of its pkg-config link libraries.
 # The target records them in its PEBBLECOVE_LAZY_LIBRARIES property.
@@ -16,7 +16,7 @@ endif()
 set(PEBBLECOVE_LAZY_LINK_DIR ${CMAKE_CURRENT_LIST_DIR}/lazy_link)
 
 function(pebblecove_lazy_link target)
-  cmake_parse_arguments(L "" "" "MODULES;LIBRARIES;ARCHIVES" ${ARGN})
+  cmake_parse_arguments(L "" "" "MODULES;LIBRARIES;FILES;ARCHIVES" ${ARGN})
   if(NOT CMAKE_ASM_COMPILER_ID MATCHES "^(GNU|Clang)$" OR NOT Python3_Interpreter_FOUND)
     return()
   endif()
@@ -30,6 +30,7 @@ function(pebblecove_lazy_link target)
   foreach(library ${L_LIBRARIES})
     list(APPEND libraries $<TARGET_FILE:${library}>)
   endforeach()
+  list(APPEND libraries ${L_FILES})
   set(archives)
   foreach(archive ${L_ARCHIVES})
     get_target_property(type ${archive} TYPE)
