@@ -158,7 +158,10 @@ class Program:
         """Looks every handle up again; answers the labels found."""
         self.handles = {}
         for handle in self._request("GET", self._s("/window/handles"))["value"]:
-            self._request("POST", self._s("/window"), {"handle": handle})
+            try:
+                self._request("POST", self._s("/window"), {"handle": handle})
+            except DriverError:
+                continue  # a window closed since the handles were listed
             try:
                 label = self._request("POST", self._s("/execute/sync"), {
                     "script": "const m = window.__PEBBLECOVE_METADATA__; return m ? m.currentWindow.label : null;",
