@@ -29,7 +29,7 @@ const tabs: Record<TabId, Deferred<TabProps>> = {
   ),
 };
 
-// The code the first view shows: the panel and that tab.
+// The code of the first view beyond the window's own: its tab (the panel comes with the window).
 export function preloadFirstTab(first: TabId): Promise<void> {
   return tabs[first].preload();
 }
