@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "commands/windows.h"
+#include "dispatch/invoke_handler.h"
 #include "display_fixture.h"
 
 namespace display_test {
@@ -33,7 +35,15 @@ class CommandWindows : public WebWindowTest {
     start();
     framework::Window* main = app->window("main");
     ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(wait_until([&] { return main->is_visible() && main->is_focused(); }));
+    // Its page asks for the focus after the window shows and asks for the
+    // activation two frames after that: once that call comes, its focus
+    // request has been handled too.
+    auto page_done = std::make_shared<bool>(false);
+    app->set_invoke_handler([page_done](framework::Invocation& call) {
+      if (call.window_label == "main" && call.command == "start_activation") *page_done = true;
+      return dispatch::invoke_handler(call);
+    });
+    ASSERT_TRUE(wait_until([&] { return *page_done && main->is_visible() && main->is_focused(); }));
   }
 };
 
@@ -86,7 +96,9 @@ TEST_F(CommandWindows, StashSearchIsShownAgainWhenHiddenAndBuiltAgainWhenDestroy
   ASSERT_TRUE(commands::open_stash_search(*app).ok());
   framework::Window* w = app->window("stash-search");
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(wait_until([&] { return w->is_visible() && w->inner_size() == std::pair{560, 440}; }));
+  // Focused: the window manager has put it on the screen, so the hide
+  // below withdraws a managed window.
+  ASSERT_TRUE(wait_until([&] { return w->is_visible() && w->is_focused() && w->inner_size() == std::pair{560, 440}; }));
   EXPECT_FALSE(gtk_window_get_decorated(w->gtk_window()));
   EXPECT_FALSE(gtk_window_get_resizable(w->gtk_window()));
   EXPECT_TRUE(wait_until([&] { return state_has(*w, GDK_WINDOW_STATE_ABOVE); }));
