@@ -137,3 +137,15 @@ AppIndicator* app_indicator_new(const gchar* id, const gchar* icon, int category
   mark("indicator made", NULL);
   return made;
 }
+
+// Each page asset the program serves, and each page message it answers.
+void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                    WebKitURISchemeResponse* response) {
+  mark("asset served", webkit_uri_scheme_request_get_path(request));
+  NEXT(webkit_uri_scheme_request_finish_with_response)(request, response);
+}
+
+void webkit_script_message_reply_return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
+  mark("page message answered", NULL);
+  NEXT(webkit_script_message_reply_return_value)(reply, value);
+}
