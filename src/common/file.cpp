@@ -208,6 +208,12 @@ Status<IoError> write_atomically(const fs::path& target, std::string_view bytes,
   return Unit{};
 }
 
+Status<IoError> sync_file_system(const fs::path& path) {
+  Fd fd = TRY(open_file(path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+  if (::syncfs(fd.get()) != 0) return err(IoError::last());
+  return Unit{};
+}
+
 uint64_t size_or_zero(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;

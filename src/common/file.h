@@ -88,6 +88,10 @@ Status<IoError> write_file(const std::filesystem::path& path, std::string_view b
 // `mode` (before the umask) is the new file's.
 Status<IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0666);
 
+// Writes to the disk everything cached for the file system that holds
+// `path` (syncfs): one call for many new files.
+Status<IoError> sync_file_system(const std::filesystem::path& path);
+
 // The size of the file at `path` (links followed); 0 when it cannot be read.
 uint64_t size_or_zero(const std::filesystem::path& path);
 

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "common/log_sink.h"
+#include "common/private_dir.h"
 
 namespace common::log {
 namespace {
@@ -66,9 +67,7 @@ std::string rotated_file_name(std::string_view stem, std::chrono::system_clock::
 }
 
 common::Status<common::IoError> init(Config config) {
-  std::error_code ec;
-  std::filesystem::create_directories(config.folder, ec);
-  if (ec) return common::err(common::IoError::from(ec));
+  TRY(common::ensure_private_dir(config.folder));
   auto clock = config.clock ? config.clock : [] { return std::chrono::system_clock::now(); };
   auto sink = std::make_shared<KeepAllFileSink>(config.folder / (config.stem + ".log"), config.stem,
                                                 config.max_file_size, config.to_stdout, clock);

@@ -39,11 +39,15 @@ common::Status<common::IoError> KeepAllFileSink::open() {
 }
 
 bool KeepAllFileSink::reopen() {
-  auto opened = common::open_file(file_, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  // The log names the user's files: theirs only, also a file of an earlier
+  // version that everyone could read.
+  auto opened = common::open_file(file_, O_WRONLY | O_CREAT | O_APPEND, 0600);
   if (!opened) return false;
   fd_ = std::move(*opened);
   struct stat st{};
-  size_ = ::fstat(fd_.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  const bool known = ::fstat(fd_.get(), &st) == 0;
+  if (known && (st.st_mode & 077) != 0) ::fchmod(fd_.get(), 0600);
+  size_ = known ? static_cast<uint64_t>(st.st_size) : 0;
   return true;
 }
 

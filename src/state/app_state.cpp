@@ -2,6 +2,7 @@
 
 #include "common/json_read.h"
 #include "common/paths.h"
+#include "common/private_dir.h"
 #include "common/log.h"
 #include "modules/augment/staging/staging.h"
 
@@ -52,6 +53,13 @@ std::shared_ptr<AppState> AppState::load() { return load(common::app_data_dir())
 std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> data_dir) {
   auto state = std::make_shared<AppState>();
 
+  // The data folder holds what the user stashed: only theirs to enter.
+  if (data_dir) {
+    if (auto made = common::ensure_private_dir(*data_dir); !made) {
+      common::log::warn(kTarget, "data folder: {}: {}", data_dir->string(), made.error().message);
+    }
+  }
+
   // The staging root and the copies of earlier versions.
   std::filesystem::path root = data_dir ? *data_dir / "pebblecove" : augment::staging::default_staging_root();
   augment::staging::init_staging_root(root);
@@ -93,6 +101,7 @@ std::shared_ptr<AppState> AppState::load(std::optional<std::filesystem::path> da
   state->stash->set_on_change([persister = state->persister](const std::vector<stash::StashItem>& items) {
     save_stash_manifest(*persister, items);
   });
+  state->stash->set_on_persist([persister = state->persister] { return persister->write_through(kStashFile); });
 
   // The history, whole, even beyond the limit.
   auto history = persistence::Persister::load(*store, kNotificationsFile, kReadHistory);

@@ -73,6 +73,13 @@
 //   worker         compress_stash_item or extract_stash_item: packs or
 //                  unpacks, then changes the stash, posts the dock redraw and
 //                  raises the notice (the history's lock).
+//   dock pool      platform/worker_pool, 2 to 8 workers made by the first
+//                  drop on the dock: stage the dropped paths (the stash's own
+//                  locks, its hook queues the manifest); in move mode one
+//                  worker at a time writes the manifest through the persister
+//                  (its pass lock, then the locks the flusher takes) before
+//                  it removes the originals. Joined when the dock's spawner
+//                  is dropped.
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
 // WebKit's processes and threads, libcurl's name lookups) behind their
 // calls; none of them calls back into our code. Thumbnailers are child

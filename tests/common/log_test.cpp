@@ -99,3 +99,30 @@ TEST_F(LogTest, TwoRotationsInOneSecondKeepBoth) {
 }
 
 }  // namespace
+
+// The log names the user's files: the folder and every file, also the
+// rotated ones and a file an earlier version left readable, are theirs only.
+TEST_F(LogTest, FolderAndFilesAreTheUsersOnlyThroughRotations) {
+  auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+  make_file(0);
+  fs::permissions(log_file().parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(log_file(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read);
+  start(40);
+  EXPECT_EQ(mode(log_file().parent_path()), fs::perms::owner_all);
+  lg::info("t", "first line that fills");
+  lg::info("t", "second");
+  lg::info("t", "third");
+  const auto owner_rw = fs::perms::owner_read | fs::perms::owner_write;
+  for (const fs::path& p : {log_file(), rotated(), fs::path(rotated().string() + ".bak")}) {
+    EXPECT_EQ(mode(p), owner_rw) << p;
+  }
+  // A fresh folder is made private too.
+  lg::shutdown();
+  fs::remove_all(dir_ / "logs");
+  start();
+  lg::info("t", "x");
+  EXPECT_EQ(mode(log_file().parent_path()), fs::perms::owner_all);
+  EXPECT_EQ(mode(log_file()), owner_rw);
+}

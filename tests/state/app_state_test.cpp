@@ -200,6 +200,37 @@ TEST_F(AppStateTest, UnreadableFilesAreMovedAsideAndStagedCopiesKept) {
   EXPECT_EQ(json::parse(read_file(data_dir() / "notifications.json"))["payload"]["data"].size(), 1u);
 }
 
+TEST_F(AppStateChild, DISABLED_PersistNow) {
+  auto s = AppState::load();
+  auto copy = augment::staging::stage_text("a snippet");
+  ASSERT_TRUE(copy.ok());
+  stash::StashItem item;
+  item.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";
+  item.name = "snippet.txt";
+  item.staged_path = copy->string();
+  s->stash->push_item(item);
+  EXPECT_TRUE(s->stash->persist_now().ok());
+  exit_now();  // no exit flush: only what persist_now wrote is on the disk
+}
+
+// At start the data folder is made private and the temporaries of killed
+// saves go; the stash's persist hook puts the list on the disk at once.
+TEST_F(AppStateTest, PrivateDataFolderLeftTemporariesRemovedAndTheListWrittenAtOnce) {
+  fs::create_directories(data_dir());
+  fs::permissions(data_dir(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const fs::path left = data_dir() / (".stash.json.tmp-" + common::uuid_v4());
+  write_file(left, "{\"payload\": ");
+  ASSERT_EQ(run_child("PersistNow"), 0);
+  EXPECT_EQ(fs::status(data_dir()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(left));
+  const json saved = json::parse(read_file(data_dir() / "stash.json"));
+  ASSERT_EQ(saved["payload"]["data"].size(), 1u);
+  EXPECT_EQ(saved["payload"]["data"][0]["id"], "0f6b2c4a-1d2e-4f00-8a9b-112233445566");
+  EXPECT_EQ(fs::status(data_dir() / "stash.json").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // The history without a full start-up: a state holding only a persister.
 class HistoryTest : public test_support::TempHome {
  protected:

@@ -108,7 +108,7 @@ bool Persister::flush_due() {
     }
     remaining = !pending_.empty();
   }
-  for (const PendingKey& key : due) write_one(key);
+  for (const PendingKey& key : due) (void)write_one(key);
   return remaining;
 }
 
@@ -119,19 +119,40 @@ void Persister::flush_now() {
     std::lock_guard lock(pending_mu_);
     all.swap(pending_);
   }
-  for (const auto& [file, key] : all) write_one(key);
+  for (const auto& [file, key] : all) (void)write_one(key);
 }
 
-void Persister::write_one(const PendingKey& key) {
+common::Status<std::string> Persister::write_through(const std::string& file) {
+  std::lock_guard pass(pass_mu_);
+  std::optional<PendingKey> key;
+  {
+    std::lock_guard lock(pending_mu_);
+    if (auto it = pending_.find(file); it != pending_.end()) {
+      key = std::move(it->second);
+      pending_.erase(it);
+    }
+  }
+  if (key) return write_one(*key);
+  // Nothing queued: an earlier pass wrote it, or failed to.
+  if (auto it = failed_.find(file); it != failed_.end()) return common::err(it->second);
+  return common::Unit{};
+}
+
+common::Status<std::string> Persister::write_one(const PendingKey& key) {
   auto opened = store_->open(key.file);
   if (!opened) {
     common::log::error(kTarget, "persistence: failed to open {}: {}", key.file, opened.error());
-    return;
+    failed_[key.file] = opened.error();
+    return common::err(opened.error());
   }
   (*opened)->set("payload", key.value);
   if (auto saved = (*opened)->save(); !saved) {
     common::log::error(kTarget, "persistence: failed to save {}: {}", key.file, saved.error());
+    failed_[key.file] = saved.error();
+    return saved;
   }
+  failed_.erase(key.file);
+  return common::Unit{};
 }
 
 bool Persister::load_with(Store& store, const std::string& file,

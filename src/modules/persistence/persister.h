@@ -54,6 +54,13 @@ class Persister {
   // Writes every queued save, due or not.
   void flush_now();
 
+  // Writes the queued save of `file` at once, without its quiet period, and
+  // answers whether the file on disk (written and synced) now holds every
+  // save of it queued before this call. A caller that finds its save already
+  // written by an earlier pass writes nothing, so callers arriving together
+  // share one write.
+  common::Status<std::string> write_through(const std::string& file);
+
   // Loads one record with `read`: an envelope of version 1 gives its data,
   // a bare record (no envelope) is read whole, another version is logged
   // and gives none.
@@ -81,13 +88,15 @@ class Persister {
   static void spawn_flusher(std::weak_ptr<Persister> self);
   // One flusher pass; answers whether saves remain queued.
   bool flush_due();
-  void write_one(const PendingKey& key);
+  common::Status<std::string> write_one(const PendingKey& key);
 
   std::shared_ptr<Store> store_;
   std::chrono::milliseconds debounce_ = kDebounce;
   mutable std::mutex pending_mu_;
   std::map<std::string, PendingKey> pending_;
   std::mutex pass_mu_;  // one pass writes at a time; taken before pending_mu_
+  // Under pass_mu_: the error of each file's last write, while it failed.
+  std::map<std::string, std::string> failed_;
 };
 
 }  // namespace persistence

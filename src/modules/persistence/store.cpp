@@ -1,5 +1,9 @@
 #include "modules/persistence/store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -8,16 +12,36 @@
 #include "common/file.h"
 #include "common/json_parse.h"
 #include "common/json_text.h"
+#include "common/private_dir.h"
+#include "common/uuid.h"
 
 namespace persistence {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr mode_t kFileMode = 0600;
+
+// The bytes of a regular file of at most kMaxFileBytes. A FIFO, a device
+// (also through a link) or a larger file is never read: the type is checked
+// before the open, which cannot block (O_NONBLOCK), and again on the open file.
+std::optional<std::string> read_regular(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (!fd || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // Files of earlier versions were readable by everyone.
+  if ((st.st_mode & 077) != 0) ::fchmod(fd->get(), kFileMode);
+  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return std::nullopt;
+  auto text = common::read_all(fd->get(), kMaxFileBytes);
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
 // Reads the top-level keys; anything but a JSON object gives none.
 std::pair<nlohmann::json, FileState> read_keys(const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(path, ec))) return {nlohmann::json::object(), FileState::Missing};
-  auto text = common::read_file(path);
+  auto text = read_regular(path);
   if (!text) return {nlohmann::json::object(), FileState::Unreadable};
   auto value = common::parse_json(*text);
   if (!value || !value->is_object()) return {nlohmann::json::object(), FileState::Unreadable};
@@ -30,6 +54,24 @@ std::string utc_stamp(std::chrono::system_clock::time_point at) {
   gmtime_r(&t, &tm);
   return fmt::format("{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                      tm.tm_min, tm.tm_sec);
+}
+
+// ".<name>.tmp-<uuid>": the atomic writer's temporary of `name`.
+bool is_temporary_of(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".tmp-";
+  return entry.size() > prefix.size() && entry.substr(0, prefix.size()) == prefix &&
+         common::is_uuid(entry.substr(prefix.size()));
+}
+
+// Removes what a save killed between creating and renaming its temporary
+// left; only regular files of that exact name.
+void remove_left_temporaries(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_temporary_of(it->path().filename().native(), name)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(it->path().c_str());
+  }
 }
 
 }  // namespace
@@ -64,10 +106,8 @@ common::Status<std::string> StoreFile::save() {
     copy = keys_;
   }
   const std::string bytes = TRY(render(copy));
-  std::error_code ec;
-  fs::create_directories(path_.parent_path(), ec);
-  if (ec) return common::err(common::IoError::from(ec).message);
-  if (auto w = common::write_atomically(path_, bytes); !w) return common::err(w.error().message);
+  if (auto dir = common::ensure_private_dir(path_.parent_path()); !dir) return common::err(dir.error().message);
+  if (auto w = common::write_atomically(path_, bytes, kFileMode); !w) return common::err(w.error().message);
   return common::Unit{};
 }
 
@@ -91,6 +131,7 @@ common::Result<std::shared_ptr<StoreFile>, std::string> Store::open(const std::s
   auto it = open_.find(name);
   if (it != open_.end()) return it->second;
   fs::path path = *folder_ / name;
+  remove_left_temporaries(*folder_, name);
   auto [keys, state] = read_keys(path);
   auto file = std::make_shared<StoreFile>(path, std::move(keys), state);
   open_.emplace(name, file);

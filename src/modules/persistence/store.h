@@ -18,6 +18,12 @@
 
 namespace persistence {
 
+// The largest store file read. A thumbnail's data URL is at most about
+// 200 KB (a 256 x 256 picture of noise; a photo's is about 165 KB) and a
+// text preview at most 9 KB, so 10,000 items of the largest kind fit in
+// 2 GB; anything larger is not ours and is moved aside unread.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{2560} << 20;
+
 // How the first open of a file in this process found it.
 enum class FileState { Missing, Read, Unreadable };
 
@@ -29,7 +35,8 @@ class StoreFile {
   void set(const std::string& key, nlohmann::json value);
 
   // Writes every kept key: two-space indent, keys sorted, no final newline;
-  // through a temporary file in the same folder, synced, then renamed.
+  // through a temporary file in the same folder, synced, then renamed. The
+  // folder is 0700 and the file 0600: they hold what the user stashed.
   // The error text is the failure's display text.
   common::Status<std::string> save();
 
@@ -53,7 +60,10 @@ class Store {
  public:
   explicit Store(std::optional<std::filesystem::path> folder);
 
-  // The first open reads the file; later opens answer the same file.
+  // The first open removes the file's temporaries that a killed save left
+  // behind and reads the file: only a regular file (a link to one is
+  // followed) of at most kMaxFileBytes, made 0600; anything else counts as
+  // unreadable. Later opens answer the same file.
   common::Result<std::shared_ptr<StoreFile>, std::string> open(const std::string& name);
 
   const std::optional<std::filesystem::path>& folder() const { return folder_; }

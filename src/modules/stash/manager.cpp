@@ -58,6 +58,22 @@ void StashManager::set_on_change(ChangeHook hook) {
   on_change_ = std::move(shared);
 }
 
+void StashManager::set_on_persist(PersistHook hook) {
+  auto shared = std::make_shared<const PersistHook>(std::move(hook));
+  std::unique_lock lock(on_change_mu_);
+  on_persist_ = std::move(shared);
+}
+
+common::Status<std::string> StashManager::persist_now() const {
+  std::shared_ptr<const PersistHook> hook;
+  {
+    std::shared_lock lock(on_change_mu_);
+    hook = on_persist_;
+  }
+  if (!hook || !*hook) return common::Unit{};
+  return (*hook)();
+}
+
 StashManager::Snapshot StashManager::items() const {
   std::shared_lock lock(items_mu_);
   std::shared_ptr<Shared> keep = items_;

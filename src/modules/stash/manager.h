@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/result.h"
 #include "modules/stash/release.h"
 #include "modules/stash/types.h"
 
@@ -28,12 +29,18 @@ class StashManager {
  public:
   using Snapshot = std::shared_ptr<const std::vector<StashItem>>;
   using ChangeHook = std::function<void(const std::vector<StashItem>&)>;
+  using PersistHook = std::function<common::Status<std::string>()>;
 
   StashManager();
   StashManager(const StashManager&) = delete;
   StashManager& operator=(const StashManager&) = delete;
 
   void set_on_change(ChangeHook hook);
+  // The hook that puts the list as it was last changed on the disk now.
+  void set_on_persist(PersistHook hook);
+  // Runs the persist hook (no lock held) and answers its error text; with
+  // no hook there is nothing to write.
+  common::Status<std::string> persist_now() const;
 
   // The current list; it never changes after it is taken.
   Snapshot items() const;
@@ -124,8 +131,9 @@ class StashManager {
   mutable std::shared_mutex converting_mu_;
   std::unordered_set<std::string> converting_;
 
-  mutable std::shared_mutex on_change_mu_;
+  mutable std::shared_mutex on_change_mu_;  // both hooks
   std::shared_ptr<const ChangeHook> on_change_;
+  std::shared_ptr<const PersistHook> on_persist_;
 
   // Held from taking the snapshot until the hook returns, so hook calls
   // arrive in snapshot order.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "modules/persistence/persister.h"
 #include "modules/preferences/preferences.h"
@@ -297,6 +300,120 @@ TEST_F(PersisterTest, WriteFailuresAreLogged) {
   p->flush_now();
   EXPECT_TRUE(logged("[ERROR] persistence: failed to save notifications.json: [json.exception.type_error.316]"));
   EXPECT_FALSE(fs::exists(folder() / "notifications.json"));
+}
+
+// Store files a save never writes: none is opened for reading (a FIFO would
+// block, a device never ends, a sparse giant would be read whole); each is
+// moved aside as it is, as an unreadable file is.
+TEST_F(PersisterTest, StoreFilesThatAreNotRegularOrTooLargeAreMovedAsideUnread) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    mode_t type;
+  } cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, S_IFIFO},
+      {"/dev/zero link", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, S_IFLNK},
+      {"/dev/urandom link", [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); }, S_IFLNK},
+      {"3 GB sparse file",
+       [](const fs::path& p) {
+         write_file(p, "{\"payload\": [");
+         fs::resize_file(p, uint64_t{3} << 30);
+       },
+       S_IFREG},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    c.make(folder() / "stash.json");
+    Store s(folder());
+    auto loaded = Persister::load<json>(s, "stash.json", [](const json& v) { return v; });
+    EXPECT_FALSE(loaded.record) << c.name;
+    EXPECT_TRUE(loaded.unreadable) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder() / "stash.json"))) << c.name;
+    std::vector<fs::path> entries(fs::directory_iterator(folder()), fs::directory_iterator{});
+    ASSERT_EQ(entries.size(), 1u) << c.name;
+    EXPECT_EQ(entries[0].filename().string().rfind("stash.json.unreadable-", 0), 0u) << entries[0];
+    struct stat st {};
+    ASSERT_EQ(::lstat(entries[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    if (c.type == S_IFREG) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << c.name;
+    }
+  }
+}
+
+// The folder and the files hold what the user stashed: theirs only, after a
+// save, a move-aside, and for files and a folder an earlier version made.
+TEST_F(PersisterTest, StoreFilesAndTheirFolderAreTheUsersOnly) {
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+  };
+  // Fresh: a save makes the folder and the file.
+  auto p = Persister::create(store());
+  ASSERT_TRUE(p->queue_save("stash.json", json::array({1})).ok());
+  p->flush_now();
+  EXPECT_EQ(mode(folder()), 0700u);
+  EXPECT_EQ(mode(folder() / "stash.json"), 0600u);
+
+  // Left by an earlier version, readable by everyone.
+  fs::remove_all(folder());
+  fs::create_directories(folder());
+  ::chmod(folder().c_str(), 0755);
+  std::string record = Preferences::defaults().to_value().dump();
+  write_file(folder() / "preferences.json", R"({"payload": )" + record + "}");
+  write_file(folder() / "notifications.json", "not JSON");
+  for (const char* name : {"preferences.json", "notifications.json"}) ::chmod((folder() / name).c_str(), 0644);
+  auto s = store();
+  EXPECT_TRUE(load_prefs(*s));
+  EXPECT_EQ(mode(folder() / "preferences.json"), 0600u);
+  EXPECT_TRUE(Persister::load<json>(*s, "notifications.json", [](const json& v) { return v; }).unreadable);
+  for (const auto& e : fs::directory_iterator(folder())) EXPECT_EQ(mode(e.path()), 0600u) << e.path();
+  auto q = Persister::create(s);
+  ASSERT_TRUE(q->queue_save("notifications.json", json::array()).ok());
+  q->flush_now();
+  EXPECT_EQ(mode(folder()), 0700u);
+  EXPECT_EQ(mode(folder() / "notifications.json"), 0600u);
+}
+
+// A save killed between writing its temporary and the rename leaves
+// ".<name>.tmp-<uuid>"; the next start removes those of its own files only.
+TEST_F(PersisterTest, TemporariesLeftByAKilledSaveAreRemovedAtTheFirstOpen) {
+  const std::string id = common::uuid_v4();
+  const std::vector<std::string> left = {".stash.json.tmp-" + id, ".preferences.json.tmp-" + id};
+  const std::vector<std::string> kept = {".stash.json.tmp-not-a-uuid", ".other.json.tmp-" + id,
+                                         "stash.json.tmp-" + id, ".stash.json.tmp-" + id + "x"};
+  for (const auto& name : left) write_file(folder() / name, "{\"payload\": ");
+  for (const auto& name : kept) write_file(folder() / name, "theirs");
+  const std::string folder_name = ".notifications.json.tmp-" + common::uuid_v4();
+  fs::create_directories(folder() / folder_name / "inside");
+  Store s(folder());
+  for (const char* name : {"stash.json", "preferences.json", "notifications.json"}) ASSERT_TRUE(s.open(name));
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(folder() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder() / name)) << name;
+  EXPECT_TRUE(fs::exists(folder() / folder_name / "inside")) << "only files are removed";
+}
+
+// Written at once, without the quiet period; what the disk holds is
+// answered, also a failure of a write an earlier call made.
+TEST_F(PersisterTest, WriteThroughWritesAtOnceAndAnswersWhatTheDiskHolds) {
+  Persister p(store());  // no flusher: only write_through writes
+  ASSERT_TRUE(p.queue_save("stash.json", json::array({1})).ok());
+  ASSERT_TRUE(p.queue_save("notifications.json", json::array()).ok());
+  EXPECT_TRUE(p.write_through("stash.json").ok());
+  EXPECT_EQ(json::parse(read_file(folder() / "stash.json"))["payload"]["data"], json::array({1}));
+  EXPECT_EQ(p.pending_count(), 1u) << "other files keep their quiet period";
+  EXPECT_TRUE(p.write_through("stash.json").ok()) << "nothing queued: already on the disk";
+
+  write_file(root() / "blocker", "a file where the folder should be");
+  Persister blocked(std::make_shared<Store>(root() / "blocker" / "sub"));
+  ASSERT_TRUE(blocked.queue_save("stash.json", json::array({1})).ok());
+  for (int call = 0; call < 2; ++call) {
+    auto written = blocked.write_through("stash.json");
+    ASSERT_FALSE(written.ok()) << call;
+    EXPECT_EQ(written.error(), "Not a directory (os error 20)") << call;
+  }
 }
 
 TEST_F(PersisterTest, SaveReplacesTheFileWholeNeverWritingIntoIt) {

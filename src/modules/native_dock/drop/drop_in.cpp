@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "common/file.h"
 #include "common/sys_error.h"
 #include "common/utf8.h"
 #include "modules/augment/staging/staging.h"
@@ -69,6 +70,53 @@ std::optional<std::string> remove_source(const std::string& path) {
   return std::nullopt;
 }
 
+namespace {
+
+platform::DockNotice kept_copy_notice(const std::string& path, const std::string& reason) {
+  return platform::DockNotice::warn(
+      "Couldn't remove source",
+      fmt::format("Kept a copy of \"{}\" -- couldn't remove the original ({}).", file_name_of(path), reason));
+}
+
+}  // namespace
+
+SourceRemovals::SourceRemovals(std::shared_ptr<platform::Host> host, std::shared_ptr<stash::StashManager> stash,
+                               fs::path staging_root)
+    : host_(std::move(host)), stash_(std::move(stash)), staging_root_(std::move(staging_root)) {}
+
+void SourceRemovals::remove_when_saved(std::string path) {
+  std::unique_lock lock(mu_);
+  queued_.push_back(std::move(path));
+  if (committing_) return;
+  committing_ = true;
+  for (;;) {
+    std::vector<std::string> paths;
+    paths.swap(queued_);
+    if (paths.empty()) break;
+    lock.unlock();
+    commit(paths);
+    lock.lock();
+  }
+  committing_ = false;
+}
+
+void SourceRemovals::commit(const std::vector<std::string>& paths) {
+  // The copies first: the list must never name a copy the disk has not kept.
+  std::string failure;
+  if (auto synced = common::sync_file_system(staging_root_); !synced) {
+    failure = "the staged copies could not be synced: " + synced.error().message;
+  } else if (auto saved = stash_->persist_now(); !saved) {
+    failure = "the stash could not be saved: " + saved.error();
+  }
+  for (const std::string& path : paths) {
+    if (!failure.empty()) {
+      host_->notify(kept_copy_notice(path, failure));
+    } else if (auto err = remove_source(path)) {
+      host_->notify(kept_copy_notice(path, *err));
+    }
+  }
+}
+
 void post_render(platform::MainQueue& main) {
   main.post([] { with_dock_state([](MainDockState& dock) { dock.render(); }); });
 }
@@ -83,11 +131,8 @@ void dock_drop_in_worker(const DropJob& job) {
     job.host->notify(platform::DockNotice::warn(
         "Couldn't stash that file",
         fmt::format("PebbleCove couldn't read \"{}\". Permission denied or the file is gone.", name)));
-  } else if (job.remove_source && where == RootRelation::Outside) {
-    if (auto err = remove_source(job.path)) {
-      job.host->notify(platform::DockNotice::warn(
-          "Couldn't remove source", fmt::format("Kept a copy of \"{}\" -- couldn't remove the original ({}).", name, *err)));
-    }
+  } else if (job.removals && where == RootRelation::Outside) {
+    job.removals->remove_when_saved(job.path);
   }
   emit_stash_changed(*job.host, *job.stash);
   job.pending_adds->fetch_sub(1);
@@ -101,9 +146,10 @@ bool DockView::perform_drop(std::vector<std::string> paths) {
   shared->pending_adds->fetch_add(static_cast<uint32_t>(paths.size()));
   bool move = shared->preferences()->drop_zone.drag_in_mode == preferences::DragInMode::Move;
   std::filesystem::path root = augment::staging::get_staging_root();
+  auto removals = move ? std::make_shared<drop::SourceRemovals>(ports.host, shared->stash, root) : nullptr;
   size_t started = 0;
   for (auto& path : paths) {
-    drop::DropJob job{ports.host, ports.main, shared->stash, shared->pending_adds, root, std::move(path), move};
+    drop::DropJob job{ports.host, ports.main, shared->stash, shared->pending_adds, root, std::move(path), removals};
     if (!ports.spawner || !ports.spawner->pool([job = std::move(job)] { drop::dock_drop_in_worker(job); })) {
       shared->pending_adds->fetch_sub(1);
       continue;

@@ -1,12 +1,15 @@
 #pragma once
 // Files dropped on the dock: each path is staged on the dock's pool, the
-// original removed in move mode, problems raised as notices.
+// original removed in move mode once the stash listing its copy is on the
+// disk, problems raised as notices.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "modules/stash/manager.h"
 #include "platform/dock_ports.h"
@@ -27,6 +30,32 @@ RootRelation resolved_relation_to_root(const std::filesystem::path& path, const 
 // else (a link too) as one entry; the error text when it cannot.
 std::optional<std::string> remove_source(const std::string& path);
 
+// The originals of one move-mode drop whose copies are in the stash. Each
+// is removed only after the staged copies were synced and then a stash file
+// listing its item was written and synced, so a crash at any moment leaves
+// every file either in place or listed with its copy. One worker at a time
+// commits, taking every original queued meanwhile: a large drop writes the
+// list a few times, not once a file.
+class SourceRemovals {
+ public:
+  SourceRemovals(std::shared_ptr<platform::Host> host, std::shared_ptr<stash::StashManager> stash,
+                 std::filesystem::path staging_root);
+
+  // Queues the original; unless another worker is committing, commits until
+  // nothing is queued.
+  void remove_when_saved(std::string path);
+
+ private:
+  void commit(const std::vector<std::string>& paths);
+
+  std::shared_ptr<platform::Host> host_;
+  std::shared_ptr<stash::StashManager> stash_;
+  std::filesystem::path staging_root_;
+  std::mutex mu_;  // held only to queue or take
+  std::vector<std::string> queued_;
+  bool committing_ = false;
+};
+
 // One dropped path's work on a pool thread.
 struct DropJob {
   std::shared_ptr<platform::Host> host;
@@ -35,7 +64,8 @@ struct DropJob {
   std::shared_ptr<std::atomic<uint32_t>> pending_adds;
   std::filesystem::path staging_root;
   std::string path;
-  bool remove_source = false;
+  // Move mode: the drop's originals, shared by its jobs; none in copy mode.
+  std::shared_ptr<SourceRemovals> removals;
 };
 
 void dock_drop_in_worker(const DropJob& job);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "modules/augment/staging/staging.h"
 #include "modules/native_dock/input/dock_input_fixture.h"
 
@@ -62,6 +64,60 @@ TEST_F(DropIn, MoveModeRemovesFilesFoldersAndLinksButNotTheirTargets) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
   EXPECT_TRUE(fs::exists(target));
+}
+
+// A crash at any moment must leave each dropped file in place or listed,
+// with its copy, in a stash file on the disk: an original goes only after a
+// save that holds its item.
+TEST_F(DropIn, MoveModeRemovesAnOriginalOnlyAfterASavedListHoldsItsItem) {
+  const std::vector<std::string> originals = {file("a.txt"), file("b.txt"), file("c.txt")};
+  std::set<std::string> saved;  // sources of the items in lists put on the disk
+  std::vector<std::string> early;
+  stash->set_on_persist([&]() -> common::Status<std::string> {
+    for (const auto& o : originals)
+      if (!fs::exists(o) && saved.count(o) == 0) early.push_back(o);
+    for (const auto& item : *stash->items()) saved.insert(*item.path);
+    return common::Unit{};
+  });
+  drop_and_run(originals);
+  EXPECT_EQ(saved, std::set<std::string>(originals.begin(), originals.end()));
+  EXPECT_TRUE(early.empty()) << early.front();
+  for (const auto& o : originals) EXPECT_FALSE(fs::exists(o)) << o;
+
+  // A list that cannot be saved keeps the original, with the reason.
+  stash->set_on_persist([]() -> common::Status<std::string> { return common::err(std::string("disk full")); });
+  const std::string kept = file("d.txt");
+  drop_and_run({kept});
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(stash->items()->size(), 4u);
+  ASSERT_EQ(fakes.host->notices.size(), 1u);
+  EXPECT_EQ(fakes.host->notices[0],
+            DockNotice::warn("Couldn't remove source",
+                             "Kept a copy of \"d.txt\" -- couldn't remove the original (the stash could not be "
+                             "saved: disk full)."));
+}
+
+// Originals queued while one worker saves wait for the next save, which
+// takes them all: a large drop saves a few times, not once a file.
+TEST_F(DropIn, OriginalsQueuedDuringASaveShareTheNextOne) {
+  const std::vector<std::string> originals = {file("a.txt"), file("b.txt"), file("c.txt")};
+  auto removals = std::make_shared<native_dock::drop::SourceRemovals>(fakes.host, stash,
+                                                                     augment::staging::get_staging_root());
+  std::vector<std::vector<bool>> present;  // at each save, which originals are still there
+  stash->set_on_persist([&]() -> common::Status<std::string> {
+    present.emplace_back();
+    for (const auto& o : originals) present.back().push_back(fs::exists(o));
+    // Two more workers finish while the first save runs.
+    if (present.size() == 1) {
+      removals->remove_when_saved(originals[1]);
+      removals->remove_when_saved(originals[2]);
+    }
+    return common::Unit{};
+  });
+  removals->remove_when_saved(originals[0]);
+  EXPECT_EQ(present, (std::vector<std::vector<bool>>{{true, true, true}, {false, true, true}}));
+  for (const auto& o : originals) EXPECT_FALSE(fs::exists(o)) << o;
+  EXPECT_TRUE(fakes.host->notices.empty());
 }
 
 TEST_F(DropIn, NoticesForAGonePathAndAnOriginalThatStays) {
