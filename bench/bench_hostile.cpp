@@ -2,7 +2,8 @@
 // given its stash preview and its native preview in a child process of its
 // own, whose peak resident set the kernel reports when it ends (making the
 // fixture counts; the seconds are those of the decodes alone). The header
-// bombs must stay under 200 MB; an honest photo is measured beside them.
+// bombs, and a 2 GiB fake picture (a sparse file whose first bytes are
+// text), must stay under 200 MB; an honest photo is measured beside them.
 //
 //   bench_hostile            every fixture, one table; exit 1 over the limit
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +42,7 @@ struct Fixture {
   const char* name;
   std::function<std::string()> bytes;  // made in the child, after it starts vips
   bool bomb;
+  uint64_t sparse_size = 0;  // the file is grown to this many bytes with a hole
 };
 
 // A 7 KB PDF whose one image stream inflates to 4 GiB.
@@ -59,8 +62,10 @@ std::string exercise(const Fixture& f, const fs::path& dir) {
   const fs::path path = dir / f.name;
   const std::string bytes = f.bytes();
   if (!common::write_file(path, bytes)) return "0\tcannot write the fixture";
+  if (f.sparse_size > 0 && ::truncate(path.c_str(), static_cast<off_t>(f.sparse_size)) != 0)
+    return "0\tcannot grow the fixture";
   const auto start = std::chrono::steady_clock::now();
-  std::string outcome = fmt::format("{} bytes; ", bytes.size());
+  std::string outcome = fmt::format("{} bytes; ", common::size_or_zero(path));
   stash::StashItem item;  // the conversions take only its id and flags
   item.staged_path = path.string();
   if (path.extension() == ".pdf") {
@@ -88,6 +93,7 @@ int main() {
       {"bomb.bmp", [] { return hostile::bmp_claiming(20000, 20000, 0); }, true},
       {"int-min.bmp", [] { return hostile::bmp_claiming(1, INT32_MIN, 4); }, true},
       {"inflating.pdf", inflating_pdf, true},
+      {"fake-2g.png", [] { return std::string("just some words"); }, true, uint64_t{2} << 30},
   };
   const fs::path dir = fs::temp_directory_path() / fmt::format("pebblecove-bench-hostile-{}", ::getpid());
   fs::create_directories(dir / "out");

@@ -1,5 +1,7 @@
 #include "commands/convert.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -326,15 +328,21 @@ common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& so
                                                            const augment::ImageTarget& target) {
   media::ensure_vips();
   const std::filesystem::path path(source);
-  auto file = common::read_file_mapped(path);
-  if (!file) return common::err(std::move(file).error().message);
-  const std::string_view bytes = file->view();
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
+  if (!fd) return common::err(std::move(fd).error().message);
+  auto head = media::read_picture_head(fd->get());
+  if (!head) return common::err(std::move(head).error());
   const std::string ext = path.has_extension() ? augment::convert::name_extension(path.extension().string()) : "";
   const auto format = media::format_for_extension(ext);
   if (!format) {
     return common::err(ext.empty() ? std::string("the image format could not be determined")
                                    : fmt::format("the image format \"{}\" is not supported", ext));
   }
+  // Only a file whose first bytes show such a picture is read on.
+  TRY(media::check_picture_head(*format, *head));
+  auto file = common::read_file_mapped(path);
+  if (!file) return common::err(std::move(file).error().message);
+  const std::string_view bytes = file->view();
   auto header = media::open_picture(*format, bytes, media::Damage::Refuse);
   if (!header) return common::err(std::move(header).error());
   const EstimateSizes sizes =

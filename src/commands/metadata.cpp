@@ -153,7 +153,12 @@ common::Result<uint64_t, std::string> strip_image_metadata(const std::string& pa
   const auto format = media::format_for_extension(ext);
   if (!format) return common::err(fmt::format("metadata strip not supported for .{}", ext));
 
-  auto bytes = common::read_file(path);
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
+  if (!fd) return common::err(fmt::format("decode failed: {}", fd.error().message));
+  if (auto head = media::check_picture_file(fd->get(), *format); !head) {
+    return common::err(fmt::format("decode failed: {}", head.error()));
+  }
+  auto bytes = common::read_all(fd->get());
   if (!bytes) return common::err(fmt::format("decode failed: {}", bytes.error().message));
   vips::VImage picture;
   {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "common/json_parse.h"
 #include "common/json_text.h"
 #include "framework/main_thread.h"
 
@@ -12,12 +13,16 @@ namespace framework {
 using nlohmann::json;
 
 common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view text) {
-  json msg = json::parse(text, nullptr, false);
-  if (msg.is_discarded() || !msg.is_object()) return common::err(std::string("invalid invoke message"));
+  auto parsed = common::parse_json(text);
+  if (!parsed && parsed.error() == common::json_too_deep_text()) {
+    return common::err("invalid invoke message: " + parsed.error());
+  }
+  if (!parsed || !parsed->is_object()) return common::err(std::string("invalid invoke message"));
+  json& msg = *parsed;
   auto cmd = msg.find("cmd");
   if (cmd == msg.end() || !cmd->is_string()) return common::err(std::string("invalid invoke message: no command"));
   auto args = msg.find("args");
-  return InvokeMessage{cmd->get<std::string>(), args == msg.end() ? json::object() : *args};
+  return InvokeMessage{cmd->get<std::string>(), args == msg.end() ? json::object() : std::move(*args)};
 }
 
 std::string reply_text(const Answer& answer) {

@@ -10,6 +10,7 @@
 #include "commands/activation.h"
 #include "commands/updates.h"
 #include "common/file.h"
+#include "common/json_parse.h"
 #include "common/paths.h"
 #include "lib/build_context.h"
 #include "config/embedded_assets.h"
@@ -78,8 +79,9 @@ void apply_test_switches(framework::App& app, commands::UpdateService& updates) 
     if (arg == "--automation") app.allow_automation();
     if (!arg.starts_with("--updater-test=")) continue;
     auto text = common::read_file(arg.substr(arg.find('=') + 1));
-    auto seams = nlohmann::json::parse(text ? *text : std::string(), nullptr, false);
-    if (seams.is_discarded() || !seams.is_object()) build_failed("unreadable " + arg);
+    auto parsed = common::parse_json(text ? *text : std::string());
+    if (!parsed || !parsed->is_object()) build_failed("unreadable " + arg);
+    const nlohmann::json& seams = *parsed;
     auto origins = seams.value("origins", std::vector<std::string>{});
     if (origins.size() == 2) {
       updates.primary_origin = origins[0];

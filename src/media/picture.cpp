@@ -1,5 +1,6 @@
 #include "media/picture.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "media/bmp.h"
 #include "media/preshrink.h"
 #include "media/vips.h"
@@ -62,8 +64,9 @@ bool is_frame_marker(uint8_t m) {
   return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// The frame header (SOFn) found by walking the marker segments.
-Size jpeg_size(std::string_view b) {
+// The frame header (SOFn) found by walking the marker segments; `cut`, when
+// given, tells whether the bytes ran out before it.
+Size jpeg_size(std::string_view b, bool* cut = nullptr) {
   if (b.size() < 3 || static_cast<uint8_t>(b[0]) != 0xFF || static_cast<uint8_t>(b[1]) != 0xD8)
     return common::err(std::string("not a JPEG file"));
   size_t at = 2;
@@ -84,6 +87,7 @@ Size jpeg_size(std::string_view b) {
     }
     at += length;
   }
+  if (cut) *cut = true;
   return common::err(std::string("the JPEG header is cut short"));
 }
 
@@ -231,6 +235,32 @@ common::Result<PictureSize, std::string> check_picture(PictureFormat format, std
   TRY(within_pixel_budget(size->width, size->height));
   if (format == PictureFormat::Bmp && damage == Damage::Refuse) TRY(bmp_pixels_present(bytes, *size));
   return size;
+}
+
+common::Status<std::string> check_picture_head(PictureFormat format, std::string_view head) {
+  // Only a JPEG's header may lie past the first bytes (after its metadata):
+  // running out of them before the end of the file decides nothing.
+  if (format == PictureFormat::Jpeg && head.size() >= kPictureHeadBytes) {
+    bool cut = false;
+    auto size = jpeg_size(head, &cut);
+    if (!size) return cut ? common::Status<std::string>(common::Unit{}) : common::err(std::move(size).error());
+    return within_pixel_budget(size->width, size->height);
+  }
+  // The other headers fit in the first bytes; a GIF's later frames can
+  // only widen its size.
+  TRY(check_picture(format, head, Damage::Tolerate));
+  return common::Unit{};
+}
+
+common::Result<std::string, std::string> read_picture_head(int fd) {
+  auto head = common::read_up_to(fd, kPictureHeadBytes);
+  if (!head) return common::err(std::move(head).error().message);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return common::err(common::IoError::last().message);
+  return std::move(*head);
+}
+
+common::Status<std::string> check_picture_file(int fd, PictureFormat format) {
+  return check_picture_head(format, TRY(read_picture_head(fd)));
 }
 
 bool is_decoder_message(std::string_view message) {

@@ -49,6 +49,23 @@ enum class Damage { Refuse, Tolerate };
 // Refuse also walks the PNG chunks and checks that BMP pixel data is there.
 common::Result<PictureSize, std::string> check_picture(PictureFormat format, std::string_view bytes, Damage damage);
 
+// How many of a file's first bytes check_picture_head looks at.
+inline constexpr size_t kPictureHeadBytes = 64 * 1024;
+
+// What `head`, the first kPictureHeadBytes of a file (all of it when
+// shorter), shows of its header in `format`, before the rest is read: an
+// error here is one that check_picture would give for the whole file, so a
+// file that is no such picture costs only its first bytes.
+common::Status<std::string> check_picture_head(PictureFormat format, std::string_view head);
+
+// The first kPictureHeadBytes of the open file `fd` (all of it when
+// shorter), its offset put back at the start; the system's text when they
+// cannot be read.
+common::Result<std::string, std::string> read_picture_head(int fd);
+
+// check_picture_head on read_picture_head(fd).
+common::Status<std::string> check_picture_file(int fd, PictureFormat format);
+
 // The picture after check_picture, not yet decoded (BMP is decoded here),
 // read top to bottom as its user asks. `shrink` above 1 asks the JPEG and
 // WebP decoders for 1/shrink of the size (see load_shrink). `bytes` must

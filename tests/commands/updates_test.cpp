@@ -171,6 +171,9 @@ TEST_F(Updates, FailedChecksLeaveThePendingSlotAsItWas) {
       {"unreadable version", [&] { offer("zero.four"); }, "error: updater check: ", "invalid version `zero.four`"},
       {"not JSON", [&] { server_->serve(manifest_path(), Route::text("<html>")); }, "error: updater check: ",
        "invalid update manifest: not JSON"},
+      {"nested 100,000 deep",
+       [&] { server_->serve(manifest_path(), Route::text(std::string(100'000, '[') + std::string(100'000, ']'))); },
+       "error: updater check: ", "invalid update manifest: arrays and objects are nested deeper than 256 levels"},
       {"package URL over http",
        [&] {
          server_->serve(manifest_path(),

@@ -34,6 +34,35 @@ TEST(InvokeMessage, ReadsCommandAndArguments) {
   }
 }
 
+// Messages nested past the bound are refused as they are read, wherever the
+// nesting is: the arguments of any command, an event's payload, the
+// message itself.
+TEST(InvokeMessage, NestingPastTheBoundIsAnError) {
+  const std::string open(100'000, '['), close(100'000, ']');
+  const std::string deep = "invalid invoke message: arrays and objects are nested deeper than 256 levels";
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {R"({"cmd": "get_stash_items", "args": {"a": )" + open + close + "}}", deep},
+      {R"({"cmd": "no_such_command", "args": )" + open + close + "}", deep},
+      {R"({"cmd": "plugin:event|emit", "args": {"event": "e", "payload": )" + open + close + "}}", deep},
+      {open + close, deep},
+      {R"({"cmd": "x", "args": )" + open, deep},  // never closed
+      {R"({"cmd": "x", "args": )" + std::string(255, '[') + std::string(255, ']') + "}", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    auto m = framework::parse_invoke_message(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(m.ok()) << m.error();
+    } else {
+      ASSERT_FALSE(m.ok());
+      EXPECT_EQ(m.error(), c.error);
+    }
+  }
+}
+
 TEST(InvokeMessage, AnswersAreValueOrPlainError) {
   using ordered = nlohmann::ordered_json;
   EXPECT_EQ(json::parse(framework::reply_text(ordered{{"n", 1}})), json::parse(R"({"ok": true, "value": {"n": 1}})"));

@@ -8,6 +8,10 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <set>
@@ -19,9 +23,12 @@
 #include "modules/augment/convert/document/convert.h"
 #include "modules/augment/convert/image/convert.h"
 #include "modules/augment/test_env.h"
+#include "modules/native_dock/thumbnails/previews.h"
 #include "modules/persistence/persister.h"
+#include "modules/stash/preview/image_thumbnail.h"
 #include "support/hostile_images.h"
 #include "support/log_capture.h"
+#include "support/memory_limit.h"
 #include "support/pdf_builder.h"
 #include "support/zip_builder.h"
 
@@ -79,6 +86,9 @@ class HostileFiles : public augment::testing::TempEnvTest {
   // stripping does: the error (both the same), or the size made.
   std::string convert_picture(const std::string& name, const std::string& bytes, uint32_t max = 100) {
     write(work(name), bytes);
+    return convert_file(name, max);
+  }
+  std::string convert_file(const std::string& name, uint32_t max = 100) {
     auto decoded = augment::image::decode_file(work(name));
     auto out = augment::image::convert(item(), work(name), ImageFormat::Png, 85, max, staging());
     if (!out) {
@@ -218,6 +228,56 @@ TEST_F(HostileFiles, EachGivesItsErrorAndLeavesNothing) {
     if (c.fails) {
       EXPECT_EQ(staged_folders(), before);
     }
+  }
+}
+
+// A file of 2 GiB (sparse: it takes no disk) whose first bytes are `head`.
+void write_sparse(const stdfs::path& path, const std::string& head) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::ftruncate(fd, off_t{2} << 30), 0);
+  ::close(fd);
+}
+
+// A 2 GiB file with a picture's name whose first bytes are no such picture
+// (or one past the pixel budget) is refused from those bytes: each reader
+// gives the header's error in a process that could not hold the file.
+TEST_F(HostileFiles, AFakePictureIsRefusedFromItsFirstBytes) {
+  if (!test_support::address_space_limits_work()) GTEST_SKIP() << "a sanitizer reserves the address space";
+  const std::string image_error = "image processing error: ";
+  const struct Case {
+    const char* name;
+    std::string head;
+    std::string error;
+  } cases[] = {
+      {"fake.png", "just some words", "not a PNG file"},
+      {"fake.jpg", "just some words", "not a JPEG file"},
+      {"fake.gif", "just some words", "not a GIF file"},
+      {"fake.webp", "just some words", "not a WebP file"},
+      {"fake.bmp", "just some words", "not a BMP file"},
+      {"zeros.png", "", "not a PNG file"},
+      {"bomb.png", png_claiming(60000, 60000), "the picture is 60000 x 60000 pixels, more than the limit of 200 megapixels"},
+      {"bomb.jpg", jpeg_claiming(60000, 60000),
+       "the picture is 60000 x 60000 pixels, more than the limit of 200 megapixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const stdfs::path path = work(c.name);
+    write_sparse(path, c.head);
+    const bool refused = test_support::within_address_space(uint64_t{512} << 20, [&] {
+      const std::string converted = convert_file(c.name);
+      bool ok = true;
+      auto expect = [&ok](bool held, const char* what) {
+        if (!held) std::fprintf(stderr, "%s\n", what);
+        ok = ok && held;
+      };
+      expect(converted == image_error + c.error, converted.c_str());
+      expect(!stash::preview::image_thumbnail_png(path.string()), "a thumbnail was made");
+      expect(native_dock::thumbnails::decode_highres(path.string()) == nullptr, "a preview was made");
+      return ok;
+    });
+    EXPECT_TRUE(refused);
   }
 }
 

@@ -80,12 +80,23 @@ StageServer::~StageServer() {
 
 std::string StageServer::base_url() const { return "https://localhost:" + std::to_string(port_); }
 
-void StageServer::answer(int status, const std::string& body, const std::map<std::string, std::string>& headers) {
-  nlohmann::json a{{"status", status}, {"body", body}, {"headers", headers}};
-  // Replaced whole, so the server never reads half a file.
-  if (auto written = common::write_atomically(folder_ / "answer.json", a.dump()); !written) {
+namespace {
+
+// Replaced whole, so the server never reads half a file.
+void write_answer(const std::filesystem::path& folder, const nlohmann::json& answer) {
+  if (auto written = common::write_atomically(folder / "answer.json", answer.dump()); !written) {
     ADD_FAILURE() << "cannot write the server's answer: " << written.error().message;
   }
+}
+
+}  // namespace
+
+void StageServer::answer(int status, const std::string& body, const std::map<std::string, std::string>& headers) {
+  write_answer(folder_, {{"status", status}, {"body", body}, {"headers", headers}});
+}
+
+void StageServer::answer_filled(int status, uint64_t bytes) {
+  write_answer(folder_, {{"status", status}, {"fill", bytes}, {"headers", {{"Content-Type", "application/json"}}}});
 }
 
 std::vector<nlohmann::json> StageServer::requests() const {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -37,6 +38,9 @@ class StageServer {
   // The answer to every following request.
   void answer(int status, const std::string& body,
               const std::map<std::string, std::string>& headers = {{"Content-Type", "application/json"}});
+  // The answer to every following request: `bytes` spaces, made as they
+  // are sent (a client may stop reading at any point).
+  void answer_filled(int status, uint64_t bytes);
   // {"method", "path", "headers", "body"} of each request so far.
   std::vector<nlohmann::json> requests() const;
   void forget_requests();

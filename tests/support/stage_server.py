@@ -6,8 +6,8 @@ Usage: stage_server.py CERT KEY FOLDER
 Listens on 127.0.0.1 on a free port and prints the port on one line. Each
 request is appended to FOLDER/requests.jsonl as {"method", "path",
 "headers" (names in lower case), "body"}; the answer is read from
-FOLDER/answer.json ({"status", "headers", "body", "delay" in seconds}) at
-every request, so a test can change it between requests. It ends when its standard input
+FOLDER/answer.json ({"status", "headers", "body", "delay" in seconds, and
+"fill": a body of that many spaces, made as it is sent}) at every request, so a test can change it between requests. It ends when its standard input
 closes, so it never outlives the test that started it.
 """
 import json
@@ -39,13 +39,23 @@ class Handler(BaseHTTPRequestHandler):
         except FileNotFoundError:
             answer = {"status": 404, "body": ""}
         data = answer.get("body", "").encode("utf-8")
+        fill = answer.get("fill", 0)
         time.sleep(answer.get("delay", 0))
         self.send_response(answer.get("status", 200))
         for name, value in answer.get("headers", {}).items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Content-Length", str(fill or len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        if not fill:
+            self.wfile.write(data)
+            return
+        chunk = b" " * 65536
+        try:
+            while fill > 0:
+                self.wfile.write(chunk[:fill])
+                fill -= len(chunk)
+        except OSError:
+            self.close_connection = True  # the client stopped reading
 
     do_GET = answer
     do_POST = answer

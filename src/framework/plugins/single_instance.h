@@ -40,7 +40,8 @@ common::Result<std::filesystem::path, common::IoError> default_socket_path();
 Launch current_launch(int argc, char** argv);
 
 // The running copy's side: accepts hand-overs from processes of the same
-// user id and refuses all others. Stops and removes its socket when dropped.
+// user id and refuses all others; a connection that does not send its whole
+// message within 2 s is closed. Stops and removes its socket when dropped.
 class Listener {
  public:
   Listener(common::Fd fd, std::filesystem::path path, Callback callback, PostToMain post);
@@ -52,7 +53,7 @@ class Listener {
 
  private:
   void serve();
-  void handle(common::Fd conn);
+  void finish(const common::Fd& conn, std::string_view message);
 
   common::Fd fd_;
   common::Fd wake_read_, wake_write_;  // a byte on the pipe stops the thread
@@ -78,7 +79,9 @@ struct Config {
 };
 
 // Hands `launch` to a copy listening on `socket` (Role::HandedOver: the
-// caller exits 0), or takes the socket over, replacing a stale one.
+// caller exits 0), or takes the socket over, replacing a stale one (or, in
+// this user's own 0700 folder, a file or folder left at its path). A copy
+// that listens but does not take the launch over is an error.
 common::Result<Instance, common::IoError> init(Config config);
 
 // The message a launch sends, and its reader (nullopt for anything else).

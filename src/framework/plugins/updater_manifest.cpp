@@ -5,6 +5,7 @@
 
 #include <charconv>
 
+#include "common/json_parse.h"
 #include "common/json_read.h"
 #include "framework/plugins/updater_http.h"
 
@@ -78,8 +79,9 @@ std::string date_text(const Timestamp& t) {
 
 common::Result<Manifest, std::string> parse_manifest(std::string_view body) {
   auto fail = [](std::string_view why) { return common::err(fmt::format("invalid update manifest: {}", why)); };
-  auto json = nlohmann::json::parse(body, nullptr, false);
-  if (json.is_discarded()) return fail("not JSON");
+  auto parsed = common::parse_json(body);
+  if (!parsed) return fail(parsed.error() == common::json_too_deep_text() ? parsed.error() : "not JSON");
+  const nlohmann::json& json = *parsed;
   Manifest m;
   std::optional<std::string> date;
   if (auto f = jr::object<nlohmann::json>(json, "an update manifest",

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/file.h"
+#include "common/json_parse.h"
 #include "common/json_read.h"
 #include "common/sys_error.h"
 
@@ -141,8 +142,9 @@ common::Result<Info, std::string> read_info(const fs::path& package_json) {
   if (!is_regular(package_json)) return fail("not a file");
   if (fs::file_size(package_json, ec) > kMaxInfoSize || ec) return fail("too large");
   const std::string text = common::read_file(package_json).value_or({});
-  auto json = nlohmann::json::parse(text, nullptr, false);
-  if (json.is_discarded()) return fail("not JSON");
+  auto parsed = common::parse_json(text);
+  if (!parsed) return fail(parsed.error() == common::json_too_deep_text() ? parsed.error() : "not JSON");
+  const nlohmann::json& json = *parsed;
   Info info;
   if (auto f = jr::object<nlohmann::json>(json, "a package description",
                                           {{"arch", true, jr::text(info.arch)},

@@ -88,8 +88,21 @@ CURLcode curl_init() {
   return code;
 }
 
+// The service's answers are small; a larger one is cut off as it arrives.
+constexpr size_t kMaxAnswerBytes = 1024 * 1024;
+
+struct Body {
+  std::string bytes;
+  bool too_large = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* out) {
-  static_cast<std::string*>(out)->append(data, size * count);
+  auto* answer = static_cast<Body*>(out);
+  if (answer->bytes.size() + size * count > kMaxAnswerBytes) {
+    answer->too_large = true;
+    return 0;  // ends the transfer
+  }
+  answer->bytes.append(data, size * count);
   return size * count;
 }
 
@@ -146,7 +159,7 @@ common::Result<std::string, std::string> post_stage_request(const std::string& e
   if (!headers) return common::err(std::string("http client: out of memory"));
 
   const std::string body = request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::string answer;
+  Body answer;
   char detail[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
   const std::string ca = options.ca_file ? options.ca_file->string() : "";
@@ -182,6 +195,7 @@ common::Result<std::string, std::string> post_stage_request(const std::string& e
   if (set != CURLE_OK) return common::err(fmt::format("http client: {}", curl_easy_strerror(set)));
 
   const CURLcode done = curl_easy_perform(c);
+  if (answer.too_large) return common::err(std::string("the server's answer is larger than 1 MiB"));
   if (done != CURLE_OK) {
     std::string text = fmt::format("network: {}", curl_easy_strerror(done));
     if (detail[0] != '\0') text += fmt::format(" → {}", detail);
@@ -196,7 +210,7 @@ common::Result<std::string, std::string> post_stage_request(const std::string& e
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   const char* content_type = nullptr;
   curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &content_type);
-  std::string text = decode_body(answer, content_type);
+  std::string text = decode_body(answer.bytes, content_type);
   if (status >= 200 && status <= 299) return text;
 
   auto response = read_stage_response(text);

@@ -23,7 +23,8 @@ struct ClientOptions {
 // The body text of a 2xx answer, or the error text: "network: {}" with the
 // causes joined by " → " when no answer came; for an error status the
 // body's "message", else "Server: {error} ({status})", else
-// "Server returned HTTP {status}".
+// "Server returned HTTP {status}". An answer past 1 MiB is cut off as it
+// arrives: "the server's answer is larger than 1 MiB".
 common::Result<std::string, std::string> post_stage_request(const std::string& endpoint,
                                                             const nlohmann::ordered_json& request,
                                                             const ClientOptions& options);

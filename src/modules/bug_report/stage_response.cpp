@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_parse.h"
 #include "common/json_read.h"
 
 namespace bug_report {
@@ -34,12 +35,14 @@ common::Result<StageResponse, std::string> read_stage_response(std::string_view 
     }
     return true;
   };
+  bool too_deep = false;
   json value;
   try {
-    value = json::parse(body.begin(), body.end(), watch);
+    value = json::parse(body.begin(), body.end(), common::depth_bound(too_deep, watch));
   } catch (const json::exception& e) {
-    return common::err(reader_text(e));
+    if (!too_deep) return common::err(reader_text(e));
   }
+  if (too_deep) return common::err(common::json_too_deep_text());
   if (duplicate) return common::err(fmt::format("duplicate field `{}`", *duplicate));
 
   namespace jr = common::json_read;

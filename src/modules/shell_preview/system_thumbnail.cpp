@@ -104,6 +104,7 @@ Picture picture_of_file(const std::string& path, uint32_t box) {
   auto head = common::read_up_to(fd->get(), 16);
   if (!head) return {};
   if (auto format = media::sniff_format(*head)) {
+    if (!media::check_picture_file(fd->get(), *format)) return {std::nullopt, true};
     auto bytes = common::read_file(path);
     if (!bytes) return {};
     return picture(*format, *bytes, box);

@@ -295,6 +295,16 @@ TEST_F(UpdatePackage, HostileOrWrongPackagesLeaveNothingBehind) {
   }
 }
 
+TEST_F(UpdatePackage, DescriptionNestedPastTheBoundIsRefused) {
+  for (size_t depth : {257, 30'000}) {
+    write_file(folder_ / "package.json", R"({"version":"0.3.1","target":"linux","arch":"x86_64","x":)" +
+                                             std::string(depth, '[') + std::string(depth, ']') + "}");
+    auto info = up::package::read_info(folder_ / "package.json");
+    ASSERT_FALSE(info.ok()) << depth;
+    EXPECT_EQ(info.error(), "invalid package.json: arrays and objects are nested deeper than 256 levels") << depth;
+  }
+}
+
 TEST_F(UpdatePackage, SwapPutsTheNewFolderInPlaceAndDeletesTheOld) {
   auto e = test_support::package_entries("pebblecove-0.4.0", "0.4.0", "#!/bin/sh\necho new\n", "linux",
                                          std::string(up::build_arch()));

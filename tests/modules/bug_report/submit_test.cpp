@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -211,6 +212,12 @@ TEST_F(Submission, AnswersOfTheService) {
        "server response not JSON: parse error at line 1, column 1: syntax error while parsing value - invalid literal; "
        "last read: 's'",
        false, "text/plain"},
+      // nested past the reader's bound: refused as it is read
+      {200, string(100'000, '[') + string(100'000, ']'),
+       "server response not JSON: arrays and objects are nested deeper than 256 levels", false},
+      {200, R"({"ok":true,"url":"https://app.pebblecove.app/r","x":)" + string(100'000, '['),
+       "server response not JSON: arrays and objects are nested deeper than 256 levels", false},
+      {500, string(100'000, '[') + string(100'000, ']'), "Server returned HTTP 500 Internal Server Error", false},
       {200, R"({"ok":true,"ok":true,"url":"https://app.pebblecove.app/r"})",
        "server response not JSON: duplicate field `ok`", false},
       {200, R"({"url":"https://app.pebblecove.app/r"})", "server response not JSON: missing field `ok`", false},
@@ -254,14 +261,39 @@ TEST_F(Submission, AnswersOfTheService) {
     server().answer(c.status, c.body, {{"Content-Type", c.content_type}});
     auto done = submit();
     const string got = done.ok() ? done->url : done.error();
-    EXPECT_EQ(got, c.result) << c.body;
-    EXPECT_EQ(done.ok(), c.opened) << c.body;
+    EXPECT_EQ(got, c.result) << c.body.substr(0, 80);
+    EXPECT_EQ(done.ok(), c.opened) << c.body.substr(0, 80);
     if (done.ok()) {
-      EXPECT_EQ(done->expires_at, "") << c.body;
+      EXPECT_EQ(done->expires_at, "") << c.body.substr(0, 80);
     }
-    EXPECT_EQ(opened_.size(), c.opened ? 1u : 0u) << c.body;
-    EXPECT_EQ(server().requests().size(), 1u) << c.body;
+    EXPECT_EQ(opened_.size(), c.opened ? 1u : 0u) << c.body.substr(0, 80);
+    EXPECT_EQ(server().requests().size(), 1u) << c.body.substr(0, 80);
   }
+}
+
+// An answer far past 1 MiB is cut off as it arrives: the transfer stops,
+// and the memory it took stays near the bound.
+TEST_F(Submission, AnAnswerPastOneMebibyteIsRefusedAsItArrives) {
+  auto peak_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  for (int status : {200, 500}) {
+    server().forget_requests();
+    server().answer_filled(status, uint64_t{1} << 30);
+    const long before = peak_kib();
+    auto done = submit();
+    ASSERT_FALSE(done.ok()) << status;
+    EXPECT_EQ(done.error(), "the server's answer is larger than 1 MiB") << status;
+    EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB of peak memory more, for status " << status;
+    EXPECT_TRUE(opened_.empty());
+  }
+  // Just within the bound is read as an answer.
+  server().answer_filled(200, 1024 * 1024);
+  auto within = submit();
+  ASSERT_FALSE(within.ok());
+  EXPECT_TRUE(within.error().starts_with("server response not JSON: ")) << within.error();
 }
 
 TEST_F(Submission, OpenerFailureIsTheAnswer) {

@@ -1,5 +1,6 @@
 #include "modules/native_dock/thumbnails/previews.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -76,7 +77,9 @@ Size fit_within(Size source, uint32_t side) {
 SharedPixmap decode_highres(const std::string& path) {
   auto format = decoder_for(path);
   if (!format) return nullptr;
-  auto bytes = common::read_file(path);
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
+  if (!fd || !media::check_picture_file(fd->get(), *format)) return nullptr;
+  auto bytes = common::read_all(fd->get());
   if (!bytes || bytes->empty()) return nullptr;
   // Pixels are decoded line by line as the resampler asks for them; the
   // whole picture is never held at its full size.

@@ -1,5 +1,7 @@
 #include "modules/stash/preview/image_thumbnail.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,7 +31,9 @@ std::optional<std::string> image_thumbnail_png(const std::string& path) {
   auto ext = file_extension(path);
   auto format = ext ? media::format_for_extension(*ext) : std::nullopt;
   if (!format) return std::nullopt;
-  auto bytes = common::read_file(path);
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
+  if (!fd || !media::check_picture_file(fd->get(), *format)) return std::nullopt;
+  auto bytes = common::read_all(fd->get());
   if (!bytes || bytes->empty()) return std::nullopt;
   // The header gives the size; JPEG and WebP are then decoded already
   // shrunk, to a few times the thumbnail, for the filter to finish.

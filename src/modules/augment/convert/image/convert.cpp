@@ -1,5 +1,7 @@
 #include "modules/augment/convert/image/convert.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -61,14 +63,22 @@ struct Source {
 };
 
 common::Result<Source, AugmentError> open_source(const stdfs::path& path) {
-  auto bytes = common::read_file(path);
-  if (!bytes) return common::err(image_error(bytes.error().message));
+  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
+  if (!fd) return common::err(image_error(fd.error().message));
+  auto head = media::read_picture_head(fd->get());
+  if (!head) return common::err(image_error(std::move(head).error()));
   const std::string ext = path.has_extension() ? convert::name_extension(path.extension().string()) : "";
   const auto format = media::format_for_extension(ext);
   if (!format) {
     return common::err(image_error(ext.empty() ? std::string("the image format could not be determined")
                                                : fmt::format("the image format \"{}\" is not supported", ext)));
   }
+  // Only a file whose first bytes show such a picture is read on.
+  if (auto checked = media::check_picture_head(*format, *head); !checked) {
+    return common::err(image_error(std::move(checked).error()));
+  }
+  auto bytes = common::read_all(fd->get());
+  if (!bytes) return common::err(image_error(bytes.error().message));
   Source source{std::make_unique<const std::string>(std::move(*bytes)), VImage()};
   auto picture = media::open_picture(*format, *source.bytes, media::Damage::Refuse);
   if (!picture) return common::err(image_error(std::move(picture).error()));
