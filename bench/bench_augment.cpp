@@ -5,10 +5,13 @@
 //   bench_augment image <webp|jpeg> <max-px> <out-dir> <file>...
 //   bench_augment zip <folder> <staging-root>
 //   bench_augment unzip <archive> <staging-root>
-//   bench_augment pdftext <pdf> <out.txt>
+//   bench_augment pdftext <pdf> <out.txt> [threads]
 //   bench_augment makepdf <out.pdf> <pages>
+//   bench_augment stage <path> <staging-root>
+//   bench_augment maketree <folder> <depth>   (one folder "d" and one file a level)
 // Without one it runs the Google Benchmark suite on generated inputs.
 
+#include <fcntl.h>
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
@@ -70,8 +73,36 @@ int run_archive(bool compress, const char* source, const char* root) {
   return 0;
 }
 
-int run_pdftext(const char* pdf, const char* out) {
-  auto text = augment::document::extract_pdf_text(pdf);
+int run_stage(const char* source, const char* root) {
+  augment::staging::init_staging_root(root);
+  auto r = augment::staging::stage_path(source);
+  if (!r) {
+    std::fprintf(stderr, "%s\n", r.error().message.c_str());
+    return 1;
+  }
+  std::printf("%s\n", r->c_str());
+  return 0;
+}
+
+// A chain of `depth` folders named "d" below `top`, each holding a small file.
+int make_tree(const char* top, int depth) {
+  fs::create_directories(top);
+  int fd = ::open(top, O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < depth && fd >= 0; ++i) {
+    const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || ::write(file, "level\n", 6) != 6) return 1;
+    ::close(file);
+    const int next = ::mkdirat(fd, "d", 0755) == 0 ? ::openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+    ::close(fd);
+    fd = next;
+  }
+  if (fd < 0) return 1;
+  ::close(fd);
+  return 0;
+}
+
+int run_pdftext(const char* pdf, const char* out, unsigned threads) {
+  auto text = threads == 0 ? augment::document::extract_pdf_text(pdf) : augment::document::extract_pdf_text(pdf, threads);
   if (!text) {
     std::fprintf(stderr, "%s\n", text.error().c_str());
     return 1;
@@ -165,7 +196,10 @@ int main(int argc, char** argv) {
     if (mode == "image" && argc >= 5) return run_images(argc, argv);
     if (mode == "zip" && argc == 4) return run_archive(true, argv[2], argv[3]);
     if (mode == "unzip" && argc == 4) return run_archive(false, argv[2], argv[3]);
-    if (mode == "pdftext" && argc == 4) return run_pdftext(argv[2], argv[3]);
+    if (mode == "pdftext" && (argc == 4 || argc == 5))
+      return run_pdftext(argv[2], argv[3], argc == 5 ? static_cast<unsigned>(std::stoul(argv[4])) : 0);
+    if (mode == "stage" && argc == 4) return run_stage(argv[2], argv[3]);
+    if (mode == "maketree" && argc == 4) return make_tree(argv[2], std::stoi(argv[3]));
     if (mode == "makepdf" && argc == 4) {
       std::ofstream(argv[2], std::ios::binary) << make_pdf(std::stoi(argv[3]));
       return 0;

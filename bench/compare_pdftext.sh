@@ -1,21 +1,42 @@
 #!/usr/bin/env bash
-# Extracts the text of a generated 2000-page PDF with PebbleCove's PDF text
-# extraction and with pdftotext, and prints the time ratio.
+# Extracts the text of a generated PAGES-page PDF (default 2000) with
+# PebbleCove's PDF text extraction on every core and on one, and with
+# pdftotext, RUNS rounds alternated; prints the median times, the cores used,
+# the peak resident memory and the time ratio. The text read on every core
+# must be byte for byte the one read on one core (cmp).
 # Usage: bench/compare_pdftext.sh [build-dir]   (default build/default)
 set -euo pipefail
 
 BUILD=${1:-build/default}
 TOOL=$(realpath "$BUILD/bench/bench_augment")
+PAGES=${PAGES:-2000}
+RUNS=${RUNS:-5}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-pdf-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
-"$TOOL" makepdf "$WORK/doc.pdf" "${PAGES:-2000}"
+"$TOOL" makepdf "$WORK/doc.pdf" "$PAGES"
 
+# Appends "wall-seconds cpu-seconds peak-KiB" of a command to $1.
 measure() {
-  /usr/bin/time -f "%e" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  cat "$WORK/time"
+  local into=$1
+  shift
+  /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$into"
 }
-ours=$(measure "$TOOL" pdftext "$WORK/doc.pdf" "$WORK/ours.txt")
-theirs=$(measure pdftotext "$WORK/doc.pdf" "$WORK/pdftotext.txt")
-echo "== ${PAGES:-2000}-page PDF to text"
-printf '  pebblecove %6.2f s   pdftotext %6.2f s\n' "$ours" "$theirs"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "  speed vs pdftotext x%.2f\n", b / a }'
+median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for run in $(seq 1 "$RUNS"); do
+  measure "$WORK/ours.txt" "$TOOL" pdftext "$WORK/doc.pdf" "$WORK/ours.out"
+  measure "$WORK/one.txt" "$TOOL" pdftext "$WORK/doc.pdf" "$WORK/one.out" 1
+  measure "$WORK/peer.txt" pdftotext "$WORK/doc.pdf" "$WORK/pdftotext.out"
+  cmp "$WORK/ours.out" "$WORK/one.out" || { echo "the text read on every core differs from one core's" >&2; exit 1; }
+done
+echo "== $PAGES-page PDF to text, median of $RUNS alternated runs"
+for row in "pebblecove ours" "pebblecove-1-core one" "pdftotext peer"; do
+  read -r name file <<<"$row"
+  awk -v n="$name" -v s="$(median "$WORK/$file.txt" 1)" -v c="$(median "$WORK/$file.txt" 2)" -v k="$(median "$WORK/$file.txt" 3)" \
+    'BEGIN { printf "  %-20s %6.2f s  %.1f cores  peak %7d KiB\n", n, s, c / s, k }'
+done
+awk -v a="$(median "$WORK/ours.txt" 1)" -v b="$(median "$WORK/peer.txt" 1)" -v ka="$(median "$WORK/ours.txt" 3)" -v kb="$(median "$WORK/peer.txt" 3)" \
+  'BEGIN { printf "  time ratio ours / pdftotext %.2f (goal <= 0.5); peak memory ratio %.2f\n", a / b, ka / kb }'
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

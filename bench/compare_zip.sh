@@ -6,43 +6,49 @@
 # tree compared with the source by `diff -r`; each step starts with the page
 # cache holding the tree and nothing left to write back.
 # Usage: bench/compare_zip.sh [build-dir]   (default build/default)
+#        SCALE=8 bench/compare_zip.sh        (a tree of 1/8 the size)
 set -euo pipefail
 
 BUILD=${1:-build/default}
 TOOL=$(realpath "$BUILD/bench/bench_augment")
 RUNS=${RUNS:-3}
+SCALE=${SCALE:-1}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-zip-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 TREE="$WORK/tree"
 mkdir -p "$TREE/random" "$TREE/text" "$TREE/small" "$TREE/empty"
 
-# 1 GiB: 256 MiB incompressible, 512 MiB text, 256 MiB of small files and zeros.
-for i in 1 2 3 4; do head -c 64M /dev/urandom > "$TREE/random/blob$i.bin"; done
-for i in 1 2 3 4 5 6 7 8; do head -c 48M /dev/urandom | base64 -w 76 > "$TREE/text/log$i.txt"; done
-for d in $(seq 1 20); do
+# 1 GiB / SCALE: a quarter incompressible, half text, a quarter small files and zeros.
+for i in 1 2 3 4; do head -c $((64 * 1024 * 1024 / SCALE)) /dev/urandom > "$TREE/random/blob$i.bin"; done
+for i in 1 2 3 4 5 6 7 8; do head -c $((48 * 1024 * 1024 / SCALE)) /dev/urandom | base64 -w 76 > "$TREE/text/log$i.txt"; done
+for d in $(seq 1 $((20 / SCALE > 0 ? 20 / SCALE : 1))); do
   mkdir -p "$TREE/small/d$d"
   for f in $(seq 1 200); do head -c $((16384 + f * 100)) /dev/urandom | base64 > "$TREE/small/d$d/f$f.txt"; done
 done
-head -c 128M /dev/zero > "$TREE/zeros.bin"
+head -c $((128 * 1024 * 1024 / SCALE)) /dev/zero > "$TREE/zeros.bin"
 
 settle() {  # nothing left to write back, the tree in the page cache
   sync
   find "$TREE" -type f -exec cat {} + >/dev/null
 }
 
-# Appends the wall seconds of a command to $1; its standard output goes to $WORK/out.
+# Appends "wall-seconds cpu-seconds peak-KiB" of a command to $1; its
+# standard output goes to $WORK/out.
 measure() {
   local into=$1
   shift
-  /usr/bin/time -f "%e" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  cat "$WORK/time" >>"$into"
+  /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$into"
 }
 
 same_tree() {
   diff -r "$TREE" "$1" >/dev/null || { echo "unpacked tree differs from the source: $1" >&2; exit 1; }
 }
 
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The median of column $2 (default 1) of the file $1.
+median() { cut -d' ' -f"${2:-1}" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# "cores used, peak MiB" of the median runs in $1.
+usage() { awk -v w="$(median "$1" 1)" -v c="$(median "$1" 2)" -v k="$(median "$1" 3)" 'BEGIN { printf "%.1f cores, peak %d MiB", c / w, k / 1024 }'; }
 
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 mkdir -p "$WORK/root"
@@ -71,11 +77,12 @@ rm -rf "$WORK/info-out" && unzip -q "$ours_archive" -d "$WORK/info-out" && same_
 oz=$(median "$WORK/ours_zip.txt"); iz=$(median "$WORK/info_zip.txt")
 ou=$(median "$WORK/ours_unzip.txt"); iu=$(median "$WORK/info_unzip.txt")
 echo "== $(du -sh "$TREE" | cut -f1) tree, $(find "$TREE" -type f | wc -l) files, median of $RUNS alternated runs"
-printf '  zip:   pebblecove %6.2f s  (%s)   Info-ZIP zip -r -6 %6.2f s  (%s)\n' \
-  "$oz" "$(du -h "$ours_archive" | cut -f1)" "$iz" "$(du -h "$WORK/info.zip" | cut -f1)"
-printf '  unzip of the same archive: pebblecove %6.2f s   Info-ZIP unzip %6.2f s   (both equal to the source)\n' \
-  "$ou" "$iu"
+printf '  zip:   pebblecove %6.2f s  (%s; %s)   Info-ZIP zip -r -6 %6.2f s  (%s; %s)\n' \
+  "$oz" "$(du -h "$ours_archive" | cut -f1)" "$(usage "$WORK/ours_zip.txt")" \
+  "$iz" "$(du -h "$WORK/info.zip" | cut -f1)" "$(usage "$WORK/info_zip.txt")"
+printf '  unzip of the same archive: pebblecove %6.2f s (%s)   Info-ZIP unzip %6.2f s (%s)   (both equal to the source)\n' \
+  "$ou" "$(usage "$WORK/ours_unzip.txt")" "$iu" "$(usage "$WORK/info_unzip.txt")"
 awk -v a="$oz" -v b="$iz" -v c="$ou" -v d="$iu" 'BEGIN {
-  printf "  zip speed vs Info-ZIP    x%.2f (goal >= 1)\n", b / a
-  printf "  unzip speed vs Info-ZIP  x%.2f (goal >= 1)\n", d / c }'
+  printf "  zip time ratio ours / Info-ZIP    %.2f (goal <= 0.25)\n", a / b
+  printf "  unzip time ratio ours / Info-ZIP  %.2f (goal <= 0.2)\n", c / d }'
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -36,14 +36,16 @@ pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.
 set(PEBBLECOVE_FRAMEWORK_LIBS PkgConfig::FRAMEWORK_DEPS)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
-# modules: image codecs and resizing, PDF objects, Markdown, ZIP writing,
-# Unicode properties, icons and the window icons (GTK), content types, the
+# modules: image codecs and resizing, PDF objects, Markdown, ZIP writing
+# (minizip, taking data deflated with zlib; found without pkg-config, whose
+# include folder would hide libzip's zip.h), Unicode properties, icons and the window icons (GTK), content types, the
 # dock's text through FreeType with a face found by fontconfig.
 pkg_check_modules(MODULES_DEPS REQUIRED IMPORTED_TARGET
-  vips-cpp libqpdf libzip libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0
+  vips-cpp libqpdf libzip zlib libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0
   freetype2 fontconfig)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
-set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS ${CMARK_GFM_EXTENSIONS_LIB})
+find_library(MINIZIP_LIB minizip REQUIRED)
+set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS ${CMARK_GFM_EXTENSIONS_LIB} ${MINIZIP_LIB})
 
 # modules/bug_report: redaction patterns (linear-time matching) and the HTTPS
 # client.

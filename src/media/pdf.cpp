@@ -1,25 +1,29 @@
 #include "media/pdf.h"
 
-#include <mutex>
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <poppler.h>
 
 namespace media::pdf {
 namespace {
 
+// poppler's process-wide state: its settings, made on the first open, and
+// the font engine the cairo drawing shares.
 std::mutex g_poppler_mutex;
 
 }  // namespace
 
 Page::~Page() {
   if (!page_) return;
-  std::lock_guard lock(g_poppler_mutex);
+  std::lock_guard lock(*lock_);
   g_object_unref(page_);
 }
 
 std::pair<double, double> Page::size() const {
   double width = 0, height = 0;
-  std::lock_guard lock(g_poppler_mutex);
+  std::lock_guard lock(*lock_);
   poppler_page_get_size(page_, &width, &height);
   return {width, height};
 }
@@ -27,7 +31,7 @@ std::pair<double, double> Page::size() const {
 std::optional<std::string> Page::text() const {
   gchar* text = nullptr;
   {
-    std::lock_guard lock(g_poppler_mutex);
+    std::lock_guard lock(*lock_);
     text = poppler_page_get_text(page_);
   }
   if (!text) return std::nullopt;
@@ -37,7 +41,8 @@ std::optional<std::string> Page::text() const {
 }
 
 void Page::render(cairo_t* cr) const {
-  std::lock_guard lock(g_poppler_mutex);
+  std::lock_guard lock(*lock_);
+  std::lock_guard process(g_poppler_mutex);
   poppler_page_render(page_, cr);
 }
 
@@ -65,23 +70,24 @@ common::Result<Document, OpenError> Document::open(const std::filesystem::path& 
 
 Document::~Document() {
   if (!doc_) return;
-  std::lock_guard lock(g_poppler_mutex);
+  std::lock_guard lock(*lock_);
+  std::lock_guard process(g_poppler_mutex);
   g_object_unref(doc_);
 }
 
 int Document::page_count() const {
-  std::lock_guard lock(g_poppler_mutex);
+  std::lock_guard lock(*lock_);
   return poppler_document_get_n_pages(doc_);
 }
 
 std::optional<Page> Document::page(int index) const {
   PopplerPage* page = nullptr;
   {
-    std::lock_guard lock(g_poppler_mutex);
+    std::lock_guard lock(*lock_);
     page = poppler_document_get_page(doc_, index);
   }
   if (!page) return std::nullopt;
-  return Page(page);
+  return Page(page, lock_);
 }
 
 void Document::each_page_text(const std::function<bool(std::string_view)>& take) const {
@@ -91,6 +97,30 @@ void Document::each_page_text(const std::function<bool(std::string_view)>& take)
     if (!p) continue;
     if (!take(p->text().value_or(""))) return;
   }
+}
+
+common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads) {
+  auto first = Document::open(path);
+  if (!first) return common::err(std::move(first).error());
+  const int pages = first->page_count();
+  std::vector<std::string> texts(static_cast<size_t>(std::max(pages, 0)));
+  std::atomic<int> next{0};
+  auto work = [&](const Document& doc) {
+    for (int i = next++; i < pages; i = next++) {
+      if (auto p = doc.page(i)) texts[static_cast<size_t>(i)] = p->text().value_or("");
+    }
+  };
+  // A thread whose own instance cannot be opened leaves its pages to the others.
+  std::vector<std::thread> helpers;
+  const unsigned count = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(pages, 1)));
+  for (unsigned t = 1; t < count; ++t) {
+    helpers.emplace_back([&] {
+      if (auto doc = Document::open(path)) work(*doc);
+    });
+  }
+  work(*first);
+  for (std::thread& t : helpers) t.join();
+  return texts;
 }
 
 }  // namespace media::pdf

@@ -1,15 +1,19 @@
 #pragma once
-// PDF documents through poppler-glib. poppler keeps process-wide state that
-// it sets up and changes without a lock of its own, so every poppler call
-// of the process is made here, under one lock: each method below takes it
-// for its own calls and lets go before it returns.
+// PDF documents through poppler-glib. One document instance is safe on one
+// thread at a time, so each instance has a lock of its own that its pages
+// share; opening, closing and drawing touch poppler's process-wide state
+// (its settings, the font engine) and also take one lock for the process.
+// Each method takes what it needs and lets go before it returns.
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/result.h"
 
@@ -27,7 +31,7 @@ struct OpenError {
 
 class Page {
  public:
-  Page(Page&& other) noexcept : page_(std::exchange(other.page_, nullptr)) {}
+  Page(Page&& other) noexcept : page_(std::exchange(other.page_, nullptr)), lock_(std::move(other.lock_)) {}
   Page& operator=(Page&&) = delete;
   Page(const Page&) = delete;
   ~Page();
@@ -41,8 +45,9 @@ class Page {
 
  private:
   friend class Document;
-  explicit Page(PopplerPage* page) : page_(page) {}
+  Page(PopplerPage* page, std::shared_ptr<std::mutex> lock) : page_(page), lock_(std::move(lock)) {}
   PopplerPage* page_;
+  std::shared_ptr<std::mutex> lock_;  // the document's
 };
 
 class Document {
@@ -51,7 +56,7 @@ class Document {
   // Unreadable when it is no PDF that poppler can open.
   static common::Result<Document, OpenError> open(const std::filesystem::path& path);
 
-  Document(Document&& other) noexcept : doc_(std::exchange(other.doc_, nullptr)) {}
+  Document(Document&& other) noexcept : doc_(std::exchange(other.doc_, nullptr)), lock_(std::move(other.lock_)) {}
   Document& operator=(Document&&) = delete;
   Document(const Document&) = delete;
   ~Document();
@@ -66,8 +71,14 @@ class Document {
   void each_page_text(const std::function<bool(std::string_view)>& take) const;
 
  private:
-  explicit Document(PopplerDocument* doc) : doc_(doc) {}
+  explicit Document(PopplerDocument* doc) : doc_(doc), lock_(std::make_shared<std::mutex>()) {}
   PopplerDocument* doc_;
+  std::shared_ptr<std::mutex> lock_;
 };
+
+// The text of every page, in page order (the empty text for a page that
+// cannot be read or has none), read on up to `threads` threads, each from an
+// instance of the document of its own.
+common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads);
 
 }  // namespace media::pdf

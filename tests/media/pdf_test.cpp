@@ -44,4 +44,38 @@ TEST_F(PdfTest, OpensReadsAndSaysWhyItCannot) {
   }
 }
 
+// A PDF of `count` pages, page i reading "Page i", every fifth one "more" too.
+std::string pages_pdf(int count) {
+  test_support::PdfBuilder pdf;
+  std::string kids;
+  for (int i = 0; i < count; ++i) {
+    const int page = 10 + 2 * i;
+    kids += fmt::format("{} 0 R ", page);
+    pdf.add(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents {} 0 R "
+                              "/Resources << /Font << /F1 6 0 R >> >> >>", page + 1));
+    pdf.stream(page + 1, "", fmt::format("BT /F1 14 Tf 72 760 Td (Page {}) Tj 0 -24 Td{} ET", i,
+                                         i % 5 == 0 ? " (more) Tj" : ""));
+  }
+  pdf.add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  pdf.add(2, fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, count));
+  pdf.add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return pdf.build();
+}
+
+TEST_F(PdfTest, PageTextsOnManyThreadsAreThoseOfOneInPageOrder) {
+  write_file(dir() / "many.pdf", pages_pdf(37));
+
+  auto one = media::pdf::page_texts(dir() / "many.pdf", 1);
+  ASSERT_TRUE(one) << one.error().message;
+  ASSERT_EQ(one->size(), 37u);
+  EXPECT_EQ((*one)[0], "Page 0\nmore");
+  EXPECT_EQ((*one)[36], "Page 36");
+  for (unsigned threads : {2u, 8u, 64u}) {
+    auto many = media::pdf::page_texts(dir() / "many.pdf", threads);
+    ASSERT_TRUE(many) << threads;
+    EXPECT_EQ(*many, *one) << threads;
+  }
+  EXPECT_FALSE(media::pdf::page_texts(dir() / "absent.pdf", 4));
+}
+
 }  // namespace

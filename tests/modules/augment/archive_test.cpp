@@ -4,7 +4,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <climits>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <optional>
 #include <set>
 
@@ -12,6 +15,7 @@
 #include <zip.h>
 
 #include "modules/augment/test_env.h"
+#include "support/deep_tree.h"
 #include "support/zip_builder.h"
 #include "modules/augment/zip/zip_items.h"
 
@@ -103,6 +107,65 @@ TEST_F(ArchiveTest, FolderRoundTripsWithFixedEntrySettings) {
   EXPECT_EQ(extracted->mime_type, std::nullopt);
   EXPECT_EQ(extracted->size_bytes, 5003u);
   EXPECT_EQ(run("diff -r '" + src.string() + "' '" + *extracted->staged_path + "'"), 0);
+}
+
+// Entry names in the order a walk of `dir` lists them, folders with "/".
+void walk_order(const stdfs::path& dir, const std::string& prefix, std::vector<std::string>& out) {
+  for (const auto& e : stdfs::directory_iterator(dir)) {
+    const std::string name = prefix + e.path().filename().string();
+    if (e.is_directory()) {
+      out.push_back(name + "/");
+      walk_order(e.path(), name + "/", out);
+    } else {
+      out.push_back(name);
+    }
+  }
+}
+
+TEST_F(ArchiveTest, LargeFilesInChunksAndManyFilesKeepTheWalkOrder) {
+  const stdfs::path src = work("Mixed");
+  // Several chunks of text and noise, a length that ends inside a chunk.
+  std::string big;
+  uint32_t x = 12345;
+  while (big.size() < (3u << 20) + 123) {
+    for (int i = 0; i < 5000; ++i) big.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 24));
+    for (int i = 0; i < 300; ++i) big += "line " + std::to_string(i) + " of the same text\n";
+  }
+  big.resize((3u << 20) + 123);
+  write(src / "big.bin", big);
+  write(src / "zeros.bin", std::string(1u << 20, '\0'));
+  for (int d = 0; d < 3; ++d)
+    for (int f = 0; f < 60; ++f) write(src / ("d" + std::to_string(d)) / ("f" + std::to_string(f)), std::string(f * 37, 'a' + d));
+
+  auto zipped = compress_to_zip(staged(src));
+  ASSERT_TRUE(zipped) << zipped.error().to_string();
+  std::vector<std::string> want;
+  walk_order(src, "", want);
+  std::vector<std::string> got;
+  for (const Entry& e : entries(*zipped->staged_path)) got.push_back(e.name);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(run("unzip -tqq '" + *zipped->staged_path + "' >/dev/null"), 0);
+  EXPECT_LT(stdfs::file_size(*zipped->staged_path), big.size());
+
+  auto extracted = extract_zip(staged(*zipped->staged_path, "Mixed.zip"));
+  ASSERT_TRUE(extracted) << extracted.error().to_string();
+  EXPECT_EQ(run("diff -r '" + src.string() + "' '" + *extracted->staged_path + "'"), 0);
+}
+
+TEST_F(ArchiveTest, FoldersDeeperThanAPathCanNameAreCompressed) {
+  const test_support::DeepTree deep;
+  const stdfs::path src = work("Deep");
+  ASSERT_TRUE(deep.make(src, "leaf"));
+  auto zipped = compress_to_zip(staged(src));
+  deep.remove(src);
+  ASSERT_TRUE(zipped) << zipped.error().to_string();
+  auto list = entries(*zipped->staged_path);
+  ASSERT_EQ(list.size(), static_cast<size_t>(deep.depth) + 1);
+  std::string path;
+  for (int i = 0; i < deep.depth; ++i) path += deep.level + "/";
+  EXPECT_EQ(list[deep.depth - 1].name, path);
+  EXPECT_EQ(list[deep.depth].name, path + "leaf.txt");
+  EXPECT_GT(path.size(), size_t{PATH_MAX});
 }
 
 TEST_F(ArchiveTest, SingleFilesBackslashesAndNames) {

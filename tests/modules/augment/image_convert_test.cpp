@@ -285,5 +285,24 @@ TEST_F(ImageConvertTest, AWaitingConversionReadsItsFileWhenAdmitted) {
   EXPECT_EQ(out.height(), 32);
 }
 
+TEST(ConversionBudget, IsAQuarterOfTheAvailableMemoryWithinItsBounds) {
+  struct Case {
+    const char* meminfo;
+    uint64_t budget;
+  };
+  const Case cases[] = {
+      {"MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    8000000 kB\n", uint64_t{8000000} * 1024 / 4},
+      {"MemAvailable: 100000 kB\n", kConversionBudgetFloorBytes},
+      {"MemAvailable: 999999999999999 kB\n", kConversionBudgetCapBytes},
+      {"MemAvailable: 99999999999999999999999 kB\n", kConversionBudgetFloorBytes},
+      {"MemAvailable: lots\n", kConversionBudgetFloorBytes},
+      {"MemFree: 8000000 kB\n", kConversionBudgetFloorBytes},
+      {"", kConversionBudgetFloorBytes},
+  };
+  for (const Case& c : cases) EXPECT_EQ(conversion_budget_bytes(c.meminfo), c.budget) << c.meminfo;
+  EXPECT_GE(conversion_budget().capacity(), kConversionBudgetFloorBytes);
+  EXPECT_LE(conversion_budget().capacity(), kConversionBudgetCapBytes);
+}
+
 }  // namespace
 }  // namespace augment::image

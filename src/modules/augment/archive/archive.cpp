@@ -1,12 +1,18 @@
 #include "modules/augment/archive/archive.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -14,8 +20,10 @@
 #include <fmt/format.h>
 
 #include "common/file.h"
+#include "common/utf8.h"
 #include "media/zip_layout.h"
 #include "media/zip_reader.h"
+#include "modules/augment/archive/zip_errors.h"
 #include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/fs_util.h"
 #include "modules/augment/staging/staging.h"
@@ -42,8 +50,9 @@ common::Result<stdfs::path, AugmentError> existing_source(const stash::StashItem
   return stdfs::path(*source);
 }
 
-std::string entry_name(const stdfs::path& relative) {
-  std::string name = fs::lossy(relative);
+// One component of an entry name: lossy UTF-8, "\\" turned into "/".
+std::string entry_name(std::string_view component) {
+  std::string name = common::decode_utf8_lossy(component);
   for (char& c : name)
     if (c == '\\') c = '/';
   return name;
@@ -51,62 +60,34 @@ std::string entry_name(const stdfs::path& relative) {
 
 }  // namespace
 
-common::Status<AugmentError> write_file_entry(zip_t* archive, const stdfs::path& path, const std::string& name) {
-  // The data is streamed from the file when the archive is finished; check
-  // now that it can be opened so a failure is an I/O error of this entry.
-  TRY(common::open_file(path, O_RDONLY));
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, nullptr);
-  if (source == nullptr) return common::err(zip_error(archive));
-  const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-  if (index < 0) {
-    zip_source_free(source);
-    return common::err(zip_error(archive));
-  }
-  return apply_entry_settings(archive, index, false);
+common::Status<AugmentError> write_file_entry(ZipWriter& archive, int dir, const char* path, const std::string& name) {
+  common::Fd file = TRY(staging::open_at(dir, path, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+  return archive.add_file(std::move(file), name);
 }
 
-common::Status<AugmentError> write_dir_recursive(zip_t* archive, const stdfs::path& base, const stdfs::path& dir,
-                                                 WalkGuard& guard) {
-  DIR* listing = ::opendir(dir.c_str());
-  if (listing == nullptr) return common::err(AugmentError::last_io());
-  std::vector<std::string> names;
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(listing);
-    if (entry == nullptr) {
-      if (errno != 0) {
-        AugmentError e = AugmentError::last_io();
-        ::closedir(listing);
-        return common::err(std::move(e));
-      }
-      break;
-    }
-    const std::string_view n(entry->d_name);
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  ::closedir(listing);
-
+common::Status<AugmentError> write_dir_recursive(ZipWriter& archive, int dir, std::string& prefix, WalkGuard& guard) {
+  const std::vector<std::string> names = TRY(staging::list_names(dir));
+  const size_t prefix_size = prefix.size();
   for (const std::string& n : names) {
-    const stdfs::path path = dir / n;
-    const stdfs::path relative = path.lexically_relative(base);
-    if (relative.empty()) return common::err(AugmentError::zip(fmt::format("path strip failed: {}", fs::lossy(path))));
-    const std::string name = entry_name(relative);
+    prefix.resize(prefix_size);
+    prefix += entry_name(n);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) continue;  // broken link or gone
+    if (::fstatat(dir, n.c_str(), &st, 0) != 0) continue;  // broken link or gone
     if (S_ISDIR(st.st_mode)) {
       const WalkGuard::FileId id{st.st_dev, st.st_ino};
       if (id == guard.output_dir || guard.on_path.count(id) != 0) continue;
-      const zip_int64_t index = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
-      if (index < 0) return common::err(zip_error(archive));
-      TRY(apply_entry_settings(archive, index, true));
+      common::Fd sub = TRY(staging::open_at(dir, n.c_str(), O_RDONLY | O_DIRECTORY));
+      prefix += '/';
+      TRY(archive.add_folder(prefix));
       guard.on_path.insert(id);
-      auto s = write_dir_recursive(archive, base, path, guard);
+      auto s = write_dir_recursive(archive, sub.get(), prefix, guard);
       guard.on_path.erase(id);
       if (!s) return s;
     } else if (S_ISREG(st.st_mode)) {
-      TRY(write_file_entry(archive, path, name));
+      TRY(write_file_entry(archive, dir, n.c_str(), prefix));
     }
   }
+  prefix.resize(prefix_size);
   return common::Unit{};
 }
 
@@ -117,29 +98,25 @@ common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::Stas
   const stdfs::path dir = TRY(fs::make_output_dir(staging::get_staging_root()));
   const stdfs::path archive_path = dir / name;
 
-  auto fail = [&](AugmentError e) -> common::Result<stash::StashItem, AugmentError> {
-    fs::remove_all_quietly(dir);
-    return common::err(std::move(e));
-  };
-  auto opened = create_archive(archive_path);
-  if (!opened) return fail(std::move(opened).error());
-  zip_t* archive = *opened;
-
-  common::Status<AugmentError> written = common::Unit{};
-  if (S_ISDIR(src_st.st_mode)) {
-    WalkGuard guard;
-    struct stat out_st {};
-    if (::stat(dir.c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
-    guard.on_path.insert({src_st.st_dev, src_st.st_ino});
-    written = write_dir_recursive(archive, source, source, guard);
-  } else {
-    written = write_file_entry(archive, source, fs::file_name_or(source, "file"));
-  }
+  auto written = [&]() -> common::Status<AugmentError> {
+    std::unique_ptr<ZipWriter> archive = TRY(ZipWriter::create(archive_path));
+    if (S_ISDIR(src_st.st_mode)) {
+      WalkGuard guard;
+      struct stat out_st {};
+      if (::stat(dir.c_str(), &out_st) == 0) guard.output_dir = {out_st.st_dev, out_st.st_ino};
+      guard.on_path.insert({src_st.st_dev, src_st.st_ino});
+      common::Fd top = TRY(staging::open_at(AT_FDCWD, source.c_str(), O_RDONLY | O_DIRECTORY));
+      std::string prefix;
+      TRY(write_dir_recursive(*archive, top.get(), prefix, guard));
+    } else {
+      TRY(write_file_entry(*archive, AT_FDCWD, source.c_str(), fs::file_name_or(source, "file")));
+    }
+    return archive->finish();
+  }();
   if (!written) {
-    zip_discard(archive);
-    return fail(std::move(written).error());
+    fs::remove_all_quietly(dir);
+    return common::err(std::move(written).error());
   }
-  if (auto finished = finish_archive(archive, archive_path); !finished) return fail(std::move(finished).error());
 
   stash::StashItem out = fs::replacement_item(item, stash::types::infer_item_kind_with_dir(name, false), name,
                                               archive_path, common::size_or_zero(archive_path));
@@ -177,18 +154,9 @@ std::optional<stdfs::path> enclosed_name(std::string_view name) {
   return out;
 }
 
+// Unpacks one file entry; its folder is there already.
 common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint64_t index, const stdfs::path& out,
-                                           bool is_dir, uint64_t declared_size) {
-  std::error_code ec;
-  if (is_dir) {
-    stdfs::create_directories(out, ec);
-    if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
-    return common::Unit{};
-  }
-  if (out.has_parent_path()) {
-    stdfs::create_directories(out.parent_path(), ec);
-    if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
-  }
+                                           uint64_t declared_size) {
   auto entry = archive.open_entry(index);
   if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
   common::Fd fd = TRY(common::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0666));
@@ -209,6 +177,78 @@ common::Status<AugmentError> extract_entry(const media::ZipReader& archive, uint
   return common::Unit{};
 }
 
+// Creates every folder the entries need, in entry order.
+common::Status<AugmentError> make_folders(const stdfs::path& out_dir, const std::vector<stdfs::path>& relative,
+                                          const std::vector<bool>& is_dir) {
+  std::error_code ec;
+  for (size_t i = 0; i < relative.size(); ++i) {
+    const stdfs::path out = out_dir / relative[i];
+    stdfs::create_directories(is_dir[i] ? out : out.parent_path(), ec);
+    if (ec) return common::err(AugmentError::from_io(common::IoError::from(ec)));
+  }
+  return common::Unit{};
+}
+
+// Unpacks the file entries on as many threads as there are cores, each with
+// its own reader of the archive. Entries of one name stay on one thread, in
+// entry order, so the last one wins as it would one after another. The
+// error answered is that of the first group in entry order that failed.
+common::Status<AugmentError> extract_files(const stdfs::path& source, const stdfs::path& out_dir,
+                                           const std::vector<stdfs::path>& relative, const std::vector<bool>& is_dir,
+                                           const std::vector<media::ZipEntrySpan>& layout) {
+  std::vector<std::vector<uint64_t>> groups;
+  {
+    std::unordered_map<std::string, size_t> group_of;
+    for (size_t i = 0; i < relative.size(); ++i) {
+      if (is_dir[i]) continue;
+      auto [it, fresh] = group_of.try_emplace(relative[i].native(), groups.size());
+      if (fresh) groups.emplace_back();
+      groups[it->second].push_back(i);
+    }
+  }
+  if (groups.empty()) return common::Unit{};
+  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), groups.size());
+
+  std::atomic<size_t> next{0};
+  std::mutex mu;
+  size_t failed_group = groups.size();
+  std::optional<AugmentError> failure;
+  auto fail = [&](size_t g, AugmentError e) {
+    std::lock_guard lock(mu);
+    if (g < failed_group) {
+      failed_group = g;
+      failure = std::move(e);
+    }
+  };
+  auto stopped_before = [&](size_t g) {
+    std::lock_guard lock(mu);
+    return g > failed_group;
+  };
+  auto work = [&] {
+    std::optional<media::ZipReader> reader;
+    for (size_t g = next++; g < groups.size() && !stopped_before(g); g = next++) {
+      if (!reader) {
+        auto opened = media::ZipReader::open(source);
+        if (!opened) return fail(g, AugmentError::zip(zip_error_text(opened.error())));
+        reader.emplace(std::move(*opened));
+      }
+      for (uint64_t i : groups[g]) {
+        auto s = extract_entry(*reader, i, out_dir / relative[i], layout[i].declared_size);
+        if (!s) {
+          fail(g, std::move(s).error());
+          break;
+        }
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& t : helpers) t.join();
+  if (failure) return common::err(std::move(*failure));
+  return common::Unit{};
+}
+
 }  // namespace
 
 common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashItem& item) {
@@ -221,13 +261,10 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
   auto opened = media::ZipReader::open(source);
   if (!opened) return common::err(AugmentError::zip(zip_error_text(opened.error())));
   const media::ZipReader& archive = *opened;
-  struct Planned {
-    stdfs::path relative;
-    bool is_dir;
-  };
-  std::vector<Planned> plan;
+  std::vector<stdfs::path> relative;
+  std::vector<bool> is_dir;
   const uint64_t count = archive.entry_count();
-  plan.reserve(count);
+  relative.reserve(count);
   for (uint64_t i = 0; i < count; ++i) {
     auto entry = archive.entry(i);
     if (!entry) return common::err(AugmentError::zip(zip_error_text(archive.error())));
@@ -236,15 +273,15 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
     auto enclosed = enclosed_name(name);
     if (!enclosed)
       return common::err(AugmentError::zip(fmt::format("archive entry {} has an unsafe path; refusing to extract", i)));
-    const bool is_dir = !name.empty() && (name.back() == '/' || name.back() == '\\');
-    plan.push_back({std::move(*enclosed), is_dir});
+    relative.push_back(std::move(*enclosed));
+    is_dir.push_back(!name.empty() && (name.back() == '/' || name.back() == '\\'));
   }
 
   // Where each entry lies, so an archive built to unpack without end is
   // refused before anything is written.
   auto layout = media::read_zip_layout(source);
   if (!layout) return common::err(AugmentError::zip(std::move(layout).error()));
-  if (layout->size() != plan.size()) return common::err(AugmentError::zip("the archive's central directory cannot be read"));
+  if (layout->size() != relative.size()) return common::err(AugmentError::zip("the archive's central directory cannot be read"));
   if (auto pair = media::overlapping_entries(*layout)) {
     return common::err(AugmentError::zip(
         fmt::format("archive entries {} and {} overlap in the file; refusing to extract", pair->first, pair->second)));
@@ -265,10 +302,8 @@ common::Result<stash::StashItem, AugmentError> extract_zip(const stash::StashIte
   }
   const stdfs::path out_dir = dir / stem;
   if (::mkdir(out_dir.c_str(), 0777) != 0) return fail(AugmentError::last_io());
-  for (size_t i = 0; i < plan.size(); ++i) {
-    auto s = extract_entry(archive, i, out_dir / plan[i].relative, plan[i].is_dir, (*layout)[i].declared_size);
-    if (!s) return fail(std::move(s).error());
-  }
+  if (auto s = make_folders(out_dir, relative, is_dir); !s) return fail(std::move(s).error());
+  if (auto s = extract_files(source, out_dir, relative, is_dir, *layout); !s) return fail(std::move(s).error());
 
   stash::StashItem out =
       fs::replacement_item(item, stash::StashItemKind::Folder, stem, out_dir, common::directory_size(out_dir));

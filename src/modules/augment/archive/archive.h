@@ -9,9 +9,9 @@
 #include <utility>
 
 #include <sys/types.h>
-#include <zip.h>
 
 #include "common/result.h"
+#include "modules/augment/archive/zip_writer.h"
 #include "modules/augment/error.h"
 #include "modules/stash/types.h"
 
@@ -34,12 +34,14 @@ struct WalkGuard {
   FileId output_dir{};
 };
 
-// Adds the contents of `dir` below `base`, links followed, in listing order.
-common::Status<AugmentError> write_dir_recursive(zip_t* archive, const std::filesystem::path& base,
-                                                 const std::filesystem::path& dir, WalkGuard& guard);
+// Adds the contents of the open folder `dir` with entry names starting with
+// `prefix` (empty, or ending in "/"), links followed, in listing order. The
+// walk goes by folder descriptors and one name buffer, so its memory grows
+// with the depth, not with the paths.
+common::Status<AugmentError> write_dir_recursive(ZipWriter& archive, int dir, std::string& prefix, WalkGuard& guard);
 
-// Adds one file entry streamed from `path`.
-common::Status<AugmentError> write_file_entry(zip_t* archive, const std::filesystem::path& path,
-                                              const std::string& name);
+// Adds one file entry read from `name` below the folder `dir` (or a path
+// with AT_FDCWD).
+common::Status<AugmentError> write_file_entry(ZipWriter& archive, int dir, const char* path, const std::string& name);
 
 }  // namespace augment::archive

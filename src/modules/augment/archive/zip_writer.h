@@ -1,33 +1,42 @@
 #pragma once
-// libzip glue shared by the archive writers and the reader: error texts and
-// the fixed entry settings.
+// Writing ZIP archives with the fixed entry settings: entries are deflated
+// on a bounded pool of threads (large files in chunks that join into one
+// deflate stream) and written by minizip, raw, in the order they were added.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include <zip.h>
-
+#include "common/file.h"
 #include "common/result.h"
 #include "modules/augment/error.h"
 
 namespace augment::archive {
 
-// "i/o error: {}", "invalid Zip archive: {}" or "unsupported Zip archive: {}".
-std::string zip_error_text(const zip_error_t* error);
-std::string zip_error_text(int code);
-AugmentError zip_error(zip_t* archive);
+// Folder entries are stored, file entries DEFLATE level 6; every entry is
+// dated 1980-01-01 00:00:00 with Unix mode 0o40755 (folders) or 0o100644.
+class ZipWriter {
+ public:
+  // Creates or truncates the archive file (0666 before the umask) and starts
+  // the deflate threads.
+  static common::Result<std::unique_ptr<ZipWriter>, AugmentError> create(const std::filesystem::path& path);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
 
-// DEFLATE level 6 (stored for folders), 1980-01-01 00:00:00, Unix mode
-// 0o100644 for files and 0o40755 for folders.
-common::Status<AugmentError> apply_entry_settings(zip_t* archive, zip_int64_t index, bool is_dir);
+  // `name` ends in "/".
+  common::Status<AugmentError> add_folder(const std::string& name);
+  // Reads the open regular file to its end, in reads of at most 64 KiB.
+  common::Status<AugmentError> add_file(common::Fd file, const std::string& name);
+  // Writes what is still pending and the central directory, and closes.
+  common::Status<AugmentError> finish();
 
-// Create or truncate the archive file (0666 before the umask), then open a
-// writer on it.
-common::Result<zip_t*, AugmentError> create_archive(const std::filesystem::path& path);
+  struct State;
 
-// Write the central directory and close; the writer is gone either way.
-// An archive without entries is still written (libzip would remove it).
-common::Status<AugmentError> finish_archive(zip_t* archive, const std::filesystem::path& path);
+ private:
+  explicit ZipWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace augment::archive

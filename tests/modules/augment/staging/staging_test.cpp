@@ -8,6 +8,7 @@
 #include "common/file.h"
 #include "common/uuid.h"
 #include "modules/augment/fs_util.h"
+#include "support/deep_tree.h"
 #include "support/temp_tree.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +67,17 @@ TEST_F(Staging, FolderTreeIsCopiedWithLinkedFilesAsRegularFiles) {
   // The source counts its link as nothing; the copy counts the linked bytes.
   EXPECT_EQ(common::directory_size(src), 10u);
   EXPECT_EQ(common::directory_size(*staged), 24u);
+}
+
+TEST_F(Staging, FolderDeeperThanAPathCanNameIsCopiedWhole) {
+  const test_support::DeepTree deep;
+  const fs::path src = dir() / "Deep";
+  ASSERT_TRUE(deep.make(src, "leaf"));
+  auto staged = augment::staging::stage_path(src);
+  ASSERT_TRUE(staged.ok()) << staged.error().message;
+  EXPECT_EQ(deep.leaf(*staged), "leaf");
+  deep.remove(*staged);
+  deep.remove(src);
 }
 
 TEST_F(Staging, NamesTheCopyAfterTheLastNamedComponent) {

@@ -1,18 +1,44 @@
 #include "modules/augment/convert/document/pdf_text.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "media/pdf.h"
 
 namespace augment::document {
 
+namespace {
+
+// Pages a thread of its own is worth: each thread opens the document again.
+constexpr unsigned kPagesPerThread = 8;
+
+}  // namespace
+
 common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path) {
-  auto doc = media::pdf::Document::open(std::filesystem::absolute(path));
-  if (!doc) return common::err(std::move(doc).error().message);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return extract_pdf_text(path, cores);
+}
+
+common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path, unsigned threads) {
+  const std::filesystem::path absolute = std::filesystem::absolute(path);
+  // Small documents are not worth a second instance.
+  unsigned want = std::max(1u, threads);
+  if (want > 1) {
+    auto doc = media::pdf::Document::open(absolute);
+    if (!doc) return common::err(std::move(doc).error().message);
+    want = std::clamp(static_cast<unsigned>(doc->page_count()) / kPagesPerThread, 1u, want);
+  }
+  auto pages = media::pdf::page_texts(absolute, want);
+  if (!pages) return common::err(std::move(pages).error().message);
+  size_t size = 0;
+  for (const std::string& page : *pages) size += page.size() + 1;
   std::string text;
-  doc->each_page_text([&](std::string_view page) {
+  text.reserve(size);
+  for (std::string& page : *pages) {
     text += page;
+    std::string().swap(page);
     if (!text.empty() && text.back() != '\n') text += '\n';
-    return true;
-  });
+  }
   return text;
 }
 

@@ -8,7 +8,9 @@
 
 namespace augment::document {
 
-// The reader's message on failure.
+// The reader's message on failure. Pages are read on up to `threads`
+// threads (one a core when not given); the text is the same either way.
 common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path);
+common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path, unsigned threads);
 
 }  // namespace augment::document

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -197,8 +198,29 @@ common::Result<std::string, AugmentError> preview_data_url(const VImage& picture
 
 }  // namespace
 
+uint64_t conversion_budget_bytes(std::string_view meminfo) {
+  constexpr std::string_view kKey = "MemAvailable:";
+  for (size_t at = 0; at < meminfo.size();) {
+    const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
+    std::string_view line = meminfo.substr(at, end - at);
+    at = end + 1;
+    if (line.substr(0, kKey.size()) != kKey) continue;
+    line.remove_prefix(kKey.size());
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    uint64_t kib = 0;
+    const auto [rest, ec] = std::from_chars(line.data(), line.data() + line.size(), kib);
+    if (ec != std::errc() || std::string_view(rest, line.data() + line.size() - rest) != " kB") break;
+    if (kib > kConversionBudgetCapBytes / 256) return kConversionBudgetCapBytes;
+    return std::clamp(kib * 1024 / 4, kConversionBudgetFloorBytes, kConversionBudgetCapBytes);
+  }
+  return kConversionBudgetFloorBytes;
+}
+
 MemoryBudget& conversion_budget() {
-  static MemoryBudget budget(kConversionBudgetBytes);
+  static MemoryBudget budget([] {
+    auto meminfo = common::read_file("/proc/meminfo");
+    return conversion_budget_bytes(meminfo ? std::string_view(*meminfo) : std::string_view());
+  }());
   return budget;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include <vips/vips8>
@@ -41,13 +42,16 @@ struct Size {
 Size fit_size(uint32_t width, uint32_t height, std::optional<uint32_t> max_dimension);
 Size preview_size(uint32_t width, uint32_t height);
 
-// Conversions running at once hold at most this much, by estimate (one
-// that needs more runs alone): four 12-megapixel photos fitted into 1920 px
-// and saved as JPEG (about 25 MiB each), or one of them saved as lossless
-// WebP (about 95 MiB, the encoder alone 29 bytes a pixel). With what the
-// program holds besides (libraries, the heap's reusable blocks), a batch
-// then peaks at about 210 MiB.
-inline constexpr uint64_t kConversionBudgetBytes = uint64_t{104} << 20;
+// Conversions running at once hold at most a quarter of the memory the
+// machine has available (one that needs more runs alone), within these
+// bounds. The floor, also the budget when the available memory cannot be
+// read: four 12-megapixel photos fitted into 1920 px and saved as JPEG
+// (about 25 MiB each), or one of them saved as lossless WebP (about 95 MiB,
+// the encoder alone 29 bytes a pixel).
+inline constexpr uint64_t kConversionBudgetFloorBytes = uint64_t{104} << 20;
+inline constexpr uint64_t kConversionBudgetCapBytes = uint64_t{4} << 30;
+// The budget for a /proc/meminfo text.
+uint64_t conversion_budget_bytes(std::string_view meminfo);
 // What every conversion holds whatever its size: the encoded file and its
 // copies, the preview, the decoder's state.
 inline constexpr uint64_t kConversionBaseBytes = uint64_t{6} << 20;
