@@ -181,12 +181,14 @@ def main():
         activate("PebbleCove")
         controls = run(f"return document.querySelector('{DIALOG}').querySelectorAll("
                        "'button:not([disabled]), input, select, textarea, [tabindex]:not([tabindex=\"-1\"])').length")
+        run("document.addEventListener('keydown', (e) => { window.__lastKey = [e.key, e.code, e.shiftKey]; }, true)")
         outside = []
         for keys in [["Tab"] * (controls + 3), ["shift+Tab"] * (controls + 3)]:
             for k in keys:
                 key(k)
                 if not run(IN_DIALOG):
-                    outside.append((k, run("return document.activeElement?.outerHTML.slice(0, 80) ?? null")))
+                    outside.append((k, run("return window.__lastKey"),
+                                    run("return document.activeElement?.outerHTML.slice(0, 80) ?? null")))
         check(f"Tab and Shift+Tab past every control of the dialog ({controls}) keep the focus in it {outside[:3]}",
               controls > 1 and not outside)
         key("Escape")

@@ -20,9 +20,15 @@ export function tabbableIn(root: HTMLElement): HTMLElement[] {
   );
 }
 
+// Shift+Tab comes as the key ISO_Left_Tab on X11, which the engine may not
+// name "Tab"; its code is still the Tab key's.
+export function isTabKey(e: Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "altKey" | "metaKey">): boolean {
+  return (e.key === "Tab" || e.code === "Tab") && !e.ctrlKey && !e.altKey && !e.metaKey;
+}
+
 // Tab key handling for `root`; true when the key was taken.
 export function trapTab(root: HTMLElement, e: KeyboardEvent): boolean {
-  if (e.key !== "Tab" || e.ctrlKey || e.altKey || e.metaKey) return false;
+  if (!isTabKey(e)) return false;
   const controls = tabbableIn(root);
   const target = trappedTabTarget(controls.length, controls.indexOf(document.activeElement as HTMLElement), e.shiftKey);
   if (target === null) return false;
