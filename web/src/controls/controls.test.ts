@@ -2,7 +2,7 @@ import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { SettingRow } from "./SettingRow";
-import { trappedTabTarget } from "./focusTrap";
+import { isTabKey, trappedTabTarget } from "./focusTrap";
 import { formatKeyCombo, recorderKeyDown, recorderKeyUp, type Recording, type RecorderStep } from "./keyCombo";
 import { menuPlacement, nextOptionIndex } from "./placement";
 import { stepSegment } from "./segments";
@@ -130,6 +130,17 @@ describe("dialog focus trap", () => {
     ["no control: the focus stays", 0, -1, false, -1],
   ])("%s", (_, count, active, backwards, target) => {
     expect(trappedTabTarget(count, active, backwards)).toBe(target);
+  });
+
+  const plain = { ctrlKey: false, altKey: false, metaKey: false };
+  it.each([
+    ["Tab", { key: "Tab", code: "Tab" }, true],
+    ["Shift+Tab sent as ISO_Left_Tab", { key: "Unidentified", code: "Tab" }, true],
+    ["Ctrl+Tab is left to the page", { key: "Tab", code: "Tab", ctrlKey: true }, false],
+    ["Alt+Tab is left to the desktop", { key: "Tab", code: "Tab", altKey: true }, false],
+    ["another key", { key: "a", code: "KeyA" }, false],
+  ])("a Tab for the trap or not: %s", (_, e, tab) => {
+    expect(isTabKey({ ...plain, ...e })).toBe(tab);
   });
 });
 
