@@ -119,6 +119,7 @@ def main():
             check("and the toast Couldn’t check for updates with that text", bool(wait_for(
                 lambda: any(t == f"Couldn’t check for updates{hint}" for t in toasts()), 5)))
             # The error's long addresses wrap inside the hint's own column.
+            app.window("main")
             box = run("""const h = document.querySelector('[data-update-hint]').parentElement;
                 const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Check now');
                 const text = document.createRange();
