@@ -23,7 +23,8 @@ import uuid
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from harness import Program, check, data_dir, envelope, failures, set_general, wait_for, x_window  # noqa: E402
+from harness import (Program, check, click, data_dir, envelope, failures, scroll_tab, set_general,  # noqa: E402
+                     settings_tab, wait_for, x_window)
 from settings_e2e import CLICK, CLICK_TEXT, key, png_bytes, stored_preferences  # noqa: E402
 
 PNG_ID, HTML_ID, NOTE_ID = (str(uuid.uuid4()) for _ in range(3))
@@ -68,11 +69,6 @@ def activate(title):
     time.sleep(0.3)
 
 
-def click_at(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-    time.sleep(0.3)
-
-
 def main():
     program = sys.argv[1]
     shots = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
@@ -88,13 +84,10 @@ def main():
             return app.window("main").run(script, *args)
 
         def tab(name):
-            run(CLICK, f'[data-segment="{name}"]')
-            return wait_for(lambda: run("const t = document.querySelectorAll('[data-tab]');"
-                                        "return t.length === 1 && t[0].dataset.tab") == name, 5)
+            return settings_tab(app.window("main"), name)
 
         def scroll(y):
-            run("document.querySelector('[data-tab-content]').scrollTop = arguments[0]", y)
-            time.sleep(0.3)
+            scroll_tab(app.window("main"), y)
 
         def dialog_box(inset=24):
             """The dialog's inside on the screen, clear of its rounded corners and shadow."""
@@ -202,7 +195,7 @@ def main():
         at = x_window("^PebbleCove$")
         r = run(f"const r = document.querySelector('{hex_field}').getBoundingClientRect();"
                 "return [r.left + r.width / 2, r.top + r.height / 2]")
-        click_at(at["X"] + int(r[0]), at["Y"] + int(r[1]))
+        click(at["X"] + int(r[0]), at["Y"] + int(r[1]))
         key("ctrl+a")
         subprocess.run(["xdotool", "type", "--delay", "80", "#12B886"], check=True)
         stored = wait_for(lambda: (stored_preferences() or {}).get("general", {}).get("customAccent") == [18, 184, 134],
@@ -228,7 +221,7 @@ def main():
                 break
             activate("PebbleCove Preview")
             at = x_window("^PebbleCove Preview$")
-            click_at(at["X"] + int(frame[0]), at["Y"] + int(frame[1]))
+            click(at["X"] + int(frame[0]), at["Y"] + int(frame[1]))
             check(f"a click into the page puts the focus in its frame (before {close_key})",
                   bool(wait_for(lambda: app.window("quick-preview").run(
                       "return document.activeElement?.tagName") == "IFRAME", 3)))
