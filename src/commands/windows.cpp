@@ -1,6 +1,7 @@
 #include "commands/windows.h"
 
 #include <fmt/format.h>
+#include <gtk/gtk.h>
 
 #include "framework/app.h"
 
@@ -26,6 +27,16 @@ framework::WindowDefinition floating(std::string label, std::string url, std::st
   d.always_on_top = true;
   d.center = true;
   return d;
+}
+
+// Esc and Space (Shift allowed) hide the preview whatever holds the focus in
+// its page: keys typed into the embedded HTML frame never reach the page's
+// own handler. Runs before the window hands the key to the web view.
+gboolean hide_preview_on_key(GtkWidget* window, GdkEventKey* e, gpointer) {
+  const guint mods = e->state & gtk_accelerator_get_default_mod_mask() & ~GDK_SHIFT_MASK;
+  if (mods != 0 || (e->keyval != GDK_KEY_Escape && e->keyval != GDK_KEY_space)) return FALSE;
+  gtk_widget_hide(window);
+  return TRUE;
 }
 
 }  // namespace
@@ -66,6 +77,8 @@ common::Status<std::string> open_quick_preview(framework::App& app, const std::s
   }
   auto built = app.create_window(quick_preview_definition(item_id));
   if (!built) return common::err(fmt::format("quick-preview window build: {}", built.error()));
+  if (GtkWindow* gtk = built.value()->gtk_window())
+    g_signal_connect(gtk, "key-press-event", G_CALLBACK(hide_preview_on_key), nullptr);
   return common::Unit{};
 }
 

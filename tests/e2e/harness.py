@@ -354,6 +354,29 @@ def tab_walk(window, expected, within=None, press=None):
     return seen
 
 
+def click(x, y):
+    """A primary click at the screen's point (x, y)."""
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    time.sleep(0.3)
+
+
+def settings_tab(window, name):
+    """Opens a tab of the settings page; true once its content alone shows."""
+    if name == "account":
+        window.run("document.querySelector('button[aria-label=Account]').click()")
+    else:
+        window.run("document.querySelector(arguments[0])?.click()", f'[data-segment="{name}"]')
+    # The previous tab's content leaves before the new one enters.
+    return wait_for(lambda: window.run("const t = document.querySelectorAll('[data-tab]');"
+                                       "return t.length === 1 && t[0].dataset.tab") == name, 5)
+
+
+def scroll_tab(window, y):
+    """Scrolls the settings page's tab content to `y`."""
+    window.run("document.querySelector('[data-tab-content]').scrollTop = arguments[0]", y)
+    time.sleep(0.3)
+
+
 def screenshot(path, crop=None):
     """The whole screen, or the box (x, y, w, h) of it, as a PNG."""
     path = pathlib.Path(path)

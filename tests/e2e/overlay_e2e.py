@@ -16,11 +16,10 @@
     overlay_e2e.py PROGRAM [SCREENSHOT_DIR]
 """
 import pathlib
-import subprocess
 import sys
 import time
 
-from harness import Program, screenshot, set_general, wait_for, x_window
+from harness import Program, click, screenshot, set_general, wait_for, x_window
 
 failures = []
 
@@ -50,11 +49,6 @@ return [...document.querySelectorAll('[data-toast]')].map((t) => {
 def job(job_id, phase, completed, total, name="", delta=0):
     return {"jobId": job_id, "completed": completed, "total": total, "currentName": name, "phase": phase,
             "message": None, "deltaBytes": delta}
-
-
-def click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-    time.sleep(0.3)
 
 
 def main():

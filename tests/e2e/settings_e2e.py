@@ -41,8 +41,8 @@ import time
 import uuid
 import zlib
 
-from harness import (Program, check, data_dir, envelope, failures, screenshot, tab_walk, wait_for,  # noqa: F401
-                     x_window)
+from harness import (Program, check, data_dir, envelope, failures, screenshot, scroll_tab, settings_tab,  # noqa: F401
+                     tab_walk, wait_for, x_window)
 
 skipped = []
 
@@ -168,17 +168,10 @@ def main():
             return app.window("main").invoke("get_stash_items").get("value") or []
 
         def tab(name):
-            if name == "account":
-                run(CLICK, "button[aria-label=Account]")
-            else:
-                run(CLICK, f'[data-segment="{name}"]')
-            # The previous tab's content leaves before the new one enters.
-            return wait_for(lambda: run("const t = document.querySelectorAll('[data-tab]');"
-                                        "return t.length === 1 && t[0].dataset.tab") == name, 5)
+            return settings_tab(app.window("main"), name)
 
         def scroll(y):
-            run("document.querySelector('[data-tab-content]').scrollTop = arguments[0]", y)
-            time.sleep(0.3)
+            scroll_tab(app.window("main"), y)
 
         def shot(name):
             if shots:

@@ -118,6 +118,16 @@ def main():
             check(f"a service answering 500 puts the error text in the hint ({hint!r})", bool(hint))
             check("and the toast Couldn’t check for updates with that text", bool(wait_for(
                 lambda: any(t == f"Couldn’t check for updates{hint}" for t in toasts()), 5)))
+            # The error's long addresses wrap inside the hint's own column.
+            app.window("main")
+            box = run("""const h = document.querySelector('[data-update-hint]').parentElement;
+                const b = [...document.querySelectorAll('button')].find((e) => e.textContent.trim() === 'Check now');
+                const text = document.createRange();
+                text.selectNodeContents(h);
+                const r = text.getBoundingClientRect();
+                return {right: r.right, button: b.getBoundingClientRect().left, over: h.scrollWidth - h.clientWidth};""")
+            check(f"the error hint wraps and ends before Check now {box}",
+                  box["right"] <= box["button"] and box["over"] <= 0)
             for theme in ["dark", "light"]:
                 set_general(app.window("main"), theme=theme)
                 account()

@@ -2,6 +2,7 @@ import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { useReducedMotionQuery } from "../stores/reducedMotion";
+import { trapTab } from "./focusTrap";
 
 export interface ModalProps {
   open: boolean;
@@ -62,11 +63,21 @@ function ModalPanel({
   children,
 }: Pick<ModalProps, "title" | "subtitle" | "footer" | "children"> & { width: number; reduced: boolean }) {
   const panel = useRef<HTMLDivElement>(null);
-  // Takes the focus while open and gives it back on closing.
+  // Takes the focus while open, keeps it on Tab and Shift+Tab, and gives it
+  // back on closing.
   useEffect(() => {
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     panel.current?.focus({ preventScroll: true });
-    return () => before?.focus({ preventScroll: true });
+    const onKey = (e: KeyboardEvent) => {
+      const own = panel.current;
+      const dialogs = document.querySelectorAll('[role="dialog"][aria-modal="true"]');
+      if (own && dialogs[dialogs.length - 1] === own) trapTab(own, e);
+    };
+    document.addEventListener("keydown", onKey, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      before?.focus({ preventScroll: true });
+    };
   }, []);
   return (
     <motion.div

@@ -20,7 +20,8 @@ export function SettingRow({ label, hint, control, icon, stacked = false }: Sett
       )}
       <div className="min-w-0">
         <div className={`text-body ${stacked ? "" : "truncate"}`}>{label}</div>
-        {hint && <div className="text-hint mt-0.5">{hint}</div>}
+        {/* Long words (addresses in an error) break rather than run under the control. */}
+        {hint && <div className="text-hint mt-0.5 wrap-anywhere">{hint}</div>}
       </div>
     </div>
   );

@@ -1,4 +1,8 @@
+import { createElement } from "react";
+import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
+import { SettingRow } from "./SettingRow";
+import { isTabKey, trappedTabTarget } from "./focusTrap";
 import { formatKeyCombo, recorderKeyDown, recorderKeyUp, type Recording, type RecorderStep } from "./keyCombo";
 import { menuPlacement, nextOptionIndex } from "./placement";
 import { stepSegment } from "./segments";
@@ -110,5 +114,40 @@ describe("segment stepping", () => {
     ["dock", "Enter", null],
   ])("%s with %s: %s", (value, key, next) => {
     expect(stepSegment(ids, value, key)).toBe(next);
+  });
+});
+
+describe("dialog focus trap", () => {
+  it.each([
+    ["Tab on the last control wraps to the first", 3, 2, false, 0],
+    ["Shift+Tab on the first wraps to the last", 3, 0, true, 2],
+    ["Tab in the middle is the engine's", 3, 1, false, null],
+    ["Shift+Tab in the middle is the engine's", 3, 2, true, null],
+    ["focus outside the dialog (or on it): Tab enters at the first", 3, -1, false, 0],
+    ["focus outside the dialog: Shift+Tab enters at the last", 3, -1, true, 2],
+    ["one control keeps the focus both ways", 1, 0, false, 0],
+    ["one control, backwards", 1, 0, true, 0],
+    ["no control: the focus stays", 0, -1, false, -1],
+  ])("%s", (_, count, active, backwards, target) => {
+    expect(trappedTabTarget(count, active, backwards)).toBe(target);
+  });
+
+  const plain = { ctrlKey: false, altKey: false, metaKey: false };
+  it.each([
+    ["Tab", { key: "Tab", code: "Tab" }, true],
+    ["Shift+Tab sent as ISO_Left_Tab", { key: "Unidentified", code: "Tab" }, true],
+    ["Ctrl+Tab is left to the page", { key: "Tab", code: "Tab", ctrlKey: true }, false],
+    ["Alt+Tab is left to the desktop", { key: "Tab", code: "Tab", altKey: true }, false],
+    ["another key", { key: "a", code: "KeyA" }, false],
+  ])("a Tab for the trap or not: %s", (_, e, tab) => {
+    expect(isTabKey({ ...plain, ...e })).toBe(tab);
+  });
+});
+
+describe("setting row hint", () => {
+  it("breaks long words so they stay in the row's text column", () => {
+    const html = renderToStaticMarkup(createElement(SettingRow, { label: "Check now", hint: "https://a.example/" + "x".repeat(90) }));
+    const hint = /<div class="([^"]*text-hint[^"]*)">/.exec(html);
+    expect(hint?.[1].split(" ")).toContain("wrap-anywhere");
   });
 });

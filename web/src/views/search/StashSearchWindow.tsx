@@ -12,6 +12,7 @@ import type { StashItem } from "../../types";
 import {
   clampSelection,
   filterItems,
+  followWindowFocus,
   formatCompactSize,
   itemPath,
   releaseItem,
@@ -52,6 +53,7 @@ export function StashSearchWindow() {
   const [selectedIndex, setSelectedIndex] = useState(0);
   const [processingId, setProcessingId] = useState<string | null>(null);
   const rows = useRef(new Map<string, HTMLLIElement>());
+  const field = useRef<HTMLInputElement>(null);
 
   useEffect(() => setSelectedIndex(0), [query]);
   useEffect(() => setSelectedIndex((i) => clampSelection(i, filtered.length)), [filtered.length]);
@@ -68,15 +70,10 @@ export function StashSearchWindow() {
       hide();
     };
     window.addEventListener("keydown", onKey);
-    let stopFocus: (() => Promise<void>) | null = null;
-    let gone = false;
-    currentWindow()
-      .onFocusChanged((focused) => !focused && hide())
-      .then((stop) => (gone ? void stop() : (stopFocus = stop)), () => {});
+    const stopFocus = followWindowFocus(bridgeBackend, () => field.current?.focus({ preventScroll: true }), hide);
     return () => {
-      gone = true;
       window.removeEventListener("keydown", onKey);
-      void stopFocus?.();
+      stopFocus();
     };
   }, []);
 
@@ -129,6 +126,7 @@ export function StashSearchWindow() {
               <Icon name="search" size={14} />
             </span>
             <input
+              ref={field}
               autoFocus
               value={query}
               placeholder={t("search.placeholder")}

@@ -5,6 +5,7 @@ import type { StashItem } from "../../types";
 import {
   clampSelection,
   filterItems,
+  followWindowFocus,
   formatCompactSize,
   itemPath,
   releaseItem,
@@ -102,5 +103,24 @@ describe("the list", () => {
     });
     await expect(releaseItem(backend, "4")).rejects.toBe("not staged");
     expect(backend.calls).toEqual([{ cmd: "release_stash_item", args: { id: "4" } }]);
+  });
+});
+
+describe("the window's focus", () => {
+  it("each time the window gains it the field takes it; losing it hides the window; nothing after stop", async () => {
+    const backend = fakeBackend();
+    const seen: string[] = [];
+    const stop = followWindowFocus(backend, () => seen.push("field"), () => seen.push("hide"));
+    await settle();
+    backend.fire("pebblecove://focus", null);
+    backend.fire("pebblecove://blur", null);
+    backend.fire("pebblecove://focus", null);
+    expect(seen).toEqual(["field", "hide", "field"]);
+    stop();
+    await settle();
+    backend.fire("pebblecove://focus", null);
+    backend.fire("pebblecove://blur", null);
+    expect(seen).toEqual(["field", "hide", "field"]);
+    expect(backend.listeners("pebblecove://focus") + backend.listeners("pebblecove://blur")).toBe(0);
   });
 });

@@ -63,3 +63,9 @@ export function startStashList(backend: Backend, setItems: (items: StashItem[]) 
 export async function releaseItem(backend: Backend, id: string): Promise<void> {
   await backend.invoke("release_stash_item", { id });
 }
+
+// The window's focus: gained (each open), the search field takes it, so
+// typing goes into the query whatever Tab last reached; lost, the window hides.
+export function followWindowFocus(backend: Backend, focusField: () => void, hide: () => void): () => void {
+  return together(subscribe(backend, "pebblecove://focus", focusField), subscribe(backend, "pebblecove://blur", hide));
+}

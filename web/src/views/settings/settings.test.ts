@@ -1,13 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { fakeBackend, settle } from "../../testing/fakeBackend";
-import type { Preferences, TriggerName } from "../../types";
+import type { Preferences, Rgb, TriggerName } from "../../types";
 import { setTrigger } from "./activation/triggers";
 import { storageSizeText } from "./advanced/size";
 import { addableActions, dropAction, listDropPosition, menuPreview, moveAction, shownActions } from "./dock/contextMenu";
 import type { MenuAction } from "./dock/contextMenu";
 import { pillRect } from "./dock/edgePreview";
 import { startDockRequests } from "./dockRequests";
-import { ageText, parseHex, percentOf } from "./general/format";
+import { ageText, hexFieldStep, hexFieldText, parseHex, percentOf, type HexFieldEvent } from "./general/format";
 import { clearHistory } from "./general/NotificationHistoryList";
 import { mergeSections } from "./tabs";
 
@@ -45,6 +45,30 @@ describe("hex colour", () => {
     ["", null],
   ])("%j reads %j", (text, rgb) => {
     expect(parseHex(text)).toEqual(rgb);
+  });
+
+  // Events: a text is what the field holds after a keystroke; "leave" is the
+  // field losing the focus. Each row: what the field shows and what is stored.
+  it.each<[string, (string | "leave")[], string, number[][]]>([
+    ["typed key by key, a whole colour is stored and kept as typed",
+      ["#", "#1", "#12", "#12B", "#12B8", "#12B88", "#12B886"], "#12B886", [[18, 184, 134]]],
+    ["a part stays in the field while it is edited", ["#", "#1", "#12"], "#12", []],
+    ["left with a part, the field shows the current colour", ["#12", "leave"], "#0A84FF", []],
+    ["without the mark, in lower case", ["12b886"], "12b886", [[18, 184, 134]]],
+    ["a whole colour, then left: the stored colour in capitals", ["#12b886", "leave"], "#12B886", [[18, 184, 134]]],
+    ["a whole colour edited on stores each whole one", ["#12b886", "#12b88", "#12b887"], "#12b887",
+      [[18, 184, 134], [18, 184, 135]]],
+  ])("hex field: %s", (_, events, shows, stores) => {
+    let draft: string | null = null;
+    let current: Rgb = [10, 132, 255];
+    const stored: number[][] = [];
+    for (const e of events) {
+      const step = hexFieldStep((e === "leave" ? { leave: true } : { type: e }) as HexFieldEvent);
+      draft = step.draft;
+      if (step.store) stored.push((current = step.store));
+    }
+    expect(hexFieldText(draft, current)).toBe(shows);
+    expect(stored).toEqual(stores);
   });
 
   it.each([

@@ -1,9 +1,9 @@
-import { useRef, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { PresenceDiv, type PresenceMotion } from "../../../controls/PresenceDiv";
 import { useDismiss } from "../../../controls/useDismiss";
 import { Icon } from "../../../icons/Icon";
 import type { Rgb } from "../../../types";
-import { parseHex, sameRgb, toHex } from "./format";
+import { hexFieldStep, hexFieldText, parseHex, sameRgb, toHex, type HexFieldEvent } from "./format";
 
 export interface Swatch {
   id: string;
@@ -61,12 +61,24 @@ export function ColourPicker(props: ColourPickerProps) {
   const shown = value ?? fallback;
   const custom = value !== null && !presets.some((p) => sameRgb(p.rgb, value));
 
-  useDismiss(open, [customButton, popover], () => setOpen(false));
+  // What is typed into the hex field, kept until it is left.
+  const [draft, setDraft] = useState<string | null>(null);
 
-  // Only a whole colour is stored; anything else leaves the field as it was.
+  useDismiss(open, [customButton, popover], () => setOpen(false));
+  // A popover closed with the field focused takes no blur: forget the draft.
+  useEffect(() => {
+    if (!open) setDraft(null);
+  }, [open]);
+
+  // Only a whole colour is stored.
   const edit = (text: string) => {
     const rgb = parseHex(text);
     if (rgb) onChange(rgb);
+  };
+  const hexEdit = (event: HexFieldEvent) => {
+    const step = hexFieldStep(event);
+    setDraft(step.draft);
+    if (step.store) onChange(step.store);
   };
 
   return (
@@ -134,11 +146,12 @@ export function ColourPicker(props: ColourPickerProps) {
             <input
               type="text"
               aria-label={hexLabel}
-              value={toHex(shown).toUpperCase()}
+              value={hexFieldText(draft, shown)}
               maxLength={7}
               spellCheck={false}
               autoComplete="off"
-              onChange={(e) => edit(e.currentTarget.value)}
+              onChange={(e) => hexEdit({ type: e.currentTarget.value })}
+              onBlur={() => hexEdit({ leave: true })}
               className="text-mono w-[86px] rounded-[8px] border border-(--color-border) bg-(--color-surface-2) px-2 py-1 text-[12px] text-(--color-text)"
             />
       </PresenceDiv>

@@ -36,3 +36,21 @@ export function sameRgb(a: Rgb | null | undefined, b: Rgb | null | undefined): b
 export function percentOf(share: number): number {
   return Math.round(Number((share * 100).toFixed(4)));
 }
+
+// The hex colour field while it is edited: what it shows is what was typed
+// (`draft`) until the field is left, when it shows the current colour again.
+// A whole colour is stored as soon as it is typed.
+export type HexFieldEvent = { type: string } | { leave: true };
+export interface HexFieldStep {
+  draft: string | null;
+  store: Rgb | null;
+}
+
+export function hexFieldStep(event: HexFieldEvent): HexFieldStep {
+  if ("leave" in event) return { draft: null, store: null };
+  return { draft: event.type, store: parseHex(event.type) };
+}
+
+export function hexFieldText(draft: string | null, current: Rgb): string {
+  return draft ?? toHex(current).toUpperCase();
+}
