@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/dock_notify.h"
 #include "commands/path_safety.h"
 #include "config/hosts.h"
 #include "framework/app.h"
@@ -35,7 +36,8 @@ Status launch_path(platform::DesktopShell& shell, const std::string& path) {
   return shell.launch_default_for_uri(uri);
 }
 
-// One of the four item commands: the item's path handed to fn.
+// One of the four item commands: the item's path (and name, and the
+// application) handed to fn.
 template <class Fn>
 dispatch::Row item_row(std::string_view name, Fn fn) {
   return dispatch::row(
@@ -43,7 +45,7 @@ dispatch::Row item_row(std::string_view name, Fn fn) {
       [fn](framework::App* app, std::shared_ptr<state::AppState> state, std::string id) -> Status {
         std::string item_name;
         const std::string path = TRY(stash_item_path(*state->stash, id, &item_name));
-        return with_shell(app, [&](platform::DesktopShell& shell) { return fn(shell, path, item_name); });
+        return with_shell(app, [&](platform::DesktopShell& shell) { return fn(shell, path, item_name, *app); });
       },
       dispatch::app(), dispatch::state<state::AppState>(), dispatch::key<std::string>("id"));
 }
@@ -103,9 +105,11 @@ Status reveal_in_folder(platform::DesktopShell& shell, const std::string& path) 
   return common::Unit{};
 }
 
-Status share_file(const std::string& path) {
+Status share_file(platform::DesktopShell& shell, const std::string& path,
+                  platform::DesktopShell::LateFailure failed) {
   if (path.empty()) return common::err(std::string("no staged path to share"));
-  return common::err(std::string("AirDrop sharing service unavailable"));
+  if (shell.open_uri_portal_available()) return shell.portal_open_with(path, std::move(failed));
+  return shell.chooser_open_with(path, std::move(failed));
 }
 
 std::string clean_subject(std::string_view subject) {
@@ -169,17 +173,21 @@ std::vector<dispatch::Row> open_share_rows() {
           [](framework::App* app) { return with_shell(app, [](platform::DesktopShell& s) { return open_roadmap_url(s); }); },
           dispatch::app()),
       item_row("copy_stash_item_path",
-               [](platform::DesktopShell& s, const std::string& path, const std::string&) {
+               [](platform::DesktopShell& s, const std::string& path, const std::string&, framework::App&) {
                  return copy_to_clipboard(s, path);
                }),
       item_row("reveal_stash_item",
-               [](platform::DesktopShell& s, const std::string& path, const std::string&) {
+               [](platform::DesktopShell& s, const std::string& path, const std::string&, framework::App&) {
                  return reveal_in_folder(s, path);
                }),
       item_row("share_stash_item",
-               [](platform::DesktopShell&, const std::string& path, const std::string&) { return share_file(path); }),
+               [](platform::DesktopShell& s, const std::string& path, const std::string&, framework::App& app) {
+                 return share_file(s, path, [&app](const std::string& why) {
+                   emit_dock_notify(app, DockNotify{DockNotifyKind::Warn, "Share failed", why});
+                 });
+               }),
       item_row("email_stash_item",
-               [](platform::DesktopShell& s, const std::string& path, const std::string& name) {
+               [](platform::DesktopShell& s, const std::string& path, const std::string& name, framework::App&) {
                  return compose_email(s, path, name);
                }),
   };

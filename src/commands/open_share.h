@@ -52,8 +52,12 @@ Status copy_to_clipboard(platform::DesktopShell& shell, const std::string& text)
 // The file selected in the file manager, else its folder opened; "no staged
 // path to reveal", "reveal failed: {}".
 Status reveal_in_folder(platform::DesktopShell& shell, const std::string& path);
-// "no staged path to share", else "AirDrop sharing service unavailable".
-Status share_file(const std::string& path);
+// The desktop's "open with" chooser for the file, so the user hands it to
+// any application: the OpenURI portal asking, else GTK's chooser for the
+// file's type. "no staged path to share", else the portal's or chooser's
+// message; a failure after the call returned goes to `failed`.
+Status share_file(platform::DesktopShell& shell, const std::string& path,
+                  platform::DesktopShell::LateFailure failed);
 // A new e-mail with the file attached and the subject (control characters
 // dropped) through the desktop portal, else xdg-email; "no staged path to
 // email", "Compose Email sharing service unavailable".

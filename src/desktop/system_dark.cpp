@@ -80,39 +80,47 @@ std::optional<std::string> interface_setting(const char* key) {
   return out;
 }
 
-std::optional<std::string> gtk_theme_name() {
-  if (const char* env = std::getenv("GTK_THEME"); env && *env) {
-    std::string name = env;
-    return name.substr(0, name.find(':'));
-  }
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::optional<GtkThemeName> gtk_theme() {
+  if (const char* env = std::getenv("GTK_THEME"); env && *env) return parse_gtk_theme(env);
   // GTK's own setting (it follows XSETTINGS) is safe to read only on the
   // thread that runs GTK.
   if (gdk_display_get_default() && g_main_context_is_owner(g_main_context_default())) {
     if (GtkSettings* s = gtk_settings_get_default()) {
       gchar* name = nullptr;
       g_object_get(s, "gtk-theme-name", &name, nullptr);
-      std::optional<std::string> out;
-      if (name) out = name;
+      std::optional<GtkThemeName> out;
+      if (name) out = GtkThemeName{name, std::nullopt};
       g_free(name);
       if (out) return out;
     }
   }
-  return interface_setting("gtk-theme");
+  if (auto name = interface_setting("gtk-theme")) return GtkThemeName{*name, std::nullopt};
+  return std::nullopt;
 }
 
 }  // namespace
+
+GtkThemeName parse_gtk_theme(const std::string& value) {
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos) return {value, std::nullopt};
+  std::optional<std::string> variant;
+  if (colon + 1 < value.size()) variant = value.substr(colon + 1);
+  return {value.substr(0, colon), variant};
+}
 
 bool decide_is_dark(const AppearanceReadings& r) {
   if (r.portal_color_scheme == 1u) return true;
   if (r.portal_color_scheme == 2u) return false;
   if (r.gsettings_color_scheme == "prefer-dark") return true;
   if (r.gsettings_color_scheme == "prefer-light") return false;
-  if (r.gtk_theme_name) {
-    std::string lower = *r.gtk_theme_name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("dark") != std::string::npos;
-  }
+  if (r.gtk_theme_variant && lowered(*r.gtk_theme_variant) == "dark") return true;
+  if (r.gtk_theme_name) return lowered(*r.gtk_theme_name).find("dark") != std::string::npos;
   return false;
 }
 
@@ -120,7 +128,10 @@ AppearanceReadings read_appearance() {
   AppearanceReadings r;
   r.portal_color_scheme = portal_color_scheme();
   r.gsettings_color_scheme = interface_setting("color-scheme");
-  r.gtk_theme_name = gtk_theme_name();
+  if (auto theme = gtk_theme()) {
+    r.gtk_theme_name = std::move(theme->name);
+    r.gtk_theme_variant = std::move(theme->variant);
+  }
   return r;
 }
 

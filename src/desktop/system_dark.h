@@ -14,11 +14,20 @@ struct AppearanceReadings {
   std::optional<uint32_t> portal_color_scheme;     // 0 none, 1 dark, 2 light
   std::optional<std::string> gsettings_color_scheme;  // "default", "prefer-dark", "prefer-light"
   std::optional<std::string> gtk_theme_name;
+  std::optional<std::string> gtk_theme_variant;  // "dark" of "Adwaita:dark"
 };
 
+// A theme as GTK_THEME names it: "Name" or "Name:variant".
+struct GtkThemeName {
+  std::string name;
+  std::optional<std::string> variant;
+};
+GtkThemeName parse_gtk_theme(const std::string& value);
+
 // The first reading that states a preference decides: portal 1 dark, 2
-// light; GSettings "prefer-dark" / "prefer-light"; else a GTK theme name
-// containing "dark" (any case) is dark. Nothing known: light.
+// light; GSettings "prefer-dark" / "prefer-light"; else the theme's "dark"
+// variant, or a theme name containing "dark" (any case), is dark. Nothing
+// known: light.
 bool decide_is_dark(const AppearanceReadings& r);
 
 // Takes the three readings: the desktop portal's org.freedesktop.appearance

@@ -1,5 +1,7 @@
 #include "lib/dock_ports.h"
 
+#include <filesystem>
+
 #include "commands/dock_notify.h"
 #include "commands/open_share.h"
 #include "desktop/accent.h"
@@ -33,6 +35,12 @@ std::optional<std::string> error_of(const commands::Status& status) {
   return status.error();
 }
 
+// "Couldn't move {file name} to the Trash".
+std::string trash_failed_title(const std::string& path) {
+  std::string name = std::filesystem::path(path).filename().string();
+  return "Couldn't move " + (name.empty() ? path : name) + " to the Trash";
+}
+
 class AppHost : public platform::Host {
  public:
   explicit AppHost(framework::App& app) : app_(app) {}
@@ -57,10 +65,14 @@ class AppHost : public platform::Host {
     commands::emit_release_notify(app_, out);
   }
   void open_file(const std::string& path) override { platform::linux::open_file_async(path); }
-  bool confirm_delete(const std::string& name) override {
-    return platform::linux::confirm_delete(name, framework::is_main_thread());
+  bool confirm_delete(const std::string& name, bool trashes_file) override {
+    return platform::linux::confirm_delete(name, trashes_file, framework::is_main_thread());
   }
-  void trash(const std::string& path) override { platform::linux::trash_file_async(path); }
+  void trash(const std::string& path) override {
+    platform::linux::trash_file_async(path, [this, path](const std::string& why) {
+      notify(platform::DockNotice::warn(trash_failed_title(path), why));
+    });
+  }
   std::optional<std::string> reveal(const std::string& path) override {
     auto shell = commands::desktop_shell(app_);
     if (!shell) return std::string(kNoDesktop);
@@ -71,7 +83,13 @@ class AppHost : public platform::Host {
     if (!shell) return std::string(kNoDesktop);
     return error_of(commands::copy_to_clipboard(*shell, text));
   }
-  std::optional<std::string> share(const std::string& path) override { return error_of(commands::share_file(path)); }
+  std::optional<std::string> share(const std::string& path) override {
+    auto shell = commands::desktop_shell(app_);
+    if (!shell) return std::string(kNoDesktop);
+    return error_of(commands::share_file(*shell, path, [this](const std::string& why) {
+      notify(platform::DockNotice::warn("Share failed", why));
+    }));
+  }
   std::optional<std::string> email(const std::string& path, const std::string& subject) override {
     auto shell = commands::desktop_shell(app_);
     if (!shell) return std::string(kNoDesktop);

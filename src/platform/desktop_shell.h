@@ -1,9 +1,11 @@
 #pragma once
 // What the commands hand to the desktop: the default application for an
-// address, the file manager, the clipboard and the e-mail composer. The
+// address, the file manager, the clipboard, the e-mail composer and the
+// "open with" chooser. The
 // real one lives in platform/linux, a recording fake in platform/fake.
 // Every call is made on the main thread and none waits for what it starts.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,18 @@ struct DesktopShell {
   virtual bool email_portal_available() = 0;
   // Asks the portal for a new message with the file attached.
   virtual common::Status<std::string> portal_compose_email(const std::string& subject, const std::string& path) = 0;
+
+  // A failure that arrives after the call returned, with its message.
+  using LateFailure = std::function<void(const std::string&)>;
+  // Whether the desktop portal's OpenURI interface answers its version.
+  virtual bool open_uri_portal_available() = 0;
+  // Asks the portal to let the user choose an application for the file
+  // ("ask"); the portal's failure goes to `failed`, a cancel nowhere.
+  virtual common::Status<std::string> portal_open_with(const std::string& path, LateFailure failed) = 0;
+  // The desktop's application chooser for the file's content type; the
+  // chosen application is started with the file, its launch failure goes
+  // to `failed`. The message when no chooser can be shown.
+  virtual common::Status<std::string> chooser_open_with(const std::string& path, LateFailure failed) = 0;
 
   // The program's full path when it is on PATH.
   virtual std::optional<std::string> find_program(const std::string& name) = 0;

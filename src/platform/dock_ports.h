@@ -175,12 +175,14 @@ struct Host {
   virtual void release_notify(const ReleaseNotice& outcome) { (void)outcome; }
   // The default application for the file, started without waiting.
   virtual void open_file(const std::string& path) { (void)path; }
-  // Asks, modally, whether to delete the item's file; true for "Delete".
-  virtual bool confirm_delete(const std::string& name) {
+  // Asks, modally, whether to delete the item (and, when trashes_file, move
+  // its file to the Trash); true for "Delete".
+  virtual bool confirm_delete(const std::string& name, bool trashes_file) {
     (void)name;
+    (void)trashes_file;
     return false;
   }
-  // To the Trash, not awaited.
+  // To the Trash, not awaited; a failure raises its own notice.
   virtual void trash(const std::string& path) { (void)path; }
   virtual std::optional<std::string> reveal(const std::string& path) {
     (void)path;

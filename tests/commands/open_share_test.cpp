@@ -59,7 +59,8 @@ TEST_F(OpenShare, ItemCommandsUseTheStagedCopyThenTheSourceAndNameTheirFailures)
       {source, "copy_stash_item_path", "null", {"clipboard /home/me/source.txt"}},
       {both, "reveal_stash_item", "null", {"show-items file:///stage/1/both.txt"}},
       {source, "reveal_stash_item", "null", {"show-items file:///home/me/source.txt"}},
-      {both, "share_stash_item", "error: AirDrop sharing service unavailable", {}},
+      {both, "share_stash_item", "null", {"chooser /stage/1/both.txt"}},
+      {source, "share_stash_item", "null", {"chooser /home/me/source.txt"}},
       {both, "email_stash_item", "null",
        {"spawn /usr/bin/xdg-email --subject both.txt --attach /stage/1/both.txt"}},
       {source, "email_stash_item", "null",
@@ -104,6 +105,39 @@ TEST_F(OpenShare, RevealFallsBackToTheFolderAndNamesAFailure) {
   s.show_items_error = "The connection is closed";
   EXPECT_EQ(commands::reveal_in_folder(s, "/stage/1/a").error(), "reveal failed: The connection is closed");
   EXPECT_EQ(commands::reveal_in_folder(s, "relative/a").error().rfind("reveal failed: ", 0), 0u);
+}
+
+// Share hands the file to the "open with" chooser: the portal's when it
+// answers, else GTK's; an error at once is the answer, a later one a notice.
+TEST_F(OpenShare, ShareOpensThePortalsChooserElseGtksAndNamesAFailure) {
+  const auto item = push("plan.txt", "/home/me/plan.txt", "/stage/1/plan.txt");
+  struct Case {
+    bool portal;
+    std::string portal_error, chooser_error, answer, call;
+  } cases[] = {
+      {true, "", "", "null", "portal-open-with /stage/1/plan.txt"},
+      {true, "the desktop portal is unavailable", "", "error: the desktop portal is unavailable",
+       "portal-open-with /stage/1/plan.txt"},
+      {false, "", "", "null", "chooser /stage/1/plan.txt"},
+      {false, "", "no application chooser can be shown", "error: no application chooser can be shown",
+       "chooser /stage/1/plan.txt"},
+  };
+  for (const auto& c : cases) {
+    shell->calls.clear();
+    shell->open_uri_portal = c.portal;
+    shell->portal_error = c.portal_error;
+    shell->chooser_error = c.chooser_error;
+    EXPECT_EQ(text_of("share_stash_item", {{"id", item}}), c.answer) << c.call;
+    EXPECT_EQ(shell->calls, Calls{c.call});
+  }
+  EXPECT_TRUE(payloads("dock-notify").empty());
+  ASSERT_TRUE(shell->late);
+  shell->late("Failed to execute child process \"chat\" (No such file or directory)");
+  auto notices = payloads("dock-notify");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0]["kind"], "warn");
+  EXPECT_EQ(notices[0]["title"], "Share failed");
+  EXPECT_EQ(notices[0]["message"], "Failed to execute child process \"chat\" (No such file or directory)");
 }
 
 TEST_F(OpenShare, EmailSubjectLosesControlCharactersAndGoesAsOneArgument) {

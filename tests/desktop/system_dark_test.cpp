@@ -21,20 +21,46 @@ TEST(SystemDark, FirstReadingWithAPreferenceDecides) {
     R readings;
     bool dark;
   } cases[] = {
-      {R{1u, "prefer-light", "Adwaita"}, true},
-      {R{2u, "prefer-dark", "Adwaita-dark"}, false},
-      {R{0u, "prefer-dark", "Adwaita"}, true},
-      {R{std::nullopt, "prefer-light", "Adwaita-dark"}, false},
-      {R{0u, "default", "Adwaita-dark"}, true},
-      {R{std::nullopt, std::nullopt, "Yaru-DARK"}, true},
-      {R{std::nullopt, "default", "Adwaita"}, false},
-      {R{7u, std::nullopt, std::nullopt}, false},
+      {R{1u, "prefer-light", "Adwaita", std::nullopt}, true},
+      {R{2u, "prefer-dark", "Adwaita-dark", std::nullopt}, false},
+      {R{0u, "prefer-dark", "Adwaita", std::nullopt}, true},
+      {R{std::nullopt, "prefer-light", "Adwaita-dark", std::nullopt}, false},
+      {R{0u, "default", "Adwaita-dark", std::nullopt}, true},
+      {R{std::nullopt, std::nullopt, "Yaru-DARK", std::nullopt}, true},
+      {R{std::nullopt, "default", "Adwaita", std::nullopt}, false},
+      {R{7u, std::nullopt, std::nullopt, std::nullopt}, false},
+      {R{std::nullopt, std::nullopt, "Adwaita", "dark"}, true},
+      {R{std::nullopt, std::nullopt, "Adwaita", "DARK"}, true},
+      {R{0u, "default", "Adwaita", "dark"}, true},
+      {R{2u, std::nullopt, "Adwaita", "dark"}, false},
+      {R{std::nullopt, std::nullopt, "Adwaita", "hc"}, false},
+      {R{std::nullopt, std::nullopt, "Adwaita-dark", "hc"}, true},
       {R{}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(th::decide_is_dark(c.readings), c.dark)
         << c.readings.portal_color_scheme.value_or(99) << " "
         << c.readings.gsettings_color_scheme.value_or("-") << " " << c.readings.gtk_theme_name.value_or("-");
+  }
+}
+
+TEST(SystemDark, GtkThemeVariableKeepsItsVariant) {
+  struct Case {
+    const char* value;
+    const char* name;
+    std::optional<std::string> variant;
+  } cases[] = {
+      {"Adwaita:dark", "Adwaita", "dark"},
+      {"Adwaita", "Adwaita", std::nullopt},
+      {"Adwaita-dark", "Adwaita-dark", std::nullopt},
+      {"Adwaita:", "Adwaita", std::nullopt},
+      {":dark", "", "dark"},
+      {"Pebble:dark:extra", "Pebble", "dark:extra"},
+  };
+  for (const auto& c : cases) {
+    auto got = th::parse_gtk_theme(c.value);
+    EXPECT_EQ(got.name, c.name) << c.value;
+    EXPECT_EQ(got.variant, c.variant) << c.value;
   }
 }
 
@@ -62,8 +88,12 @@ TEST(SystemDark, ReadsWithoutBusOrSchemaAndHonoursGtkThemeVariable) {
   auto r = th::read_appearance();
   EXPECT_FALSE(r.portal_color_scheme);
   EXPECT_EQ(r.gtk_theme_name, "Adwaita");
+  EXPECT_EQ(r.gtk_theme_variant, "dark");
+  EXPECT_TRUE(th::decide_is_dark(r));
   env.set("GTK_THEME", "Pebble-Dark");
   EXPECT_EQ(th::read_appearance().gtk_theme_name, "Pebble-Dark");
+  env.set("GTK_THEME", "Adwaita");
+  EXPECT_FALSE(th::decide_is_dark(th::read_appearance()));
   // Works from any thread and never fails.
   (void)th::detect_system_is_dark();
 }

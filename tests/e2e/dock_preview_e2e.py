@@ -6,7 +6,8 @@ stored thumbnail (the text with its text); the dock shown through the
 tray's menu; Alt held (XTEST, as a keyboard) while the pointer moves over
 each tile. The first screenshot may show the fallback; within a few seconds
 the tooltip above the bar holds the PDF's page (rendered off the painting
-thread), the JPEG decoded at 512 px and the text file's preview. Let go,
+thread), the JPEG decoded at 512 px and the text file's first lines (no
+icon of its type). Let go,
 the tooltip is plain again; pressed while the pointer rests on a tile, the
 preview comes without a pointer move.
 
@@ -112,6 +113,25 @@ def tooltip_fill(g):
     return tuple(pixels((g["X"] + g["W"] // 2, bar_top - 11, 1, 1)))
 
 
+def text_lines(g):
+    """Whether the preview area holds lines of text from its left edge (not
+    a picture or an icon centred in it): the columns with ink, between the
+    area's frame, start within a few pixels of its left and span most of it."""
+    bar_top = g["Y"] + g["H"] - 28 - BAR_H
+    fill = tooltip_fill(g)
+    row = pixels((g["X"], bar_top - 11, g["W"], 1))
+    near = lambda raw, i, rgb, tol: all(abs(raw[3 * i + c] - rgb[c]) <= tol for c in range(3))
+    xs = [i for i in range(g["W"]) if near(row, i, fill, 3)]
+    if not xs:
+        return False
+    ax, aw = min(xs) + 12, max(xs) - min(xs) + 1 - 24
+    _, top, _, _ = preview_box(g)
+    w, h = aw - 4, 60
+    raw = pixels((g["X"] + ax + 2, top + 4, w, h))
+    ink = sorted({i % w for i in range(w * h) if not near(raw, i, fill, 40)})
+    return bool(ink) and ink[0] <= 12 and ink[-1] - ink[0] >= aw // 2
+
+
 def preview_shown(name, path=None):
     """When the screen shows the preview of `name` in the tooltip above the
     bar, the time it was seen (a screenshot is then saved to path); else
@@ -128,7 +148,7 @@ def preview_shown(name, path=None):
         # The text's preview: a tall tooltip (its fill beside the picture)
         # holding a picture or lines that are not the fill.
         inside = count(raw, tooltip_fill(g), 3)
-        shown = inside >= 2000 and len(raw) // 3 - inside >= 2000
+        shown = inside >= 2000 and len(raw) // 3 - inside >= 2000 and text_lines(g)
     seen = time.time()
     if shown and path:
         screenshot(path)
@@ -169,7 +189,7 @@ def main():
             print(f"     {name}: first screenshot {count(raw, THUMB)} thumbnail-grey pixels; "
                   f"preview seen after {took:.1f} s", flush=True)
             what = {"page.pdf": "the PDF's page", "photo.jpg": "the JPEG's picture",
-                    "notes.txt": "the text's preview"}[name]
+                    "notes.txt": "the text's lines"}[name]
             check(f"Alt held over {name}: {what} fills the tooltip", bool(got))
 
         # Alt let go over the text: its tooltip is plain again. Resting on the

@@ -10,9 +10,13 @@ desktop's parts stood in for (run through scripts/with-display):
   - email_stash_item runs the xdg-email found first on PATH with one clean
     subject argument for a name holding a line break and an "&attach=";
   - copy_stash_item_path leaves the path on the CLIPBOARD, where another X
-    client (xclip) reads it; share_stash_item answers its text.
+    client (xclip) reads it;
+  - share_stash_item without a portal shows GTK's "open with" chooser for
+    the file; with a stand-in OpenURI portal on the bus it asks the portal
+    to let the user choose ("ask") for the staged file, and a portal that
+    answers a failure raises "Share failed" with the portal's message.
 
-    open_share_e2e.py PROGRAM
+    open_share_e2e.py PROGRAM [SHOTS_DIR]
 """
 import json
 import os
@@ -22,7 +26,8 @@ import sys
 import time
 import uuid
 
-from harness import Program, RecordingHandler, check, data_dir, failures, seed_store, wait_for
+from harness import (Program, RecordingHandler, check, data_dir, failures, screenshot, seed_store, wait_for,
+                     x_window)
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -35,6 +40,7 @@ def as_path(address):
 
 def main():
     program = sys.argv[1]
+    shots = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
     home = pathlib.Path(os.environ["HOME"])
 
     # The seeded stash: one staged file whose name anyone could have chosen.
@@ -109,8 +115,44 @@ def main():
                                 timeout=10).stdout
         check(f"xclip reads the copied path {pasted!r}", pasted == str(staged))
 
+        # Share without a portal: GTK's chooser for the file's type.
         shared = answer("share_stash_item", {"id": item_id})
-        check(f"share_stash_item {shared!r}", shared == "error: AirDrop sharing service unavailable")
+        check(f"share_stash_item without a portal answers null: {shared!r}", shared is None)
+        chooser = wait_for(lambda: x_window("^Share$"), 10)
+        check(f"the application chooser is shown {chooser}", chooser is not None)
+        if chooser and shots:
+            screenshot(shots / "share-chooser.png")
+        if chooser:
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Share$"],
+                                 capture_output=True, text=True).stdout.split()
+            subprocess.run(["xdotool", "windowactivate", "--sync", ids[0], "key", "Escape"], timeout=10)
+            check("Escape closes the chooser", wait_for(lambda: x_window("^Share$") is None, 10))
+
+        # Share through a stand-in portal: done, then failed.
+        page.listen("dock-notify")
+        for response in (0, 2):
+            calls = home / f"portal-{response}.txt"
+            portal = subprocess.Popen(["/usr/bin/python3", str(HERE / "portal_standin.py"), str(calls), str(response)],
+                                      stdout=subprocess.PIPE, text=True)
+            try:
+                check("the stand-in portal owns its name", portal.stdout.readline().strip() == "ready")
+                shared = answer("share_stash_item", {"id": item_id})
+                check(f"share_stash_item through the portal answers null: {shared!r}", shared is None)
+                got = wait_for(lambda: calls.exists() and calls.read_text().splitlines(), 10)
+                check(f"the portal was asked to let the user choose for the staged file {got}",
+                      bool(got) and [json.loads(c) for c in got] == [
+                          {"method": "OpenFile", "path": str(staged), "ask": True}])
+                if response == 2:
+                    notices = wait_for(lambda: page.payloads("dock-notify"), 10) or []
+                    check(f"a failed portal raises Share failed {notices}",
+                          len(notices) == 1 and notices[0]["title"] == "Share failed"
+                          and notices[0]["kind"] == "warn" and bool(notices[0].get("message")))
+                else:
+                    time.sleep(0.5)
+                    check("a portal that opened the file raises no notice", page.payloads("dock-notify") == [])
+            finally:
+                portal.terminate()
+                portal.wait(timeout=10)
         check("an unknown id is named", answer("reveal_stash_item", {"id": "nope"}) == "error: no such stash item")
     return 1 if failures else 0
 

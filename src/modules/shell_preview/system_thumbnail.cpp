@@ -6,16 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include <cairo.h>
 #include <gio/gio.h>
-#include <librsvg/rsvg.h>
 #include <vips/vips8>
 
 #include "common/file.h"
 #include "common/utf8.h"
 #include "media/picture.h"
 #include "media/vips.h"
-#include "modules/shell_preview/icon_theme.h"
 #include "modules/shell_preview/thumbnailers.h"
 
 namespace shell_preview::system {
@@ -112,25 +109,6 @@ Picture picture_of_file(const std::string& path, uint32_t box) {
   return other_picture([](const std::string& p) { return VImage::new_from_file(p.c_str()); }, path, box);
 }
 
-std::optional<NativePreview> svg_icon(const std::string& path, uint32_t box) {
-  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), nullptr);
-  if (handle == nullptr) return std::nullopt;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(box), static_cast<int>(box));
-  std::optional<NativePreview> out;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport{0, 0, static_cast<double>(box), static_cast<double>(box)};
-    const bool ok = rsvg_handle_render_document(handle, cr, &viewport, nullptr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    if (ok)
-      out = from_cairo_argb32(cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface), box, box);
-  }
-  cairo_surface_destroy(surface);
-  g_object_unref(handle);
-  return out;
-}
-
 }  // namespace
 
 std::optional<NativePreview> generate(const std::string& path, uint32_t target_px) {
@@ -151,10 +129,8 @@ std::optional<NativePreview> generate(const std::string& path, uint32_t target_p
       if (auto preview = picture_of_bytes(*png, box).preview) return preview;
     }
   }
-  auto icon = icon_theme::find_icon(icon_theme::icon_names(type), box);
-  if (!icon) return std::nullopt;
-  if (icon->extension() == ".svg") return svg_icon(icon->string(), box);
-  return picture_of_file(icon->string(), box).preview;
+  // The icon of the type is no preview: the caller shows its own stand-in.
+  return std::nullopt;
 }
 
 }  // namespace shell_preview::system

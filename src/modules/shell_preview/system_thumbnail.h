@@ -1,6 +1,6 @@
 #pragma once
-// What the desktop shows for a file: a thumbnail of a picture, one made by
-// an installed thumbnailer, or the icon of the file's type.
+// What the desktop shows for a file: a thumbnail of a picture, or one made
+// by an installed thumbnailer.
 
 #include <chrono>
 #include <cstdint>

@@ -52,8 +52,9 @@ nlohmann::ordered_json ReleaseOutcome::to_json() const {
 namespace manager {
 
 common::Result<std::optional<std::string>, IoError> try_restore_to_source(const StashItem& item) {
-  if (!item.path || !item.staged_path) return std::optional<std::string>{};
-  const fs::path source(*item.path);
+  const auto changeable = changeable_source(item, augment::staging::get_staging_root());
+  if (!changeable || !item.staged_path) return std::optional<std::string>{};
+  const fs::path source(*changeable);
   struct stat st{};
   if (::stat(source.c_str(), &st) == 0) return std::optional<std::string>{};
   const fs::path staged(*item.staged_path);

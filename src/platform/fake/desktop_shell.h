@@ -1,7 +1,8 @@
 #pragma once
 // A desktop that records what it is asked, one line a call
 // ("launch file:///a", "show-items file:///a", "clipboard text",
-// "portal-email subject|path", "spawn a b c"), and answers as set.
+// "portal-email subject|path", "portal-open-with path", "chooser path",
+// "spawn a b c"), and answers as set.
 
 #include <map>
 #include <string>
@@ -32,6 +33,17 @@ class FakeDesktopShell : public DesktopShell {
     calls.push_back("portal-email " + subject + "|" + path);
     return answer(portal_error);
   }
+  bool open_uri_portal_available() override { return open_uri_portal; }
+  common::Status<std::string> portal_open_with(const std::string& path, LateFailure failed) override {
+    calls.push_back("portal-open-with " + path);
+    late = std::move(failed);
+    return answer(portal_error);
+  }
+  common::Status<std::string> chooser_open_with(const std::string& path, LateFailure failed) override {
+    calls.push_back("chooser " + path);
+    late = std::move(failed);
+    return answer(chooser_error);
+  }
   std::optional<std::string> find_program(const std::string& name) override {
     auto it = programs.find(name);
     if (it == programs.end()) return std::nullopt;
@@ -46,8 +58,11 @@ class FakeDesktopShell : public DesktopShell {
   }
 
   // Answers: an empty text is success.
-  std::string launch_error, show_items_error, portal_error, spawn_error;
+  std::string launch_error, show_items_error, portal_error, chooser_error, spawn_error;
   bool file_manager = false;
+  bool open_uri_portal = false;
+  // The last late-failure callback handed over (a test calls it).
+  LateFailure late;
   bool clipboard_accepts = true;
   bool email_portal = false;
   std::map<std::string, std::string> programs;  // name -> full path

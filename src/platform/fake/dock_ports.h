@@ -147,9 +147,10 @@ class FakeHost : public Host {
     hook();
     opened.push_back(path);
   }
-  bool confirm_delete(const std::string& name) override {
+  bool confirm_delete(const std::string& name, bool trashes_file) override {
     hook();
     asked_delete.push_back(name);
+    asked_trashes.push_back(trashes_file);
     if (during_confirm) during_confirm();
     return delete_answer;
   }
@@ -190,6 +191,7 @@ class FakeHost : public Host {
   std::vector<DockNotice> notices;
   std::vector<ReleaseNotice> releases;
   std::vector<std::string> opened, trashed, revealed, copied, shared, asked_delete;
+  std::vector<bool> asked_trashes;
   std::vector<std::pair<std::string, std::string>> emailed;
   std::optional<std::string> reveal_error, copy_error, share_error, email_error;
   bool delete_answer = false;

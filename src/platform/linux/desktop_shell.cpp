@@ -71,6 +71,60 @@ XdpParent* active_parent() {
   return active ? xdp_parent_new_gtk(active) : nullptr;
 }
 
+// Whether the portal object answers the interface's version.
+bool portal_interface_available(const char* interface) {
+  GDBusConnection* bus = session_bus();
+  if (!bus) return false;
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties",
+      "Get", g_variant_new("(ss)", interface, "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+      kBusTimeoutMs, nullptr, &error);
+  g_clear_error(&error);
+  if (!reply) return false;
+  g_variant_unref(reply);
+  return true;
+}
+
+// An "open with" in flight: where its failure goes.
+struct OpenWith {
+  DesktopShell::LateFailure failed;
+  XdpParent* parent = nullptr;
+  GFile* file = nullptr;
+  ~OpenWith() {
+    if (parent) xdp_parent_free(parent);
+    if (file) g_object_unref(file);
+  }
+  void fail(const std::string& message) const {
+    if (failed) failed(message);
+  }
+};
+
+void portal_opened(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<OpenWith> call(static_cast<OpenWith*>(data));
+  GError* error = nullptr;
+  if (!xdp_portal_open_uri_finish(XDP_PORTAL(source), result, &error) &&
+      !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    call->fail(error && error->message ? error->message : "the portal could not open the file");
+  }
+  g_clear_error(&error);
+}
+
+void chooser_answered(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<OpenWith> call(static_cast<OpenWith*>(data));
+  GAppInfo* app = response == GTK_RESPONSE_OK ? gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(dialog)) : nullptr;
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  if (!app) return;
+  GList files{call->file, nullptr, nullptr};
+  GError* error = nullptr;
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gdk_display_get_default());
+  if (!g_app_info_launch(app, &files, G_APP_LAUNCH_CONTEXT(context), &error)) {
+    call->fail(take_message(error, "the application could not be started"));
+  }
+  g_object_unref(context);
+  g_object_unref(app);
+}
+
 void composed(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   xdp_portal_compose_email_finish(XDP_PORTAL(source), result, &error);
@@ -142,18 +196,34 @@ bool LinuxDesktopShell::set_clipboard_text(const std::string& text) {
   return true;
 }
 
-bool LinuxDesktopShell::email_portal_available() {
-  GDBusConnection* bus = session_bus();
-  if (!bus) return false;
+bool LinuxDesktopShell::email_portal_available() { return portal_interface_available("org.freedesktop.portal.Email"); }
+
+bool LinuxDesktopShell::open_uri_portal_available() {
+  return portal_interface_available("org.freedesktop.portal.OpenURI");
+}
+
+common::Status<std::string> LinuxDesktopShell::portal_open_with(const std::string& path, LateFailure failed) {
+  XdpPortal* p = portal();
+  if (!p) return common::err(std::string("the desktop portal is unavailable"));
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Properties",
-      "Get", g_variant_new("(ss)", "org.freedesktop.portal.Email", "version"), G_VARIANT_TYPE("(v)"),
-      G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusTimeoutMs, nullptr, &error);
-  g_clear_error(&error);
-  if (!reply) return false;
-  g_variant_unref(reply);
-  return true;
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) return common::err(take_message(error, "not an absolute path"));
+  auto* call = new OpenWith{std::move(failed), active_parent()};
+  xdp_portal_open_uri(p, call->parent, uri, XDP_OPEN_URI_FLAG_ASK, nullptr, portal_opened, call);
+  g_free(uri);
+  return common::Unit{};
+}
+
+common::Status<std::string> LinuxDesktopShell::chooser_open_with(const std::string& path, LateFailure failed) {
+  if (!gdk_display_get_default()) return common::err(std::string("no application chooser can be shown"));
+  GFile* file = g_file_new_for_path(path.c_str());
+  GtkWidget* dialog = gtk_app_chooser_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, file);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Share");
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  auto* call = new OpenWith{std::move(failed), nullptr, file};
+  g_signal_connect(dialog, "response", G_CALLBACK(chooser_answered), call);
+  gtk_widget_show(dialog);
+  return common::Unit{};
 }
 
 common::Status<std::string> LinuxDesktopShell::portal_compose_email(const std::string& subject,

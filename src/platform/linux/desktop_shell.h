@@ -1,8 +1,8 @@
 #pragma once
 // The desktop on Linux: GIO's default applications, the file manager's
 // org.freedesktop.FileManager1 on the session bus, GTK's CLIPBOARD
-// selection, the desktop portal's Email interface (libportal) and
-// g_spawn_async. Main thread only.
+// selection, the desktop portal's Email and OpenURI interfaces (libportal),
+// GTK's application chooser and g_spawn_async. Main thread only.
 
 #include "platform/desktop_shell.h"
 
@@ -16,6 +16,9 @@ class LinuxDesktopShell : public DesktopShell {
   bool set_clipboard_text(const std::string& text) override;
   bool email_portal_available() override;
   common::Status<std::string> portal_compose_email(const std::string& subject, const std::string& path) override;
+  bool open_uri_portal_available() override;
+  common::Status<std::string> portal_open_with(const std::string& path, LateFailure failed) override;
+  common::Status<std::string> chooser_open_with(const std::string& path, LateFailure failed) override;
   std::optional<std::string> find_program(const std::string& name) override;
   common::Status<std::string> spawn(const std::vector<std::string>& argv) override;
 };

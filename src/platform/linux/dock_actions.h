@@ -3,6 +3,8 @@
 // default application, moving it to the Trash, and the delete question.
 // Main thread; none of them waits for what it starts.
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::linux {
@@ -11,12 +13,20 @@ namespace platform::linux {
 // is not looked at.
 void open_file_async(const std::string& path);
 
-// g_file_trash_async; the outcome is not looked at.
-void trash_file_async(const std::string& path);
+// g_file_trash_async; `failed` gets the system's message on the main loop
+// when the file could not be moved.
+void trash_file_async(const std::string& path, std::function<void(const std::string&)> failed);
 
-// A modal warning dialog: "Permanently delete "{name}"?", "This will move
-// the original file to the Trash.", buttons "Delete" and "Cancel". True
-// only for "Delete"; false off the main thread or without a display.
-bool confirm_delete(const std::string& name, bool on_main_thread);
+// The delete question's texts: whether the item's file goes to the Trash
+// or only the item leaves the dock.
+struct DeleteQuestion {
+  std::string title, message, detail, cancel, confirm;
+};
+DeleteQuestion delete_question(const std::string& name, bool trashes_file);
+
+// A modal warning dialog asking delete_question: "Cancel" first and the
+// default (Escape and Return answer it), the destructive "Delete" last.
+// True only for "Delete"; false off the main thread or without a display.
+bool confirm_delete(const std::string& name, bool trashes_file, bool on_main_thread);
 
 }  // namespace platform::linux

@@ -9,7 +9,6 @@
 #include "support/pdf_builder.h"
 #include "modules/augment/test_env.h"
 #include "media/vips.h"
-#include "modules/shell_preview/icon_theme.h"
 #include "support/hostile_images.h"
 #include "modules/shell_preview/pdf_render.h"
 #include "modules/shell_preview/thumbnailers.h"
@@ -77,7 +76,7 @@ TEST(PreviewPixels, PremultiplyRoundsInSinglePrecision) {
   EXPECT_FALSE(premultiplied({}, 0, 0));
 }
 
-TEST_F(PreviewTest, OtherFilesGetAPictureOrTheirIcon) {
+TEST_F(PreviewTest, OtherFilesGetAPictureOrNone) {
   EXPECT_FALSE(generate(work("missing.txt").string(), 128));
   EXPECT_FALSE(generate(work("missing.pdf").string(), 128));
 
@@ -94,18 +93,22 @@ TEST_F(PreviewTest, OtherFilesGetAPictureOrTheirIcon) {
   EXPECT_EQ(picture->rgba[0], 0);
   expect_premultiplied(*picture);
 
-  // A text file, and a text file posing as a PDF, get the icon of their type
-  // when the icon theme is installed.
+  // A text file, and a text file posing as a PDF, have no picture: the icon
+  // of their type is no preview (the tooltip then shows the text's lines).
   write(work("notes.txt"), "hello");
   write(work("notes.pdf"), "not really a pdf");
-  if (!icon_theme::find_icon(icon_theme::icon_names("text/plain"), 128)) GTEST_SKIP() << "no icon theme";
-  for (const char* name : {"notes.txt", "notes.pdf"}) {
-    auto icon = generate(work(name).string(), 128);
-    ASSERT_TRUE(icon) << name;
-    EXPECT_LE(icon->width, 128u);
-    EXPECT_LE(icon->height, 128u);
-    expect_premultiplied(*icon);
-  }
+  for (const char* name : {"notes.txt", "notes.pdf"}) EXPECT_FALSE(generate(work(name).string(), 128)) << name;
+
+  // A thumbnailer's picture of the text is its preview.
+  const stdfs::path dir = stdfs::path(std::getenv("XDG_DATA_HOME")) / "thumbnailers";
+  stdfs::create_directories(dir);
+  write(dir / "text.thumbnailer", "[Thumbnailer Entry]\nTryExec=/bin/cp\nExec=/bin/cp " + work("wide.png").string() +
+                                      " %o\nMimeType=text/plain;\n");
+  auto made = generate(work("notes.txt").string(), 128);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->width, 128u);
+  EXPECT_EQ(made->height, 32u);
+  expect_premultiplied(*made);
 }
 
 TEST(Thumbnailers, ExecLinesExpandToAnArgumentVector) {
@@ -132,7 +135,7 @@ TEST_F(PreviewTest, SlowThumbnailersAreStoppedAtTheDeadline) {
 }
 
 // A picture whose header is refused is decoded nowhere: not here, and not
-// by a thumbnailer either; it gets the icon of its type.
+// by a thumbnailer either.
 TEST_F(PreviewTest, HeaderBombsAreHandedToNoDecoder) {
   using namespace test_support::hostile;
   const stdfs::path dir = stdfs::path(std::getenv("XDG_DATA_HOME")) / "thumbnailers";
@@ -149,10 +152,7 @@ TEST_F(PreviewTest, HeaderBombsAreHandedToNoDecoder) {
   for (const auto& [name, bytes] : bombs) {
     SCOPED_TRACE(name);
     write(work(name), bytes);
-    if (auto icon = generate(work(name).string(), 128)) {
-      EXPECT_LE(icon->width, 128u);
-      EXPECT_LE(icon->height, 128u);
-    }
+    EXPECT_FALSE(generate(work(name).string(), 128));
     EXPECT_FALSE(stdfs::exists(ran));
   }
   // A picture that merely fails to decode may still get the thumbnailer's.

@@ -114,6 +114,30 @@ TEST_F(Release, ALinkAtTheSourcePathIsNotFollowed) {
   EXPECT_FALSE(fs::exists(dir() / "victim-dir"));
 }
 
+// A Duplicate's source is the first item's staged copy. Once that item and
+// its copy are gone, releasing the duplicate writes nothing into the
+// staging root; the first item's own release puts the user's file back.
+TEST_F(Release, SourcesInTheStagingRootAreNeverWritten) {
+  auto first = add_file("report.pdf", "pdf");
+  auto dup = add(*first.staged_path);
+  EXPECT_EQ(mgr.release_item(dup.id), ReleaseOutcome::removed_only("report.pdf"));
+  EXPECT_EQ(read_file(*first.staged_path), "pdf");
+
+  auto again = add(*first.staged_path);
+  fs::remove_all(folder_of(first));
+  fs::remove(*first.path);
+  EXPECT_EQ(mgr.release_item(again.id), ReleaseOutcome::removed_only("report.pdf"));
+  EXPECT_FALSE(fs::exists(*first.staged_path));
+  EXPECT_FALSE(fs::exists(folder_of(first)));
+
+  auto kept = add_file("kept.pdf", "k");
+  auto dup_of_kept = add(*kept.staged_path);
+  mgr.remove_item(dup_of_kept.id);
+  fs::remove(*kept.path);
+  EXPECT_EQ(mgr.release_item(kept.id), ReleaseOutcome::released("kept.pdf", *kept.path));
+  EXPECT_EQ(read_file(*kept.path), "k");
+}
+
 TEST_F(Release, UnknownIdChangesNothing) {
   auto a = add_file("a");
   mgr.remove_item(a.id);

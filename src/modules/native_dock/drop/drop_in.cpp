@@ -24,39 +24,6 @@ std::string file_name_of(const std::string& path) {
   return name;
 }
 
-namespace {
-
-// Whether every component of `prefix` starts `path`.
-bool starts_with(const fs::path& path, const fs::path& prefix) {
-  auto p = path.begin();
-  for (auto q = prefix.begin(); q != prefix.end(); ++q, ++p) {
-    if (q->empty()) continue;
-    if (p == path.end() || *p != *q) return false;
-  }
-  return true;
-}
-
-fs::path resolved(const fs::path& p) {
-  std::error_code ec;
-  fs::path abs = fs::absolute(p, ec);
-  if (ec) abs = p;
-  fs::path out = fs::weakly_canonical(abs, ec);
-  return ec ? abs.lexically_normal() : out;
-}
-
-}  // namespace
-
-RootRelation relation_to_root(const fs::path& path, const fs::path& root) {
-  fs::path p = path.lexically_normal(), r = root.lexically_normal();
-  if (starts_with(r, p)) return RootRelation::HoldsRoot;
-  if (starts_with(p, r)) return RootRelation::Inside;
-  return RootRelation::Outside;
-}
-
-RootRelation resolved_relation_to_root(const fs::path& path, const fs::path& root) {
-  return relation_to_root(resolved(path), resolved(root));
-}
-
 std::optional<std::string> remove_source(const std::string& path) {
   std::error_code ec;
   fs::file_status st = fs::symlink_status(path, ec);

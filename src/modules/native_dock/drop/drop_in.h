@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modules/stash/manager.h"
+#include "modules/stash/staged_copy.h"
 #include "platform/dock_ports.h"
 
 namespace native_dock::drop {
@@ -20,11 +21,10 @@ namespace native_dock::drop {
 // the whole path.
 std::string file_name_of(const std::string& path);
 
-// Where a dropped path lies against the staging root, by components.
-enum class RootRelation { Outside, Inside, HoldsRoot };
-RootRelation relation_to_root(const std::filesystem::path& path, const std::filesystem::path& root);
-// The same after resolving links of both (a missing tail kept as written).
-RootRelation resolved_relation_to_root(const std::filesystem::path& path, const std::filesystem::path& root);
+// Where a dropped path lies against the staging root.
+using stash::RootRelation;
+using stash::relation_to_root;
+using stash::resolved_relation_to_root;
 
 // Removes the dropped entry itself: a directory with its contents, anything
 // else (a link too) as one entry; the error text when it cannot.

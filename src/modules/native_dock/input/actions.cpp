@@ -3,10 +3,12 @@
 
 #include <string_view>
 
+#include "modules/augment/staging/staging.h"
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/menu/menu.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/view/dock_view.h"
+#include "modules/stash/staged_copy.h"
 
 namespace native_dock {
 
@@ -115,12 +117,16 @@ void DockView::run_item_dispatch(const std::string& label, const stash::StashIte
     case ContextMenuActionId::Extract: run_extract(item); return;
     case ContextMenuActionId::Duplicate: run_duplicate(item); return;
     case ContextMenuActionId::Release: release(item.id); return;
-    case ContextMenuActionId::DeleteFile:
-      if (!host.confirm_delete(item.name)) return;
-      if (item.path) host.trash(*item.path);
+    case ContextMenuActionId::DeleteFile: {
+      // A source inside the staging root is another item's copy: only the
+      // item goes.
+      auto source = stash::changeable_source(item, augment::staging::get_staging_root());
+      if (!host.confirm_delete(item.name, source.has_value())) return;
+      if (source) host.trash(*source);
       shared->stash->remove_item(item.id);
       emit_stash_changed();
       return;
+    }
     case ContextMenuActionId::RevealInFolder:
       if (!file) return;
       if (auto err = host.reveal(*file)) notify(DockNotice::warn("Reveal failed", *err));

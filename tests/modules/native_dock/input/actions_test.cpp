@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "modules/native_dock/controller/main_dock.h"
@@ -45,7 +47,7 @@ TEST_F(Actions, RevealShareAndEmailReportTheirErrorsAndSkipItemsWithoutAFile) {
   EXPECT_TRUE(fakes.host->notices.empty());
   EXPECT_TRUE(fakes.host->revealed.empty() && fakes.host->shared.empty() && fakes.host->emailed.empty());
   fakes.host->reveal_error = "reveal failed: no file manager";
-  fakes.host->share_error = "AirDrop sharing service unavailable";
+  fakes.host->share_error = "no application chooser can be shown";
   fakes.host->email_error = "Compose Email sharing service unavailable";
   run("Reveal in File Manager", item(0));
   run("Share...", item(0));
@@ -55,7 +57,7 @@ TEST_F(Actions, RevealShareAndEmailReportTheirErrorsAndSkipItemsWithoutAFile) {
   EXPECT_EQ(fakes.host->opened, (std::vector<std::string>{staged("f0.png")}));
   EXPECT_EQ(fakes.host->notices,
             (std::vector<DockNotice>{DockNotice::warn("Reveal failed", "reveal failed: no file manager"),
-                                     DockNotice::warn("Share failed", "AirDrop sharing service unavailable"),
+                                     DockNotice::warn("Share failed", "no application chooser can be shown"),
                                      DockNotice::warn("Email failed", "Compose Email sharing service unavailable")}));
 }
 
@@ -77,6 +79,40 @@ TEST_F(Actions, DeleteAsksWithNoDockLockHeld) {
   EXPECT_EQ(stash->items()->size(), 2u);
   EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
   EXPECT_EQ(stash->undo_last_remove()->id, "id0");
+}
+
+// A Duplicate's source is the first item's staged copy: deleting it trashes
+// nothing in (or above) the staging root, and removes only that item.
+TEST_F(Actions, DeleteTrashesNoSourceInsideOrHoldingTheStagingRoot) {
+  const auto root = test_support::staging_root();
+  fakes.host->delete_answer = true;
+  struct Case {
+    std::optional<std::string> source;
+    bool trashed;
+  } cases[] = {
+      {(root / "8d0c" / "f0.png").string(), false},
+      {(root / "8d0c" / ".." / "8d0c" / "f0.png").string(), false},
+      {root.string(), false},
+      {root.parent_path().string(), false},
+      {(root.parent_path() / "pebblecove-other" / "f0.png").string(), true},
+      {src("f0.png"), true},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.value_or("no source"));
+    auto dup = item(0);
+    dup.id = "dup";
+    dup.path = c.source;
+    dup.staged_path = (root / "51e7" / "f0.png").string();
+    stash->push_item(dup);
+    fakes.host->trashed.clear();
+    run("Delete File", dup);
+    EXPECT_EQ(fakes.host->trashed, c.trashed ? std::vector<std::string>{*c.source} : std::vector<std::string>{});
+    EXPECT_EQ(fakes.host->asked_trashes.back(), c.trashed);
+    auto ids = *stash->items();
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(std::none_of(ids.begin(), ids.end(), [](const auto& i) { return i.id == "dup"; }));
+  }
 }
 
 TEST_F(Actions, MovesReleaseAndTheConvertEvents) {
