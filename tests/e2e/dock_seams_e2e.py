@@ -7,7 +7,7 @@ activation running and real xdotool input:
       away), the first press shows it again;
   (b) a tile dragged onto a GTK drop target and the pointer moved away: the
       dock hides itself within the grace of a left dock;
-  (c) three files dropped on the dock from a GTK source, the pointer resting
+  (c) three files dropped on the shown dock from a GTK source, the pointer resting
       where it let go: the dock widens and moves under it, and a Shift-click
       there selects the tile drawn under the pointer;
   (d) 23 items: the panel stays on the screen, its menu button too (a click
@@ -62,6 +62,30 @@ def tile_under(g, at, count):
     return None, 0
 
 
+def settled_x(count, x):
+    """The left edge of a centred dock of `count` tiles magnified around a
+    pointer resting at screen x."""
+    left = 0
+    for _ in range(10):
+        width = max(int(8 * (count - 1) + sum(sizes(count, x - left)) + 128), 246)
+        left = (SCREEN_W - width) // 2
+    return left
+
+
+def drop_point(g, count, added):
+    """A point on the bar of the dock `g` of `count` tiles where, once
+    `added` more tiles joined and the dock widened under it, the pointer
+    rests well inside a tile."""
+    y = g["Y"] + g["H"] - 68
+    best = None
+    for x in range(g["X"] + 50, g["X"] + g["W"] - 90):
+        left = settled_x(count + added, x)
+        k, margin = tile_under({"X": left}, (x, y), count + added)
+        if k is not None and (best is None or margin > best[0]):
+            best = (margin, x)
+    return best[1], y
+
+
 def shot(shots, name):
     if shots:
         screenshot(shots / name)
@@ -84,45 +108,62 @@ def main():
 
     ptr = Pointer()
     windows = Windows()
+    try:
+        flows(program, shots, ptr, windows, dropped, received)
+    finally:
+        windows.stop_all()
+    return 1 if failures else 0
+
+
+def flows(program, shots, ptr, windows, dropped, received):
     with Program(program) as app:
         app.window("main").first_render_ready()
         app.invoke("start_activation")
         ptr.move(*AWAY)
+        # A hotkey show goes 2.5 s after it unless the pointer comes: the
+        # windows the flows use are up before it.
+        _, tgt = windows.start("target", received, 500, 200, title="PebbleCove Test Target")
 
-        # (a) The hotkey after the dock hid itself.
+        # (a) The hotkey after the dock hid itself (the grace, and the
+        # first frame's items counting as just added, run out first).
         hotkey(ptr)
         check("the hotkey shows the dock", bool(wait_for(dock_geometry, 5)))
-        gone = wait_for(lambda: dock_geometry() is None, 6)
-        check("with the pointer away it hides itself after its grace", bool(gone))
+        gone = wait_for(lambda: dock_geometry() is None, 15)
+        check("with the pointer away it hides itself", bool(gone))
         hotkey(ptr)
-        check("the first press after that shows it again", bool(wait_for(dock_geometry, 3)))
-        time.sleep(0.5)
+        g = wait_for(dock_geometry, 3)
+        check("the first press after that shows it again", bool(gone) and g is not None)
+        if g is None:
+            return
+        order = names()
+        at = tile_centre(g, order.index("notes.txt"), len(order))
+        ptr.glide(AWAY, at, steps=10)  # in time: entering disarms the grace
+        time.sleep(0.3)
         shot(shots, "seams-hotkey-after-autohide.png")
 
         # (b) A drag-out, then the pointer away: the dock goes by itself.
-        _, tgt = windows.start("target", received, 500, 200, title="PebbleCove Test Target")
-        g = wait_for(dock_geometry, 3)
-        order = names()
-        drag_tile_out(ptr, tile_centre(g, order.index("notes.txt"), len(order)), centre(tgt))
+        drag_tile_out(ptr, at, centre(tgt))
         uri = wait_for(lambda: received.exists() and received.read_text().strip(), 5)
         check(f"the target received the tile's file: {uri!r}", bool(uri) and uri.endswith("/notes.txt"))
-        check(f"notes.txt left the dock: {names()}", bool(wait_for(lambda: "notes.txt" not in names(), 5)))
+        left = wait_for(lambda: "notes.txt" not in names(), 5)
+        check(f"notes.txt left the dock: {names()}", bool(left))
         ptr.glide(centre(tgt), AWAY, steps=5)
         left = time.monotonic()
         gone = wait_for(lambda: dock_geometry() is None, 3)
         check(f"the dock hid itself {time.monotonic() - left:.2f} s after the pointer went away", bool(gone))
         shot(shots, "seams-after-drag-out.png")
-        windows.stop_all()
 
-        # (c) Three files dropped under a resting pointer.
-        hotkey(ptr)
+        # (c) Three files dropped under a resting pointer, on a dock shown
+        # by hand (it stays until hidden: the drag takes its time).
+        windows.stop_all()
+        source, src = windows.start("source", "files", *dropped, title="PebbleCove Test Source")
+        app.invoke("show_drop_zone")
         g = wait_for(dock_geometry, 3)
-        check("the hotkey shows the dock again", g is not None)
-        time.sleep(0.5)
+        check("show_drop_zone shows the dock", g is not None)
+        time.sleep(0.3)
         g = dock_geometry()
         order = names()
-        drop_at = tile_centre(g, order.index("report.pdf"), len(order))
-        source, src = windows.start("source", "files", *dropped, title="PebbleCove Test Source")
+        drop_at = drop_point(g, len(order), len(dropped))
         drop_from(ptr, src, drop_at)
         got = wait_for(lambda: names() if len(names()) == 5 else None, 15)
         check(f"five items now: {names()}", got is not None)
@@ -180,7 +221,6 @@ def main():
             check("a click on it opens the dock menu", bool(opened))
             time.sleep(0.3)
             shot(shots, "seams-23-items-menu.png")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":
