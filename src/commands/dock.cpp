@@ -8,7 +8,11 @@
 namespace commands {
 
 void show_drop_zone(const state::AppState& state) {
-  if (auto dock = state.dock.load()) dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1.0, -1.0);
+  // No anchor: the dock comes up at the pointer.
+  if (auto dock = state.dock.load()) {
+    dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, native_dock::kNoAnchor,
+                           native_dock::kNoAnchor);
+  }
 }
 
 void hide_drop_zone(const state::AppState& state) {

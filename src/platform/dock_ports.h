@@ -88,6 +88,9 @@ struct PanelEvents {
   // A drag the window started has ended; `none` when it was refused,
   // cancelled or no action was chosen.
   virtual void on_drag_end(bool none) = 0;
+  // A pointer grab (a drag, a menu, anyone's) took the pointer, or gave
+  // it back: the crossings it withheld are not delivered.
+  virtual void on_grab(bool started) { (void)started; }
   // The modifier keys held changed, pressed in whichever window has the
   // keyboard (the dock never takes it).
   virtual void on_modifiers_changed() = 0;

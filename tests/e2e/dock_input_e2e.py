@@ -59,6 +59,28 @@ def item_labels(k, count, expanded):
 AWAY = (1200, 60)
 
 
+def drop_from(ptr, src, to):
+    """Drags what the source window offers from its middle to `to` and lets go there."""
+    start = centre(src)
+    ptr.move(*start)
+    ptr.down()
+    ptr.glide(start, (start[0] + 30, start[1]), steps=5)
+    ptr.glide((start[0] + 30, start[1]), to, steps=20)
+    time.sleep(0.3)
+    ptr.up()
+
+
+def drag_tile_out(ptr, at, to):
+    """From AWAY onto the tile at `at`, then dragged to `to` and let go there."""
+    ptr.glide(AWAY, at, steps=10)
+    time.sleep(0.3)
+    ptr.down()
+    ptr.glide(at, (at[0] + 12, at[1] - 12), steps=4)
+    ptr.glide((at[0] + 12, at[1] - 12), to, steps=20)
+    time.sleep(0.3)
+    ptr.up()
+
+
 def click_at(ptr, at, button=1):
     """Glides from AWAY to the point and clicks there; the pointer stays."""
     ptr.glide(AWAY, at, steps=10)
@@ -100,14 +122,8 @@ def main():
 
         # Drop-in: two files and a folder from another program.
         source, src = windows.start("source", "files", *originals, title="PebbleCove Test Source")
-        start = centre(src)
-        ptr.move(*start)
-        ptr.down()
-        ptr.glide(start, (start[0] + 30, start[1]), steps=5)
         drop_at = (g["X"] + bar_mid[0], g["Y"] + bar_mid[1])
-        ptr.glide((start[0] + 30, start[1]), drop_at, steps=20)
-        time.sleep(0.3)
-        ptr.up()
+        drop_from(ptr, src, drop_at)
         got = wait_for(lambda: sorted(names()) if len(names()) == 3 else None, 15)
         check(f"three items staged: {names()}", got == ["Folder", "alpha.txt", "beta.txt"])
         check("move mode: the originals are gone", wait_for(lambda: not any(p.exists() for p in originals), 5))
@@ -122,13 +138,7 @@ def main():
         g = dock_geometry()
         order = names()
         at = tile_centre(g, order.index("alpha.txt"), len(order))
-        ptr.glide(AWAY, at, steps=10)
-        time.sleep(0.3)
-        ptr.down()
-        ptr.glide(at, (at[0] + 12, at[1] - 12), steps=4)
-        ptr.glide((at[0] + 12, at[1] - 12), centre(tgt), steps=20)
-        time.sleep(0.3)
-        ptr.up()
+        drag_tile_out(ptr, at, centre(tgt))
         uri = wait_for(lambda: received.exists() and received.read_text().strip(), 5)
         check(f"the target received the staged copy: {uri!r}",
               bool(uri) and uri.startswith("file://") and "/pebblecove/" in uri and uri.endswith("/alpha.txt"))

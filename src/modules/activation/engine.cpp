@@ -38,8 +38,12 @@ namespace {
 class ThreadQueries : public EngineQueries {
  public:
   ThreadQueries(std::shared_ptr<stash::StashManager> stash, std::shared_ptr<platform::DragSentinel> sentinel,
-                std::unique_ptr<platform::FullscreenQuery> fullscreen)
-      : stash_(std::move(stash)), sentinel_(std::move(sentinel)), fullscreen_(std::move(fullscreen)) {}
+                std::unique_ptr<platform::FullscreenQuery> fullscreen,
+                std::shared_ptr<native_dock::DockController> dock)
+      : stash_(std::move(stash)),
+        sentinel_(std::move(sentinel)),
+        fullscreen_(std::move(fullscreen)),
+        dock_(std::move(dock)) {}
 
   size_t stash_count() override {
     if (!stash_) return 0;
@@ -50,11 +54,16 @@ class ThreadQueries : public EngineQueries {
     return FullscreenCache::shared().is_fullscreen_app_active(now, [this] { return fullscreen_ && fullscreen_->poll(); });
   }
   platform::SentinelFlags sentinel() override { return sentinel_ ? sentinel_->flags() : platform::SentinelFlags{}; }
+  std::optional<bool> dock_shown() override {
+    if (!dock_) return std::nullopt;
+    return dock_->is_shown();
+  }
 
  private:
   std::shared_ptr<stash::StashManager> stash_;
   std::shared_ptr<platform::DragSentinel> sentinel_;
   std::unique_ptr<platform::FullscreenQuery> fullscreen_;
+  std::shared_ptr<native_dock::DockController> dock_;
 };
 
 platform::ScreenLayout read_layout(const EnginePlatform& p) {
@@ -142,7 +151,7 @@ void ActivationEngine::run_loop(const std::shared_ptr<Run>& run, ScreenBounds bo
     return s;
   };
 
-  ThreadQueries queries(stash_, platform_.sentinel, platform_.fullscreen ? platform_.fullscreen() : nullptr);
+  ThreadQueries queries(stash_, platform_.sentinel, platform_.fullscreen ? platform_.fullscreen() : nullptr, dock_);
   uint64_t seen = shared_->generation.load();
   EngineState state(read_settings(), bounds, dock_ != nullptr);
   std::optional<Instant> wake;

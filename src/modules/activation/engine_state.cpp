@@ -67,7 +67,7 @@ void EngineState::apply_settings(const EngineSettings& settings) {
   hotkey_ = parse_combination(settings.toggle_hotkey);
 }
 
-void EngineState::evaluate_hotkey(std::vector<Effect>& out) {
+void EngineState::evaluate_hotkey(std::vector<Effect>& out, std::optional<bool> dock_up) {
   bool complete = !hotkey_.empty() && pressed_.any() &&
                   std::all_of(hotkey_.begin(), hotkey_.end(), [&](InputKey k) { return pressed_.test(platform::bit(k)); });
   if (!complete) {
@@ -76,7 +76,8 @@ void EngineState::evaluate_hotkey(std::vector<Effect>& out) {
   }
   hotkey_latched_ = true;
   if (!has_dock_) return;
-  if (shown_by_engine_) {
+  // A press while the dock is up hides it, while it is hidden shows it.
+  if (dock_up.value_or(shown_by_engine_)) {
     out.push_back(simple(Effect::Kind::Hide));
     shown_by_engine_ = false;
   } else {
@@ -139,6 +140,9 @@ StepResult EngineState::step(const EngineEvent& event, Instant now, EngineQuerie
   StepResult result;
   auto& out = result.effects;
   ActivationPhase q = phase_;
+  // The dock may have hidden itself since the engine showed it.
+  std::optional<bool> dock_up = has_dock_ ? queries.dock_shown() : std::nullopt;
+  if (dock_up && !*dock_up) shown_by_engine_ = false;
 
   if (const auto* settings = std::get_if<EngineSettings>(&event)) {
     apply_settings(*settings);
@@ -149,12 +153,12 @@ StepResult EngineState::step(const EngineEvent& event, Instant now, EngineQuerie
       if (phase_ == ActivationPhase::Idle && e->key == InputKey::Space && !modifier_held(pressed_) && has_dock_) {
         out.push_back(simple(Effect::Kind::SpaceNotice));
       }
-      if (!hotkey_latched_) evaluate_hotkey(out);
+      if (!hotkey_latched_) evaluate_hotkey(out, dock_up);
     } else if (e->kind == InputEvent::Kind::KeyRelease) {
       pressed_.reset(platform::bit(e->key));
-      evaluate_hotkey(out);
+      evaluate_hotkey(out, dock_up);
     } else if (!hotkey_latched_) {
-      evaluate_hotkey(out);
+      evaluate_hotkey(out, dock_up);
     }
 
     q = dispatch(*e, now);

@@ -33,6 +33,8 @@ struct EngineQueries {
   virtual size_t stash_count() = 0;
   virtual bool fullscreen_app_active(Instant now) = 0;
   virtual platform::SentinelFlags sentinel() = 0;
+  // Whether the dock is up, whoever showed or hid it; none when unknown.
+  virtual std::optional<bool> dock_shown() { return std::nullopt; }
 };
 
 struct Effect {
@@ -71,7 +73,7 @@ class EngineState {
 
  private:
   void apply_settings(const EngineSettings& settings);
-  void evaluate_hotkey(std::vector<Effect>& out);
+  void evaluate_hotkey(std::vector<Effect>& out, std::optional<bool> dock_up);
   ActivationPhase dispatch(const platform::InputEvent& e, Instant now);
   bool fire_triggers(Instant now, EngineQueries& queries, std::vector<Effect>& out);
 

@@ -106,17 +106,33 @@ struct GtkPanel::Impl {
     if (self->events) self->events->on_modifiers_changed();
   }
 
-  // A grab taking the pointer (a drag starting here) is no exit; its
-  // release, with the pointer elsewhere, is.
+  // A grab taking the pointer (a drag starting here, anyone's menu) is no
+  // exit, and the crossing that ends it goes to the window under the
+  // pointer, maybe not this one: the view is told of both and looks where
+  // the pointer is.
   static gboolean on_crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    bool counts = e->mode == GDK_CROSSING_NORMAL || e->mode == GDK_CROSSING_UNGRAB;
-    if (!self->events || !counts || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    if (!self->events || e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+    if (e->mode == GDK_CROSSING_GRAB || e->mode == GDK_CROSSING_GTK_GRAB) {
+      if (e->type == GDK_LEAVE_NOTIFY) self->events->on_grab(true);
+      return FALSE;
+    }
+    if (e->mode == GDK_CROSSING_UNGRAB || e->mode == GDK_CROSSING_GTK_UNGRAB) {
+      self->events->on_grab(false);
+      return FALSE;
+    }
+    if (e->mode != GDK_CROSSING_NORMAL) return FALSE;
     if (e->type == GDK_ENTER_NOTIFY) {
       self->events->on_enter(static_cast<float>(e->x), static_cast<float>(e->y));
     } else {
       self->events->on_leave();
     }
+    return FALSE;
+  }
+
+  static gboolean on_grab_broken(GtkWidget*, GdkEventGrabBroken*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->events) self->events->on_grab(false);
     return FALSE;
   }
 
@@ -274,6 +290,7 @@ bool GtkPanel::create(DrawHandler draw) {
   g_signal_connect(w, "motion-notify-event", G_CALLBACK(Impl::on_motion), impl);
   g_signal_connect(w, "enter-notify-event", G_CALLBACK(Impl::on_crossing), impl);
   g_signal_connect(w, "leave-notify-event", G_CALLBACK(Impl::on_crossing), impl);
+  g_signal_connect(w, "grab-broken-event", G_CALLBACK(Impl::on_grab_broken), impl);
   g_signal_connect(w, "button-press-event", G_CALLBACK(Impl::on_button_press), impl);
   g_signal_connect(w, "button-release-event", G_CALLBACK(Impl::on_button_release), impl);
   // A drop target for file lists, with every answer our own.

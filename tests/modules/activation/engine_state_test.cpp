@@ -33,6 +33,8 @@ struct Queries : EngineQueries {
     ++sentinel_reads;
     return flags;
   }
+  std::optional<bool> dock;  // none: the dock does not say
+  std::optional<bool> dock_shown() override { return dock; }
 };
 
 // One event of a sequence, at a time in ms from the start.
@@ -226,6 +228,52 @@ TEST(EngineStep, WakesOnlyWhileADragRunsOrAHideIsDue) {
   EXPECT_EQ(hide.last_wake, std::nullopt);
   EXPECT_EQ(s.phase(), ActivationPhase::Idle);
   EXPECT_FALSE(s.shown_by_engine());
+}
+
+// The hotkey against the dock's own word on whether it is up: whatever hid
+// it (its auto-hide, its menu's Hide, the tray, a drag-out's exit), a press
+// while it is hidden shows it, a press while it is up hides it.
+TEST(EngineStep, TheHotkeyFollowsTheDocksOwnShowsAndHides) {
+  auto hotkey = [](int t) {
+    return std::vector<At>{kp(t, InputKey::ControlLeft), kp(t + 1, InputKey::ShiftLeft), kp(t + 2, InputKey::KeyS),
+                           kr(t + 3, InputKey::KeyS), kr(t + 4, InputKey::ShiftLeft), kr(t + 5, InputKey::ControlLeft)};
+  };
+  struct Step {
+    std::optional<bool> dock;  // what the dock says from here on
+    std::vector<At> seq;
+  };
+  struct HideCase {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> want;
+    size_t stash = 0;
+  };
+  std::vector<HideCase> cases = {
+      {"shown by the hotkey, hidden by the dock: the first press shows it again",
+       {{false, hotkey(0)}, {false, hotkey(3000)}}, {"show 2500", "show 2500"}},
+      {"shown by a trigger, hidden by the dock: the press shows it",
+       {{false, {kp(0, InputKey::ShiftLeft), mv(1, 100, 100), down(2), mv(3, 110, 100), up(4), kr(5, InputKey::ShiftLeft)}},
+        {false, hotkey(3000)}},
+       {"arm on", "show", "emit activated clutchKey", "arm off", "emit idle", "show 2500"}, 1},
+      {"shown from the tray: the first press hides it", {{true, hotkey(0)}}, {"hide"}},
+      {"hidden by the dock before the release: no hide of the engine's own later",
+       {{false, {kp(0, InputKey::ShiftLeft), mv(1, 100, 100), down(2), mv(3, 110, 100)}},
+        {false, {up(100), tick(2100), tick(2116)}}},
+       {"arm on", "show", "emit activated clutchKey", "arm off", "emit idle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Queries q;
+    q.stash = c.stash;
+    EngineState s({config(), "ControlLeft+ShiftLeft+KeyS"}, kBounds, true);
+    std::vector<std::string> got;
+    for (const auto& step : c.steps) {
+      q.dock = step.dock;
+      auto r = play(s, q, step.seq);
+      got.insert(got.end(), r.effects.begin(), r.effects.end());
+    }
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST(EngineStep, SentinelAndFullScreenAreReadOnlyWhenATriggerCouldFire) {

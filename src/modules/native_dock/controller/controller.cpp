@@ -30,8 +30,16 @@ namespace {
 void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shared, ShowReason reason,
                std::optional<uint64_t> delay_ms) {
   with_dock_slot([&](std::unique_ptr<MainDockState>& slot) {
+    if (reason == ShowReason::Manual && !shared->anchor_copy()) {
+      auto pointer = ports.panel->pointer();
+      std::lock_guard lock(shared->anchor_mu);
+      if (!shared->anchor) shared->anchor = pointer;
+    }
     if (!slot) slot = MainDockState::create(shared, ports);
-    if (!slot) return;
+    if (!slot) {
+      shared->shown = false;
+      return;
+    }
     slot->show(reason);
     if (!delay_ms) return;
     DockView& view = slot->view();
@@ -51,6 +59,7 @@ void DockController::show_with_reason(ShowReason reason, std::optional<uint64_t>
     std::lock_guard lock(shared_->anchor_mu);
     shared_->anchor = anchor_from(x, y);
   }
+  shared_->shown = true;
   ports_.main->post([ports = ports_, shared = shared_, reason, auto_hide_after_ms] {
     show_task(ports, shared, reason, auto_hide_after_ms);
   });
@@ -61,6 +70,7 @@ void DockController::notify_space_pressed() {
 }
 
 void DockController::post_hide() const {
+  shared_->shown = false;
   ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.hide(); }); });
 }
 

@@ -33,6 +33,9 @@ struct Shared {
   std::optional<platform::ScreenPoint> anchor;  // top-down screen coordinates
   render::StaticPixmapCache static_cache;
   std::shared_ptr<jobs::Augment> augment;
+  // The dock is up: set by a show, cleared by every hide (auto-hide, the
+  // menu's Hide, the tray, a collapse to the pill) as it is asked for.
+  std::atomic<bool> shown{false};
 
   std::shared_ptr<const preferences::Preferences> preferences() const;
   std::optional<platform::ScreenPoint> anchor_copy();
@@ -42,17 +45,21 @@ enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 // A point with a coordinate below -500, or not finite, is no anchor.
 std::optional<platform::ScreenPoint> anchor_from(double x, double y);
+inline constexpr double kNoAnchor = -1000.0;
 
 class DockController {
  public:
   DockController(platform::Ports ports, std::shared_ptr<Shared> shared)
       : ports_(std::move(ports)), shared_(std::move(shared)) {}
 
-  // Stores the anchor, then posts the show.
+  // Stores the anchor, then posts the show. A manual show without an
+  // anchor takes the pointer's place as its anchor.
   void show_with_reason(ShowReason reason, std::optional<uint64_t> auto_hide_after_ms, double x, double y);
   void notify_space_pressed();
 
   void post_hide() const;
+  // Whether the dock is up or about to be (a show posted, no hide since).
+  bool is_shown() const { return shared_->shown.load(); }
   void post_render() const;
   void post_refresh_theme() const;
   // Sends the system accent (red in the low byte) through `answer`.

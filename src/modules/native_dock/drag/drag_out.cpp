@@ -50,7 +50,10 @@ void DockView::drag_ended(bool none) {
     ids = std::move(state.drag_ids);
     state.drag_ids.clear();
   }
-  if (none || ids.empty()) return;
+  if (none || ids.empty()) {
+    resync_pointer();
+    return;
+  }
   std::vector<stash::StashItem> freed;
   for (const auto& id : ids) {
     auto removal = shared->stash->remove_item_keeping_displaced(id);
@@ -58,6 +61,9 @@ void DockView::drag_ended(bool none) {
   }
   emit_stash_changed();
   resync_and_redraw();
+  // The drop's crossings went to the target: where the pointer is now
+  // decides whether the dock was left.
+  resync_pointer();
   if (freed.empty()) return;
   ports.scheduler->after(kFreedFolderGrace, [spawner = ports.spawner, freed = std::move(freed)] {
     auto remove = [freed] {

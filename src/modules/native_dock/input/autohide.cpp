@@ -1,5 +1,7 @@
 #include "modules/native_dock/input/autohide.h"
 
+#include <utility>
+
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 
@@ -68,6 +70,71 @@ void DockView::mouse_exited() {
     schedule_autohide_check_after(grace);
   }
   resync_and_redraw();
+}
+
+namespace {
+
+constexpr auto kGrabWatchInterval = 250ms;
+
+}  // namespace
+
+void DockView::resync_pointer() {
+  if (!ports.panel->is_visible()) return;
+  auto at = ports.panel->pointer();
+  if (!at) return;
+  platform::ScreenRect f = ports.panel->frame();
+  auto x = static_cast<float>(at->x - f.x), y = static_cast<float>(at->y - f.y);
+  bool inside = 0 <= x && x < f.width && 0 <= y && y < f.height && hit_test(x, y);
+  bool believed;
+  {
+    std::lock_guard lock(state_mu);
+    believed = state.pointer.inside() || state.hover.has_value();
+  }
+  if (inside && believed) {
+    handle_mouse_move(x, y);
+  } else if (inside) {
+    mouse_entered(x, y);
+  } else if (believed) {
+    mouse_exited();
+  }
+}
+
+void DockView::on_grab(bool started) {
+  if (!started) {
+    grab_watch = false;
+    resync_pointer();
+    return;
+  }
+  if (std::exchange(grab_watch, true)) return;
+  watch_grabbed_pointer();
+}
+
+void DockView::watch_grabbed_pointer() {
+  ports.scheduler->after(kGrabWatchInterval, [] {
+    with_dock_state([](MainDockState& dock) {
+      DockView& v = dock.view();
+      if (!v.grab_watch) return;
+      if (!v.ports.panel->is_visible()) {
+        v.grab_watch = false;
+        return;
+      }
+      bool ours;
+      {
+        std::lock_guard lock(v.state_mu);
+        ours = !v.state.drag_ids.empty();
+      }
+      // A drag of ours resyncs when it ends.
+      if (!ours) {
+        v.resync_pointer();
+        std::lock_guard lock(v.state_mu);
+        if (!v.state.pointer.inside()) {
+          v.grab_watch = false;
+          return;
+        }
+      }
+      v.watch_grabbed_pointer();
+    });
+  });
 }
 
 void MainDockState::maybe_autohide() {

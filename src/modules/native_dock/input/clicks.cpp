@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "modules/native_dock/input/hover.h"
 #include "modules/native_dock/menu/menu.h"
 #include "modules/native_dock/view/dock_view.h"
 
@@ -120,8 +121,9 @@ void DockView::handle_click(float px, float py, bool right, int clicks) {
       redraw();
       return;
     }
-    if (state.hover) {
-      size_t i = *state.hover;
+    // The tile drawn under the click, else the hovered one.
+    if (auto tile = input::acted_tile(px, py, state.tile_rects, state.hover)) {
+      size_t i = *tile;
       if (i >= state.tile_rects.size()) return;
       auto items = stash->items();
       if (on_badge(state.tile_rects[i], px, py)) {
@@ -133,7 +135,6 @@ void DockView::handle_click(float px, float py, bool right, int clicks) {
         redraw();
         return;
       }
-      // The tile click acts on the hovered tile.
       auto prefs = shared->preferences();
       bool multi = held(prefs->drop_zone.multi_select_modifier, ports.panel->modifiers());
       if (i >= items->size()) {

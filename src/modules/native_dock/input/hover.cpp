@@ -1,6 +1,10 @@
 // Hover tracking and the tooltip's timer.
 
+#include "modules/native_dock/input/hover.h"
+
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"
@@ -13,6 +17,52 @@ namespace {
 constexpr float kDragThreshold = 5.0f;
 
 }  // namespace
+
+namespace input {
+
+std::optional<size_t> hover_after_layout(std::optional<size_t> hover, const std::vector<std::string>& old_ids,
+                                         const std::vector<std::string>& new_ids, PointerPosition pointer,
+                                         const std::vector<HitRect>& rects, bool off_tiles) {
+  if (!pointer.inside()) return hover;
+  if (auto hit = first_containing(rects, pointer.x, pointer.y)) return hit;
+  if (off_tiles || !hover || *hover >= old_ids.size()) return std::nullopt;
+  size_t drawn = std::min(new_ids.size(), rects.size());
+  auto at = std::find(new_ids.begin(), new_ids.begin() + static_cast<std::ptrdiff_t>(drawn), old_ids[*hover]);
+  if (at == new_ids.begin() + static_cast<std::ptrdiff_t>(drawn)) return std::nullopt;
+  return static_cast<size_t>(at - new_ids.begin());
+}
+
+std::optional<size_t> acted_tile(float x, float y, const std::vector<HitRect>& rects, std::optional<size_t> hover) {
+  if (auto hit = first_containing(rects, x, y)) return hit;
+  return hover;
+}
+
+}  // namespace input
+
+bool DockView::set_hover_locked(std::optional<size_t> next, Instant now, uint32_t delay_ms) {
+  std::optional<size_t> old = state.hover;
+  bool changed = (next && (!old || *old != *next)) || (!next && old);
+  state.hover = next;
+  if (changed) {
+    state.tooltip_since = next ? std::optional<Instant>(now) : std::nullopt;
+    if (state.anim.tooltip_alpha < 0.05f) state.tooltip_shown = false;
+  }
+  if (state.tooltip_since && !state.tooltip_shown && whole_ms(*state.tooltip_since, now) >= delay_ms) {
+    state.tooltip_shown = true;
+  }
+  if (changed && next && !state.tooltip_shown && !state.tooltip_scheduled) {
+    state.tooltip_scheduled = true;
+    pending_reveal = true;
+  }
+  return changed;
+}
+
+void DockView::schedule_reveal(uint32_t delay_ms) {
+  if (!std::exchange(pending_reveal, false)) return;
+  ports.scheduler->after(std::chrono::milliseconds(delay_ms), [] {
+    with_dock_state([](MainDockState& dock) { dock.view().reveal_tooltip(); });
+  });
+}
 
 void DockView::handle_mouse_move(float px, float py) {
   bool peeked;
@@ -32,7 +82,7 @@ void DockView::handle_mouse_move(float px, float py) {
 
   Instant now = ports.clock->now();
   uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
-  bool changed = false, schedule = false, engaged = false;
+  bool changed = false, engaged = false;
   std::optional<Press> drag;
   {
     std::lock_guard lock(state_mu);
@@ -49,26 +99,13 @@ void DockView::handle_mouse_move(float px, float py) {
       auto hit = first_containing(state.tile_rects, px, py);
       state.search_hover = state.search_rect && state.search_rect->contains(px, py);
       state.menu_hover = state.menu.is_closed() ? std::nullopt : first_containing(state.menu_rects, px, py);
-      std::optional<size_t> old = state.hover;
-      std::optional<size_t> next = old;
+      std::optional<size_t> next = state.hover;
       if (hit) {
         next = hit;
       } else if (state.menu_hover || state.search_hover) {
         next.reset();
       }
-      changed = (next && (!old || *old != *next)) || (!next && old);
-      state.hover = next;
-      if (changed) {
-        state.tooltip_since = next ? std::optional<Instant>(now) : std::nullopt;
-        if (state.anim.tooltip_alpha < 0.05f) state.tooltip_shown = false;
-      }
-      if (state.tooltip_since && !state.tooltip_shown && whole_ms(*state.tooltip_since, now) >= delay_ms) {
-        state.tooltip_shown = true;
-      }
-      if (changed && next && !state.tooltip_shown && !state.tooltip_scheduled) {
-        state.tooltip_scheduled = true;
-        schedule = true;
-      }
+      changed = set_hover_locked(next, now, delay_ms);
       engaged = state.hover || state.menu_hover || state.search_hover || pressed;
     }
   }
@@ -76,11 +113,7 @@ void DockView::handle_mouse_move(float px, float py) {
     start_drag(*drag);
     return;
   }
-  if (schedule) {
-    ports.scheduler->after(std::chrono::milliseconds(delay_ms), [] {
-      with_dock_state([](MainDockState& dock) { dock.view().reveal_tooltip(); });
-    });
-  }
+  schedule_reveal(delay_ms);
   if (engaged) engage();
   if (!changed && last_redraw_at && whole_ms(*last_redraw_at, ports.clock->now()) <= 15) return;
   resync_and_redraw();

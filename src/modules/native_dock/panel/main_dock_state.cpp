@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/input/hover.h"
 
 namespace native_dock {
 
@@ -48,6 +49,7 @@ theme::DockPalette MainDockState::resolve_palette() {
 
 void MainDockState::show(ShowReason reason) {
   refresh_theme();
+  shared_->shown = true;
   DockView& v = *view_;
   v.show_reason = reason;
   v.autohide_armed_at.reset();
@@ -82,6 +84,7 @@ void MainDockState::show(ShowReason reason) {
 }
 
 void MainDockState::hide() {
+  shared_->shown = false;
   auto prefs = shared_->preferences();
   DockView& v = *view_;
   if (prefs->drop_zone.hide_behavior == HideBehavior::Peek) {
@@ -135,6 +138,7 @@ void MainDockState::finish_dismiss() {
 
 void MainDockState::render() {
   DockView& v = *view_;
+  platform::MainScreen screen = v.fit_to_screen();
   v.advance_animation();
   bool peeked;
   {
@@ -148,11 +152,11 @@ void MainDockState::render() {
                                      ports_.clock->now());
   }
   platform::PanelPort& panel = *ports_.panel;
-  platform::ScreenRect next = place_panel(*shared_, panel, peeked, size.first, size.second);
+  platform::ScreenRect next = place_panel(*shared_, screen, peeked, size.first, size.second);
   platform::ScreenRect cur = panel.frame();
   auto off = [](double a, double b) { return std::fabs(a - b) > 0.5; };
   if (off(next.x, cur.x) || off(next.y, cur.y) || off(next.width, cur.width) || off(next.height, cur.height)) {
-    panel.set_frame(next);
+    v.move_panel(cur, next);
   } else {
     panel.request_draw();
   }
@@ -183,6 +187,7 @@ void MainDockState::refresh_theme() {
 }
 
 void MainDockState::collapse_to_pill() {
+  shared_->shown = false;
   {
     std::lock_guard lock(view_->state_mu);
     view_->state.peeked = true;
@@ -198,8 +203,10 @@ void MainDockState::handle_space_pressed() {
   size_t index;
   {
     std::lock_guard lock(view_->state_mu);
-    if (!visible || view_->state.peeked || !view_->state.hover) return;
-    index = *view_->state.hover;
+    const auto& s = view_->state;
+    if (!visible || s.peeked || !s.hover) return;
+    // The tile drawn under a resting pointer, else the hovered one.
+    index = s.pointer.inside() ? *input::acted_tile(s.pointer.x, s.pointer.y, s.tile_rects, s.hover) : *s.hover;
   }
   auto items = shared_->stash->items();
   if (index < items->size()) ports_.host->emit(kQuickPreviewEvent, (*items)[index].id);

@@ -16,6 +16,8 @@ BottomUpFrame compute_panel_frame_bottom_up(const preferences::DropZoneSettings&
   double x = 0, r = 0;
   if (zone.position_mode == preferences::DropZonePosition::Edge) {
     x = sx + 24.0 + std::max(sw - W - 48.0, 0.0) * f;
+    // A canvas that fits gives up the margin rather than run off the right.
+    if (W <= sw) x = std::min(x, sx + sw - W);
     r = std::max(zone.edge_distance_px, 0.0);
   } else {
     double lo = sx, hi = sx + sw - W;

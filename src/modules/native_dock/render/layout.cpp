@@ -39,6 +39,18 @@ SlotModel slot_model(size_t items, uint32_t slot_limit, uint32_t pending_adds) {
   return m;
 }
 
+SlotFit fit_slots(size_t items, uint32_t slot_limit, uint32_t pending_adds, std::optional<float> max_width) {
+  SlotFit fit{clamp_slot_limit(slot_limit), std::min(pending_adds, kMaxPendingSlots)};
+  if (!max_width) return fit;
+  float room = std::floor((*max_width - 120.0f - kMagnifyHeadroom) / 60.0f);
+  size_t most = room >= 1.0f ? static_cast<size_t>(room) : 1;
+  if (slot_model(items, fit.slot_limit, fit.pending).slots <= most) return fit;
+  size_t reserve = items > 0 ? 1 : 0;
+  fit.pending = static_cast<uint32_t>(std::min<size_t>(fit.pending, most - reserve));
+  fit.slot_limit = static_cast<uint32_t>(std::clamp<size_t>(most - fit.pending, 1, fit.slot_limit));
+  return fit;
+}
+
 std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first_x, float pointer_x) {
   std::vector<float> sizes(slots, kTile);
   if (!pointer_present) return sizes;

@@ -123,6 +123,23 @@ struct SlotModel {
 uint32_t clamp_slot_limit(uint32_t limit);
 SlotModel slot_model(size_t items, uint32_t slot_limit, uint32_t pending_adds);
 
+// The widest a canvas of S slots gets: 60 S + 120 with every tile at 52,
+// plus what the magnification around the pointer adds (at most this).
+inline constexpr float kMagnifyHeadroom = 40.0f;
+// Room the panel keeps free at each end of the work area.
+inline constexpr float kScreenMargin = 24.0f;
+
+// The slot limit and placeholder count a frame uses so that its canvas,
+// magnified, stays within max_width (none: no bound): fewer item tiles
+// and placeholders, the overflow tile counting the rest. At least one
+// slot is always shown.
+struct SlotFit {
+  uint32_t slot_limit = kMaxSlotLimit;
+  uint32_t pending = 0;
+  friend bool operator==(const SlotFit&, const SlotFit&) = default;
+};
+SlotFit fit_slots(size_t items, uint32_t slot_limit, uint32_t pending_adds, std::optional<float> max_width);
+
 // Five passes of the Gaussian bump around the pointer; all 52 without it.
 std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first_x, float pointer_x);
 // compute_sizes through the cache's single entry.

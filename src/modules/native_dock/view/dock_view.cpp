@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/input/hover.h"
 #include "modules/native_dock/menu/menu.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/panel/placement.h"
@@ -51,9 +52,11 @@ render::FrameInput frame_input(Shared& shared, const render::Font* font, const t
                                ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal) {
   render::FrameInput in;
   in.items = shared.stash->items();
-  in.pending_adds = shared.pending_adds->load();
   auto prefs = shared.preferences();
-  in.slot_limit = render::clamp_slot_limit(prefs->general.stash_slot_limit);
+  auto fit = render::fit_slots(in.item_count(), prefs->general.stash_slot_limit, shared.pending_adds->load(),
+                               state.max_canvas_width);
+  in.pending_adds = fit.pending;
+  in.slot_limit = fit.slot_limit;
   in.reduced_motion = prefs->general.reduced_motion;
   in.menu_labels = menu::build_menu_labels(*in.items, state.menu, *prefs, state.menu_expanded);
   in.quicklook_held = quicklook_held(prefs->drop_zone.quicklook_modifier, modifiers);
@@ -86,15 +89,24 @@ std::pair<double, double> render_canvas_size(Shared& shared, const render::Font*
 
 }  // namespace panel
 
-platform::ScreenRect place_panel(Shared& shared, const platform::PanelPort& panel, bool peeked, double width,
+platform::MainScreen dock_screen(Shared& shared, const platform::PanelPort& panel) {
+  bool cursor = shared.preferences()->drop_zone.position_mode == preferences::DropZonePosition::Cursor;
+  auto screen = panel.main_screen(cursor ? shared.anchor_copy() : std::nullopt);
+  return screen ? *screen : platform::MainScreen{panel::kFallbackScreen, panel::kFallbackScreen.height};
+}
+
+platform::ScreenRect place_panel(Shared& shared, const platform::MainScreen& screen, bool peeked, double width,
                                  double height) {
   auto prefs = shared.preferences();
   auto anchor = shared.anchor_copy();
-  bool cursor = prefs->drop_zone.position_mode == preferences::DropZonePosition::Cursor;
-  auto screen = panel.main_screen(cursor ? anchor : std::nullopt);
-  platform::MainScreen on =
-      screen ? *screen : platform::MainScreen{panel::kFallbackScreen, panel::kFallbackScreen.height};
-  return panel::compute_panel_frame(prefs->drop_zone, anchor, peeked, width, height, on);
+  return panel::compute_panel_frame(prefs->drop_zone, anchor, peeked, width, height, screen);
+}
+
+platform::MainScreen DockView::fit_to_screen() {
+  platform::MainScreen screen = dock_screen(*shared, *ports.panel);
+  std::lock_guard lock(state_mu);
+  state.max_canvas_width = static_cast<float>(screen.visible.width - 2.0 * render::kScreenMargin);
+  return screen;
 }
 
 DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr<render::Font> f,
@@ -108,9 +120,9 @@ void DockView::advance_animation() {
   auto prefs = shared->preferences();
   const size_t n = items->size();
   const bool reduced = prefs->general.reduced_motion;
-  const uint32_t limit = render::clamp_slot_limit(prefs->general.stash_slot_limit);
   const bool held = quicklook_held(prefs->drop_zone.quicklook_modifier, ports.panel->modifiers());
   const uint32_t pending = shared->pending_adds->load();
+  const auto fit = render::fit_slots(n, prefs->general.stash_slot_limit, pending, state.max_canvas_width);
 
   bool tooltip_wanted = state.hover && state.tooltip_shown && *state.hover < n;
 
@@ -122,7 +134,7 @@ void DockView::advance_animation() {
   auto& anim = state.anim;
   anim.begin_frame(ids, now);
 
-  render::SlotModel m = render::slot_model(n, limit, pending);
+  render::SlotModel m = render::slot_model(n, fit.slot_limit, fit.pending);
   auto targets = render::compute_sizes_cached(shared->static_cache, m.slots, state.pointer.inside(),
                                               render::kFirstTileX, state.pointer.x);
   std::vector<std::pair<std::string, float>> sizes;
@@ -164,20 +176,43 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   last_pending_adds = pending;
   last_converting_count = converting;
 
+  uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
   render::FrameOutput out;
+  bool hover_moved = false;
   {
     std::lock_guard lock(state_mu);
     render::FrameInput in = frame_input(*shared, font.get(), palette, state, ports.panel->modifiers(), now, false);
     out = render::build_frame(in);
     if (out.pixmap) {
+      std::vector<std::string> ids;
+      for (size_t i = 0; i < out.tile_rects.size() && i < in.item_count(); ++i) ids.push_back((*in.items)[i].id);
       state.tile_rects = std::move(out.tile_rects);
       state.menu_rects = std::move(out.menu_rects);
       state.menu_button_rect = out.menu_button;
       state.search_rect = out.overflow_rect;
       state.bar_rect = {out.bar_x, out.bar_y, out.bar_width, state.peeked ? 34.0f : 80.0f};
+      // The tiles may have moved under a still pointer: what it is on now
+      // is what the next frame shows and what a click or Space acts on.
+      const PointerPosition p = state.pointer;
+      if (!state.peeked && p.inside()) {
+        bool search = state.search_rect && state.search_rect->contains(p.x, p.y);
+        auto row = state.menu.is_closed() ? std::nullopt : first_containing(state.menu_rects, p.x, p.y);
+        hover_moved = search != state.search_hover || row != state.menu_hover;
+        state.search_hover = search;
+        state.menu_hover = row;
+        auto next = input::hover_after_layout(state.hover, state.tile_ids, ids, p, state.tile_rects, row || search);
+        hover_moved = set_hover_locked(next, now, delay_ms) || hover_moved;
+      }
+      state.tile_ids = std::move(ids);
     }
   }
   if (!out.pixmap) return;
+  schedule_reveal(delay_ms);
+  if (hover_moved) {
+    ports.scheduler->after(std::chrono::nanoseconds::zero(), [] {
+      with_dock_state([](MainDockState& dock) { dock.view().resync_and_redraw(); });
+    });
+  }
 
   render::Pixmap& pm = *out.pixmap;
   pm.flush();
@@ -234,6 +269,7 @@ void DockView::clear_tick_pending() {
 
 void DockView::resync_and_redraw() {
   last_redraw_at = ports.clock->now();
+  platform::MainScreen screen = fit_to_screen();
   advance_animation();
   bool peeked;
   {
@@ -247,7 +283,7 @@ void DockView::resync_and_redraw() {
                                      ports.clock->now());
   }
   platform::PanelPort& panel = *ports.panel;
-  platform::ScreenRect next = place_panel(*shared, panel, peeked, size.first, size.second);
+  platform::ScreenRect next = place_panel(*shared, screen, peeked, size.first, size.second);
   if (!panel.exists()) return;
   platform::ScreenRect cur = panel.frame();
   double tolerance;
@@ -257,10 +293,22 @@ void DockView::resync_and_redraw() {
   }
   auto off = [tolerance](double a, double b) { return std::fabs(a - b) > tolerance; };
   if (off(next.x, cur.x) || off(next.y, cur.y) || off(next.width, cur.width) || off(next.height, cur.height)) {
-    panel.set_frame(next);
+    move_panel(cur, next);
   } else {
     panel.request_draw();
   }
+}
+
+void DockView::move_panel(const platform::ScreenRect& from, const platform::ScreenRect& to) {
+  {
+    // A still pointer stays where it is on the screen, so it moves in the view.
+    std::lock_guard lock(state_mu);
+    if (state.pointer.inside()) {
+      state.pointer.x += static_cast<float>(from.x - to.x);
+      state.pointer.y += static_cast<float>(from.y - to.y);
+    }
+  }
+  ports.panel->set_frame(to);
 }
 
 }  // namespace native_dock

@@ -51,9 +51,19 @@ class DockView : public platform::PanelEvents {
            theme::DockPalette palette);
 
   // The panel's signals (input/, drop/, drag/).
-  void on_motion(float x, float y) override { handle_mouse_move(x, y); }
-  void on_enter(float x, float y) override { mouse_entered(x, y); }
-  void on_leave() override { mouse_exited(); }
+  void on_motion(float x, float y) override {
+    grab_watch = false;
+    handle_mouse_move(x, y);
+  }
+  void on_enter(float x, float y) override {
+    grab_watch = false;
+    mouse_entered(x, y);
+  }
+  void on_leave() override {
+    grab_watch = false;
+    mouse_exited();
+  }
+  void on_grab(bool started) override;
   void on_press(float x, float y, int button, int clicks) override;
   void on_release(int button) override;
   bool on_drop(std::vector<std::string> paths) override { return perform_drop(std::move(paths)); }
@@ -68,6 +78,13 @@ class DockView : public platform::PanelEvents {
   void mouse_entered(float x, float y);
   void mouse_exited();
   void schedule_autohide_check_after(std::chrono::nanoseconds delay);
+  // Where the pointer really is after a grab withheld its crossings: the
+  // enter or exit path when that differs from what the view believes,
+  // else a hover update there.
+  void resync_pointer();
+  // While someone else's grab holds the pointer: looks where it is until
+  // it is found off the panel or the panel's own events resume.
+  void watch_grabbed_pointer();
   // Clicks and the points the view takes (input/clicks.cpp).
   void handle_click(float x, float y, bool right, int clicks);
   void mouse_up();
@@ -100,6 +117,11 @@ class DockView : public platform::PanelEvents {
   void draw_rect(const platform::PanelPort::Blit& blit);
   // After a handler changed state: measure, place, redraw.
   void resync_and_redraw();
+  // Moves and resizes the panel; the pointer's view position follows.
+  void move_panel(const platform::ScreenRect& from, const platform::ScreenRect& to);
+  // Bounds the canvas by the work area of the screen the panel goes on;
+  // answers that screen.
+  platform::MainScreen fit_to_screen();
   // The tick's own part: the flag it was scheduled under.
   void clear_tick_pending();
 
@@ -118,9 +140,18 @@ class DockView : public platform::PanelEvents {
   uint32_t last_pending_adds = 0;
   ShowReason show_reason = ShowReason::Manual;
   bool expand_latch = false;
+  // A pointer grab took the pointer off the view's events.
+  bool grab_watch = false;
+  // A tooltip reveal to schedule once the lock is released.
+  bool pending_reveal = false;
   EngagementLevel engagement = EngagementLevel::Shown;
   // The input region last handed to the panel.
   std::optional<std::optional<std::vector<platform::WindowRect>>> input_region;
+
+  // Sets the hover and times its tooltip (caller holds the lock); true
+  // when the hover changed. A reveal it wants waits for schedule_reveal.
+  bool set_hover_locked(std::optional<size_t> next, Instant now, uint32_t delay_ms);
+  void schedule_reveal(uint32_t delay_ms);
 
   // Raises engagement to Engaged.
   void engage() { engagement = EngagementLevel::Engaged; }
@@ -132,8 +163,11 @@ class DockView : public platform::PanelEvents {
   void start_drag(const Press& press);
 };
 
+// The screen the panel goes on: the anchor's in cursor mode, else the
+// pointer's; a fixed one without a display.
+platform::MainScreen dock_screen(Shared& shared, const platform::PanelPort& panel);
 // The panel frame for the next canvas, placed on the current screen.
-platform::ScreenRect place_panel(Shared& shared, const platform::PanelPort& panel, bool peeked, double width,
+platform::ScreenRect place_panel(Shared& shared, const platform::MainScreen& screen, bool peeked, double width,
                                  double height);
 
 }  // namespace native_dock

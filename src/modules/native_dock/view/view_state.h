@@ -43,6 +43,8 @@ struct ViewState {
   std::optional<Press> press;
   OpenMenu menu;
   std::vector<HitRect> tile_rects;
+  // The ids of the items those tiles showed.
+  std::vector<std::string> tile_ids;
   std::vector<HitRect> menu_rects;
   std::vector<std::string> drag_ids;
   animation::AnimationState anim;
@@ -53,6 +55,8 @@ struct ViewState {
   // Starts outside: a pointer nobody has seen magnifies nothing.
   PointerPosition pointer;
   uint32_t frame_counter = 0;
+  // The widest canvas the panel's work area takes; none until measured.
+  std::optional<float> max_canvas_width;
   bool search_hover = false;
   bool menu_expanded = false;
   bool tooltip_shown = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"
@@ -293,6 +295,73 @@ TEST_F(Dock, NestedDockStateAccessIsABug) {
   auto dock = spawn();
   EXPECT_DEATH(native_dock::with_dock_state([](MainDockState&) { native_dock::with_dock_state([](MainDockState&) {}); }),
                "reached again from inside");
+}
+
+}  // namespace
+
+namespace {
+
+// What the activation engine reads: the dock is up from a show until any
+// hide, whichever way the dock went (its auto-hide, the menu's Hide and the
+// tray, a collapse to the pill).
+TEST_F(Dock, TheShownFlagFollowsEveryKindOfHide) {
+  seed(1);
+  struct Case {
+    const char* what;
+    preferences::HideBehavior behaviour;
+    std::function<void(DockController&)> hide;
+  } cases[] = {
+      {"the Hide row or the tray", preferences::HideBehavior::AutoHide, [](DockController& d) { d.post_hide(); }},
+      {"auto-hide", preferences::HideBehavior::AutoHide,
+       [this](DockController& d) {
+         d.show_with_reason(ShowReason::Activation, 100, -1, -1);
+         fakes.panel->pointer_at = platform::ScreenPoint{5000, 5000};
+         run_for(5000ms);
+       }},
+      {"collapsed to the pill", preferences::HideBehavior::Peek, [](DockController& d) { d.post_hide(); }},
+  };
+  auto dock = spawn();
+  EXPECT_FALSE(dock.is_shown());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prefs->drop_zone.hide_behavior = c.behaviour;
+    dock.show_with_reason(ShowReason::Activation, std::nullopt, -1, -1);
+    EXPECT_TRUE(dock.is_shown());
+    run_for(3500ms);
+    c.hide(dock);
+    run_for(300ms);
+    EXPECT_FALSE(dock.is_shown());
+    dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+    EXPECT_TRUE(dock.is_shown());
+  }
+}
+
+// A manual show with no anchor (the tray's "Show Dock", show_drop_zone)
+// comes up at the pointer in cursor mode, as an activation show would,
+// and stays on the monitor.
+TEST_F(Dock, AManualShowWithoutAnAnchorComesUpAtThePointer) {
+  seed(3);
+  prefs->drop_zone.position_mode = preferences::DropZonePosition::Cursor;
+  auto dock = spawn();
+  enum class Lands { Centred, AtTheRight, AtTheLeft };
+  struct Case {
+    platform::ScreenPoint pointer;
+    Lands lands;
+  } cases[] = {{{900, 300}, Lands::Centred}, {{1270, 790}, Lands::AtTheRight}, {{3, 5}, Lands::AtTheLeft}};
+  for (const auto& c : cases) {
+    fakes.panel->pointer_at = c.pointer;
+    dock.show_with_reason(ShowReason::Manual, std::nullopt, native_dock::kNoAnchor, native_dock::kNoAnchor);
+    auto f = fakes.panel->frame();
+    SCOPED_TRACE(testing::Message() << c.pointer.x << ", " << c.pointer.y << ": " << f.x << ", " << f.y);
+    switch (c.lands) {
+      case Lands::Centred: EXPECT_EQ(f.x + f.width / 2, c.pointer.x); break;
+      case Lands::AtTheRight: EXPECT_EQ(f.x + f.width, 1280); break;
+      case Lands::AtTheLeft: EXPECT_EQ(f.x, 0); break;
+    }
+    EXPECT_GE(f.y, 0);
+    EXPECT_LE(f.y + f.height, 800);
+    EXPECT_EQ(dock.shared()->anchor_copy(), c.pointer);
+  }
 }
 
 }  // namespace

@@ -137,3 +137,94 @@ TEST_F(AutoHide, LeavingRightAfterAPeekExpansionDoesNotArm) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::ScreenPoint;
+
+// With real frames: the centre of tile i as last drawn, on the screen.
+class AutoHideFrames : public AutoHide {
+ protected:
+  void show_drawn() {
+    dock->show_with_reason(ShowReason::Activation, std::nullopt, -1, -1);
+    fakes.scheduler->advance(400ms);
+    fakes.panel->display();
+  }
+  ScreenPoint on_screen(size_t i) {
+    auto r = locked([i](auto& s) { return s.tile_rects.at(i); });
+    auto f = fakes.panel->frame();
+    return {f.x + r.x + r.w / 2, f.y + r.y + r.h / 2};
+  }
+  void enter_at(ScreenPoint p) {
+    auto f = fakes.panel->frame();
+    fakes.panel->pointer_at = p;
+    fakes.panel->events->on_enter(static_cast<float>(p.x - f.x), static_cast<float>(p.y - f.y));
+    fakes.panel->display();
+  }
+  std::optional<size_t> hover() {
+    return locked([](auto& s) { return s.hover; });
+  }
+  bool pointer_inside() {
+    return locked([](auto& s) { return s.pointer.inside(); });
+  }
+};
+
+// A drag of a tile takes the pointer's crossings with it: when the session
+// ends, the pointer found off the panel runs the exit (hover cleared,
+// auto-hide armed) whatever became of the drop; found over a tile, that
+// tile is hovered and nothing is armed.
+TEST_F(AutoHideFrames, TheEndOfADragOutLooksWhereThePointerIs) {
+  struct Case {
+    const char* what;
+    bool refused, back_over_tile;
+  } cases[] = {{"refused elsewhere", true, false},
+               {"cancelled with Escape back over the other tile", true, true},
+               {"dropped elsewhere", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show_drawn();
+    auto start = on_screen(0);
+    enter_at(start);
+    auto f = fakes.panel->frame();
+    float x = static_cast<float>(start.x - f.x), y = static_cast<float>(start.y - f.y);
+    click(x, y);
+    fakes.panel->events->on_motion(x + 20, y);
+    ASSERT_FALSE(locked([](auto& s) { return s.drag_ids.empty(); }));
+    fakes.panel->pointer_at = c.back_over_tile ? on_screen(1) : ScreenPoint{5000, 5000};
+    fakes.panel->events->on_drag_end(c.refused);
+    if (c.back_over_tile) {
+      EXPECT_EQ(hover(), 1u);
+      EXPECT_FALSE(view->autohide_armed_at);
+      continue;
+    }
+    EXPECT_EQ(hover(), std::nullopt);
+    EXPECT_FALSE(pointer_inside());
+    EXPECT_EQ(view->autohide_delay, std::optional<std::chrono::nanoseconds>(700ms));
+    EXPECT_TRUE(hidden_after(700ms));
+  }
+}
+
+// Someone else's grab withholds the crossings too: the pointer is looked
+// for until it is found off the panel; a grab ending over a tile hovers it.
+TEST_F(AutoHideFrames, AGrabOfAnyoneElseEndsWhereThePointerIs) {
+  show_drawn();
+  enter_at(on_screen(0));
+  fakes.panel->events->on_grab(true);
+  fakes.scheduler->advance(250ms);
+  EXPECT_EQ(hover(), 0u) << "still over the tile";
+  fakes.panel->pointer_at = ScreenPoint{5000, 5000};
+  fakes.scheduler->advance(250ms);
+  EXPECT_EQ(hover(), std::nullopt);
+  EXPECT_TRUE(view->autohide_armed_at);
+  EXPECT_TRUE(hidden_after(700ms));
+
+  show_drawn();
+  enter_at(on_screen(0));
+  fakes.panel->events->on_grab(true);
+  fakes.panel->pointer_at = on_screen(1);
+  fakes.panel->events->on_grab(false);
+  EXPECT_EQ(hover(), 1u);
+  EXPECT_FALSE(view->autohide_armed_at);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/native_dock/input/dock_input_fixture.h"
+#include "modules/native_dock/input/hover.h"
 
 namespace {
 
@@ -149,6 +150,127 @@ TEST_F(Hover, MovesRedrawAtMostEvery16MsUnlessTheHoverChanges) {
   fakes.clock->advance(1ms);
   hover_tile(1);
   EXPECT_NE(view->last_redraw_at, redrawn);
+}
+
+}  // namespace
+
+namespace {
+
+using native_dock::HitRect;
+using native_dock::PointerPosition;
+using native_dock::input::acted_tile;
+using native_dock::input::hover_after_layout;
+
+TEST(HoverRules, AfterTheTilesMovedUnderAStillPointer) {
+  // Three tiles 52 wide, 8 apart, from x 42; the pointer's y is on them.
+  std::vector<HitRect> three{{42, 40, 52, 52}, {102, 40, 52, 52}, {162, 40, 52, 52}};
+  std::vector<HitRect> two{{42, 40, 52, 52}, {102, 40, 52, 52}};
+  std::vector<std::string> abc{"a", "b", "c"}, xabc{"x", "a", "b", "c"}, bc{"b", "c"};
+  struct Case {
+    const char* what;
+    std::optional<size_t> hover;
+    std::vector<std::string> old_ids, new_ids;
+    PointerPosition pointer;
+    std::vector<HitRect> rects;
+    bool off_tiles;
+    std::optional<size_t> want;
+  } cases[] = {
+      {"the tile now under the pointer", 0, abc, abc, {170, 60}, three, false, 2},
+      {"a tile under a pointer that had none", std::nullopt, abc, abc, {110, 60}, three, false, 1},
+      {"on the bar: the hovered item where its tile went", 0, abc, xabc, {30, 60}, three, false, 1},
+      {"on the bar: the hovered item gone", 0, abc, bc, {30, 60}, two, false, std::nullopt},
+      {"on the bar: the hovered item past the drawn tiles", 2, abc, abc, {30, 60}, two, false, std::nullopt},
+      {"over a menu row or the overflow tile", 0, abc, abc, {30, 60}, three, true, std::nullopt},
+      {"the pointer outside the view keeps it", 1, abc, abc, {}, three, false, 1},
+      {"a hover past the old tiles", 5, abc, abc, {30, 60}, three, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hover_after_layout(c.hover, c.old_ids, c.new_ids, c.pointer, c.rects, c.off_tiles), c.want) << c.what;
+  }
+  EXPECT_EQ(acted_tile(110, 60, three, 0), 1u);
+  EXPECT_EQ(acted_tile(30, 60, three, 0), 0u);
+  EXPECT_EQ(acted_tile(30, 60, three, std::nullopt), std::nullopt);
+}
+
+// Real frames: a pointer resting on a tile while three dropped files join
+// the stash. The dock widens and moves under it; what it shows hovered,
+// what a click selects and what Space previews is the tile drawn there.
+class HoverResize : public dock_test::DockInput {
+ protected:
+  void SetUp() override {
+    DockInput::SetUp();
+    prefs->general.reduced_motion = true;
+    seed(2, ".pdf");
+    dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, -1, -1);
+    fakes.scheduler->advance(3500ms);
+    fakes.panel->display();
+  }
+  // The centre of tile i as drawn last, in screen coordinates.
+  platform::ScreenPoint screen_centre(size_t i) {
+    auto r = locked([i](auto& s) { return s.tile_rects.at(i); });
+    auto f = fakes.panel->frame();
+    return {f.x + r.x + r.w / 2, f.y + r.y + r.h / 2};
+  }
+  // Rests the pointer on the centre of tile i until the magnified frame settles.
+  platform::ScreenPoint rest_on(size_t i) {
+    platform::ScreenPoint at{};
+    for (int k = 0; k < 4; ++k) {
+      at = screen_centre(i);
+      auto f = fakes.panel->frame();
+      fakes.panel->events->on_motion(static_cast<float>(at.x - f.x), static_cast<float>(at.y - f.y));
+      fakes.scheduler->advance(20ms);
+      fakes.panel->display();
+    }
+    return at;
+  }
+  std::optional<size_t> hover() {
+    return locked([](auto& s) { return s.hover; });
+  }
+  // The tile drawn under a screen point in the last frame.
+  std::optional<size_t> drawn_under(platform::ScreenPoint p) {
+    auto f = fakes.panel->frame();
+    return locked([&](auto& s) {
+      return native_dock::first_containing(s.tile_rects, static_cast<float>(p.x - f.x), static_cast<float>(p.y - f.y));
+    });
+  }
+};
+
+TEST_F(HoverResize, TheTileDrawnUnderAStillPointerIsTheOneHoveredClickedAndPreviewed) {
+  auto at = rest_on(1);
+  ASSERT_EQ(hover(), 1u);
+  auto items = *stash->items();
+  for (size_t i = 0; i < 3; ++i) {
+    stash::StashItem it;
+    it.id = "new" + std::to_string(i);
+    it.name = "new" + std::to_string(i) + ".jpg";
+    it.staged_path = staged(it.name);
+    items.push_back(it);
+  }
+  stash->hydrate_from_manifest(items, false);
+  for (int k = 0; k < 3; ++k) {
+    view->resync_and_redraw();
+    fakes.panel->display();
+    fakes.scheduler->advance(20ms);
+  }
+  fakes.panel->display();
+  auto under = drawn_under(at);
+  ASSERT_TRUE(under);
+  ASSERT_NE(*under, 1u) << "the dock moved under the pointer";
+  EXPECT_EQ(hover(), under);
+
+  prefs->drop_zone.multi_select_modifier = preferences::MultiSelectModifier::Shift;
+  fakes.panel->held.shift = true;
+  auto f = fakes.panel->frame();
+  click(static_cast<float>(at.x - f.x), static_cast<float>(at.y - f.y));
+  mouse_up();
+  fakes.panel->held.shift = false;
+  auto now = *stash->items();
+  for (size_t i = 0; i < now.size(); ++i) EXPECT_EQ(now[i].selected, i == *under) << now[i].name;
+
+  fakes.host->events.clear();
+  dock->notify_space_pressed();
+  ASSERT_EQ(fakes.host->count("dock-quick-preview"), 1u);
+  EXPECT_EQ(fakes.host->events.back().second, now[*under].id);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "modules/native_dock/dock_fixtures.h"
+#include "modules/native_dock/panel/placement.h"
 
 namespace {
 
@@ -109,6 +110,53 @@ TEST(Layout, CanvasSizes) {
     in.pointer_x = c.pointer;
     EXPECT_EQ(r::measure_frame(in), c.want) << c.what;
   }
+}
+
+// However many items and pending adds, the canvas (magnified wherever the
+// pointer is) and so the panel stay on the work area: fewer tiles, and
+// the overflow tile counts every item without a tile of its own.
+TEST(Layout, TheCanvasFitsTheWorkArea) {
+  for (double width : {1024.0, 1280.0, 1366.0, 1920.0}) {
+    for (size_t n = 0; n <= 25; ++n) {
+      for (uint32_t pending : {0u, 3u, 30u}) {
+        SCOPED_TRACE(testing::Message() << width << " px, " << n << " items, " << pending << " pending");
+        auto fit = r::fit_slots(n, 20, pending, static_cast<float>(width - 2 * r::kScreenMargin));
+        auto m = r::slot_model(n, fit.slot_limit, fit.pending);
+        if (n > 0) {
+          ASSERT_GE(m.visible + (m.overflow ? 1 : 0), 1u);
+          EXPECT_EQ(m.visible + (m.overflow ? n - fit.slot_limit + 1 : 0), n);
+        }
+        r::StaticPixmapCache cache;
+        AnimationState anim;
+        r::FrameInput in;
+        in.items = dock_test::snapshot(items(n));
+        in.cache = &cache;
+        in.anim = &anim;
+        in.slot_limit = fit.slot_limit;
+        in.pending_adds = fit.pending;
+        uint32_t widest = r::measure_frame(in).width;
+        for (float x = 0; x < 1400; x += 3) {
+          in.pointer_x = x;
+          widest = std::max(widest, r::measure_frame(in).width);
+        }
+        EXPECT_LE(widest, width - 2 * r::kScreenMargin);
+        for (auto align : {activation::EdgeAlignment::Start, activation::EdgeAlignment::End}) {
+          preferences::DropZoneSettings zone;
+          zone.position_mode = preferences::DropZonePosition::Edge;
+          zone.edge_alignment = align;
+          auto f = native_dock::panel::compute_panel_frame(zone, {}, false, widest, 136,
+                                                           platform::MainScreen{{0, 0, width, 800}, 800});
+          EXPECT_GE(f.x, 0);
+          EXPECT_LE(f.x + f.width, width);
+        }
+      }
+    }
+  }
+  // Where all fits nothing is cut; 23 items on 1280 px: 16 tiles and "+7".
+  EXPECT_EQ(r::fit_slots(23, 20, 2, 1920 - 48), (r::SlotFit{20, 2}));
+  EXPECT_EQ(r::fit_slots(23, 20, 0, 1280 - 48), (r::SlotFit{17, 0}));
+  EXPECT_EQ(r::fit_slots(23, 20, 0, std::nullopt), (r::SlotFit{20, 0}));
+  EXPECT_EQ(r::fit_slots(0, 20, 30, 1280 - 48), (r::SlotFit{1, 17}));
 }
 
 TEST(Layout, DrawnSizesFoldInAppearAndExit) {
