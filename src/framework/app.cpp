@@ -98,7 +98,12 @@ App::~App() {
 
 common::Status<std::string> App::start() {
   set_main_thread();
+  // The windows' WM_CLASS (name and class) is the application id, as the
+  // desktop entry's StartupWMClass says, so launchers match the windows.
+  const std::string& id = context_.config.identity.identifier;
+  if (!id.empty() && !g_get_prgname()) g_set_prgname(id.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return common::err(std::string("cannot open the display"));
+  if (!id.empty()) gdk_set_program_class(id.c_str());
   if (!gtk_->web_context) {
     gtk_->web_context = new_web_context();
     webkit_web_context_register_uri_scheme(gtk_->web_context, std::string(kScheme).c_str(), on_scheme_request, this,

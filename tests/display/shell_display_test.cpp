@@ -15,7 +15,9 @@
 #include "lib/setup.h"
 #include "modules/tray/bring_forward.h"
 #include "lib/icons.h"
+#include "common/file.h"
 #include "modules/theme_icon/apply.h"
+#include "modules/theme_icon/assets.h"
 #include "modules/theme_icon/images.h"
 #include "modules/tray/indicator.h"
 #include "support/log_capture.h"
@@ -36,14 +38,30 @@ class Display : public ::testing::Test {
   test_support::ScopedEnv env_;
 };
 
-// The application icon on the window, and a default icon for every window.
+// The sides of a list of square icons.
+std::vector<uint32_t> sides(GList* list) {
+  std::vector<uint32_t> out;
+  for (GList* l = list; l; l = l->next) {
+    auto* pb = GDK_PIXBUF(l->data);
+    out.push_back(gdk_pixbuf_get_width(pb) == gdk_pixbuf_get_height(pb) ? gdk_pixbuf_get_width(pb) : 0);
+  }
+  g_list_free(list);
+  return out;
+}
+
+// The application icon on the window, and as every window's default, at
+// each window-icon size (none above 256, which X11 would not get).
 void expect_app_icons(GtkWindow* win) {
-  GdkPixbuf* icon = gtk_window_get_icon(win);
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(icon), 512);
-  GList* defaults = gtk_window_get_default_icon_list();
-  EXPECT_NE(defaults, nullptr);
-  g_list_free(defaults);
+  const std::vector<uint32_t> want(std::begin(theme_icon::kWindowIconSizes), std::end(theme_icon::kWindowIconSizes));
+  EXPECT_EQ(sides(gtk_window_get_icon_list(win)), want);
+  EXPECT_EQ(sides(gtk_window_get_default_icon_list()), want);
+}
+
+// The files of a folder with the extension.
+size_t count_files(const fs::path& dir, const char* extension) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().extension() == extension;
+  return n;
 }
 
 TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
@@ -74,19 +92,27 @@ TEST_F(Display, TrayMenuHasItsItemsAndClicksRunActions) {
 
   EXPECT_TRUE(log.contains("tray: template image resolved (88x88)")) << log.all();
   EXPECT_TRUE(log.contains("tray: setup_tray completed successfully (icon attached, menu wired)"));
+  // The template shows as the symbolic icon in the registered theme path
+  // (it is not installed here): the glyph as it is, no tinted picture.
   auto icons = dir_.path() / "com.pebblecove.desktop";
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
-  EXPECT_EQ(files, 1u) << "each new image replaces the last file";
+  const std::string glyph(reinterpret_cast<const char*>(theme_icon::TRAY_TEMPLATE_SVG.data()),
+                          theme_icon::TRAY_TEMPLATE_SVG.size());
+  auto expect_symbolic_only = [&] {
+    const std::string file = std::string(tray::kSymbolicIconName) + ".svg";
+    for (const fs::path& path : {icons / file, icons / "hicolor" / "scalable" / "apps" / file}) {
+      auto text = common::read_file(path);
+      EXPECT_TRUE(text && *text == glyph) << path;
+    }
+    EXPECT_EQ(count_files(icons, ".png"), 0u) << "no picture beside the icon name";
+  };
+  expect_symbolic_only();
 
-  // Applying the icons again (as on reopen) keeps one file, and sets the
+  // Applying the icons again (as on reopen) shows the same, and sets the
   // window and default icons.
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   pebblecove_lib::apply_icons(GTK_WINDOW(win), true);
   pebblecove_lib::apply_icons(GTK_WINDOW(win), false);
-  files = 0;
-  for (const auto& e : fs::directory_iterator(icons)) files += e.path().extension() == ".png";
-  EXPECT_EQ(files, 1u);
+  expect_symbolic_only();
   expect_app_icons(GTK_WINDOW(win));
   gtk_widget_destroy(win);
 }

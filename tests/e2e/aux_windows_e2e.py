@@ -318,8 +318,10 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
                                    "return [i.naturalWidth, i.clientWidth]")
                 check(f"at its own size {size}", size == [256, 256])
             if name == "folder":
-                check("the folder card reads Application bundle", in_preview(
-                    "return document.querySelector('[data-card-kind]').textContent") == "Application bundle · 9.0 B")
+                check("the folder card reads Folder", in_preview(
+                    "return document.querySelector('[data-card-kind]').textContent") == "Folder · 9.0 B")
+                check("the footer names the folder's type in words", in_preview(
+                    "return document.querySelector('[data-preview-details]').textContent") == "Folder · 9.0 B")
             if name == "html":
                 check("the frame is sandboxed without allowances", in_preview(
                     "return document.querySelector('iframe').getAttribute('sandbox')") == "")

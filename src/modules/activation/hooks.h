@@ -12,12 +12,13 @@
 namespace activation {
 
 inline constexpr const char* kHooksNotYetGranted =
-    "[hooks] Accessibility permission not yet granted. Global drag triggers (clutch-key, dwell-edge, toggle "
-    "hotkey) will stay inactive until PebbleCove is enabled in an X11 session with XInput 2.2. The tray menu's "
-    "\"Show Dock\" entry remains available in the meantime.";
+    "[hooks] Input from other applications cannot be observed in this session (Wayland without XWayland, or no "
+    "XInput 2.2 on the X server). Global drag triggers (clutch-key, dwell-edge, toggle hotkey) will stay inactive "
+    "until PebbleCove runs in an X11 session with XInput 2.2. The tray menu's \"Show Dock\" entry remains "
+    "available in the meantime.";
 inline constexpr const char* kHooksStillUngranted =
-    "[hooks] Accessibility permission still ungranted -- silent check (no prompt). Open an X11 session with "
-    "XInput 2.2 manually to enable PebbleCove.";
+    "[hooks] Input from other applications still cannot be observed -- silent check (no prompt). Start PebbleCove "
+    "in an X11 session (or under XWayland) with XInput 2.2 to enable its drag triggers.";
 
 // The first failed check of a run writes the first text to standard error,
 // later ones the second.

@@ -1,5 +1,7 @@
 #include "modules/stash/types.h"
 
+#include <gio/gio.h>
+
 #include <array>
 #include <chrono>
 #include <utility>
@@ -110,7 +112,21 @@ std::optional<std::string> infer_mime_type(std::string_view path) {
   if (!ext) return std::nullopt;
   for (const auto& [e, mime] : kTable)
     if (*ext == e) return std::string(mime);
-  return std::nullopt;
+  // Other extensions: the desktop's content-type guess from the name alone;
+  // none where it has no match.
+  const size_t slash = path.find_last_of('/');
+  std::string name(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return std::nullopt;
+  // A name alone leaves text kinds "uncertain" (the contents could tell
+  // otherwise); the name's match is still the type.
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  std::optional<std::string> out;
+  if (mime && std::string_view(mime) != "application/octet-stream") out = std::string(mime);
+  g_free(mime);
+  g_free(type);
+  return out;
 }
 
 StashItemKind infer_item_kind_with_dir(std::string_view path, bool is_dir) {

@@ -45,7 +45,9 @@ struct StashItem {
 
 namespace types {
 
-// By the extension after the last "." of the whole text (ASCII lowered).
+// By the extension after the last "." of the whole text (ASCII lowered):
+// the common kinds from a fixed table, any other from the desktop's
+// content-type guess by file name (none without an extension or a match).
 std::optional<std::string> infer_mime_type(std::string_view path);
 StashItemKind infer_item_kind_with_dir(std::string_view path, bool is_dir);
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/log.h"
 #include "modules/theme_icon/assets.h"
@@ -17,16 +18,40 @@ namespace {
 
 bool on_main_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
-// The application icon is one image, rasterised once, by whichever thread
-// first needs it; kept for the life of the process.
-const std::optional<IconBitmap>& app_icon() {
+// The application icon at every window-icon size, rasterised once, by
+// whichever thread first needs it; kept for the life of the process. Empty
+// when the drawing fails.
+const std::vector<IconBitmap>& app_icons() {
   struct Once {
     std::once_flag flag;
-    std::optional<IconBitmap> image;
+    std::vector<IconBitmap> images;
   };
   static Once& icon = *new Once;
-  std::call_once(icon.flag, [] { icon.image = rasterise_svg(APP_ICON_SVG, APP_ICON_PX); });
-  return icon.image;
+  std::call_once(icon.flag, [] {
+    for (uint32_t side : kWindowIconSizes) {
+      auto image = rasterise_svg(APP_ICON_SVG, side);
+      if (!image) {
+        icon.images.clear();
+        return;
+      }
+      icon.images.push_back(std::move(*image));
+    }
+  });
+  return icon.images;
+}
+
+// A new list of pixbufs for GTK, null when a bitmap does not match its size.
+GList* to_pixbuf_list(const std::vector<IconBitmap>& images) {
+  GList* list = nullptr;
+  for (const auto& image : images) {
+    GdkPixbuf* pb = to_pixbuf(image);
+    if (!pb) {
+      g_list_free_full(list, g_object_unref);
+      return nullptr;
+    }
+    list = g_list_append(list, pb);
+  }
+  return list;
 }
 
 // Set once prepare_app_icon has started the drawing, and once it is done.
@@ -64,7 +89,7 @@ void prepare_app_icon() {
   std::call_once(started, [] {
     icon_started = true;
     std::thread([] {
-      (void)app_icon();
+      (void)app_icons();
       icon_done = true;
       g_idle_add(apply_pending, nullptr);
     }).detach();
@@ -80,19 +105,17 @@ void apply(GtkWindow* main_window, bool /*use_light_icon*/) {
     g_weak_ref_set(&pending.window, main_window);
     return;
   }
-  const auto& app_icon = theme_icon::app_icon();
-
-  if (main_window && app_icon) {
-    if (GdkPixbuf* pb = to_pixbuf(*app_icon)) {
-      gtk_window_set_icon(main_window, pb);
-      g_object_unref(pb);
-    } else {
-      common::log::warn(kLogTarget, "theme_icon: window.set_icon failed: {}", "the icon image's buffer does not match its size");
-    }
+  const auto& icons = app_icons();
+  if (icons.empty()) return;
+  GList* list = to_pixbuf_list(icons);
+  if (!list) {
+    common::log::warn(kLogTarget, "theme_icon: window.set_icon failed: {}", "the icon image's buffer does not match its size");
+    return;
   }
-
-  // Callers run on the main thread, where this is what a posted task would do.
-  if (app_icon) apply_dock_icon_rgba(app_icon->pixels, app_icon->width, app_icon->height);
+  if (main_window) gtk_window_set_icon_list(main_window, list);
+  // Every other window, and what task bars show for the program.
+  gtk_window_set_default_icon_list(list);
+  g_list_free_full(list, g_object_unref);
 }
 
 void apply_dock_icon_rgba(std::span<const uint8_t> pixels, uint32_t width, uint32_t height) {

@@ -6,12 +6,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 #include <fmt/format.h>
 
+#include "common/file.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
 #include "common/log.h"
+#include "modules/theme_icon/assets.h"
 
 namespace tray {
 namespace fs = std::filesystem;
@@ -22,9 +26,9 @@ namespace {
 struct Tray {
   AppIndicator* indicator = nullptr;
   Actions actions;
-  std::optional<IconBitmap> image;  // as given, before any tinting
+  std::optional<IconBitmap> image;  // as last given
   fs::path dir;
-  fs::path file;
+  fs::path file;  // the image file shown, if any
   unsigned generation = 0;
 };
 
@@ -71,19 +75,38 @@ common::Status<std::string> show_image(Tray& t, const IconBitmap& image) {
   return common::Unit{};
 }
 
-// The text colour of a menu bar in the current GTK theme; black without a
-// display.
-GdkRGBA panel_text_colour() {
-  GdkRGBA c{0, 0, 0, 1};
-  if (!gdk_display_get_default()) return c;
-  GtkWidget* bar = gtk_menu_bar_new();
-  g_object_ref_sink(bar);
-  GtkWidget* item = gtk_menu_item_new_with_label("x");
-  gtk_menu_shell_append(GTK_MENU_SHELL(bar), item);
-  gtk_style_context_get_color(gtk_widget_get_style_context(item), GTK_STATE_FLAG_NORMAL, &c);
-  gtk_widget_destroy(bar);
-  g_object_unref(bar);
-  return c;
+// Writes `bytes` to `file` unless it already holds them.
+common::Status<std::string> write_if_changed(const fs::path& file, std::span<const unsigned char> bytes) {
+  std::string_view want(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (auto have = common::read_file(file); have && *have == want) return common::Unit{};
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (auto written = common::write_atomically(file, want, 0600); !written) {
+    return common::err(std::move(written).error().message);
+  }
+  return common::Unit{};
+}
+
+// Points the indicator at the glyph by its symbolic name, which the status
+// area draws in its own text colour. The installed icon theme is asked
+// first; otherwise the glyph is written into the private folder, as a plain
+// file and under hicolor, and that folder is registered as a theme path.
+common::Status<std::string> show_symbolic(Tray& t) {
+  GtkIconTheme* theme = gdk_screen_get_default() ? gtk_icon_theme_get_default() : nullptr;
+  if (theme && gtk_icon_theme_has_icon(theme, kSymbolicIconName)) {
+    app_indicator_set_icon_theme_path(t.indicator, nullptr);
+  } else {
+    if (t.dir.empty()) t.dir = TRY(icon_dir());
+    const std::string file = std::string(kSymbolicIconName) + ".svg";
+    TRY(write_if_changed(t.dir / file, theme_icon::TRAY_TEMPLATE_SVG));
+    TRY(write_if_changed(t.dir / "hicolor" / "scalable" / "apps" / file, theme_icon::TRAY_TEMPLATE_SVG));
+    app_indicator_set_icon_theme_path(t.indicator, t.dir.c_str());
+  }
+  app_indicator_set_icon_full(t.indicator, kSymbolicIconName, kTooltip);
+  std::error_code ec;
+  if (!t.file.empty()) fs::remove(t.file, ec);
+  t.file.clear();
+  return common::Unit{};
 }
 
 void on_item_activate(GtkMenuItem*, gpointer id) {
@@ -155,17 +178,7 @@ common::Status<std::string> set_icon(const IconBitmap& image) {
 common::Status<std::string> set_icon_as_template() {
   Tray& t = the_tray();
   if (!t.indicator || !t.image) return common::err(std::string("no menu-bar icon image"));
-  GdkRGBA c = panel_text_colour();
-  IconBitmap tinted = *t.image;
-  auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
-  uint8_t rgb[3] = {channel(c.red), channel(c.green), channel(c.blue)};
-  for (size_t i = 0; i + 3 < tinted.pixels.size(); i += 4) {
-    uint8_t a = tinted.pixels[i + 3];
-    for (int k = 0; k < 3; ++k) {
-      tinted.pixels[i + k] = tinted.premultiplied ? static_cast<uint8_t>((rgb[k] * a + 127) / 255) : rgb[k];
-    }
-  }
-  return show_image(t, tinted);
+  return show_symbolic(t);
 }
 
 }  // namespace tray

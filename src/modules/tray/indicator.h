@@ -12,6 +12,9 @@ typedef struct _GtkMenu GtkMenu;
 
 namespace tray {
 
+// The menu-bar glyph's icon name, as installed in the hicolor theme.
+inline constexpr const char* kSymbolicIconName = "com.pebblecove.desktop-tray-symbolic";
+
 // Failures are answered as their display text.
 // Builds the icon and its menu once (main thread). The image is the
 // menu-bar template image, else `fallback` (the default window icon, not
@@ -28,8 +31,9 @@ GtkMenu* tray_menu();
 // Replaces the icon's image (main thread).
 common::Status<std::string> set_icon(const theme_icon::IconBitmap& image);
 
-// Draws the current image as a template: its shape in the desktop theme's
-// panel text colour, as the status area does not tint images itself.
+// Shows the current image as a template: the menu-bar glyph by its
+// symbolic icon name, which the status area draws in its panel's text
+// colour (an image set by set_icon alone is shown as it is).
 common::Status<std::string> set_icon_as_template();
 
 }  // namespace tray

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 
 #include "common/log.h"
@@ -138,11 +139,13 @@ void run_monitor(uint64_t id, int wake_fd, InputChannel::Sender sender, ScreenPo
   Display* d = open_own_display(&lost);
   if (!d) {
     common::log::warn(kTarget, "activation: {} {}: no X display", kMonitorThreadName, id);
+    std::fprintf(stderr, "%s\n", kHooksNoGlobalInput);
     return;
   }
   int opcode = 0;
   if (!has_xi22(d, &opcode)) {
     common::log::warn(kTarget, "activation: {} {}: no XInput 2.2", kMonitorThreadName, id);
+    std::fprintf(stderr, "%s\n", kHooksNoGlobalInput);
     close_own_display(d);
     return;
   }

@@ -15,6 +15,12 @@ namespace platform::linux {
 
 inline constexpr const char* kMonitorThreadName = "pebblecove-xi2";
 
+// Written to standard error when a monitor cannot read input from other
+// applications; only the program's own windows are observed then.
+inline constexpr const char* kHooksNoGlobalInput =
+    "[hooks] Input from other applications cannot be read on this display (no X11 display, or no XInput 2.2). "
+    "Run PebbleCove in an X11 session (or under XWayland) with XInput 2.2 so it can observe cross-app drags.";
+
 class Xi2Monitors : public InputMonitors {
  public:
   Xi2Monitors();

@@ -100,13 +100,15 @@ TEST_F(AddToStash, PreviewByKind) {
     std::optional<std::string> preview;  // "<url>" for any data URL
   } cases[] = {
       {source("Renamed.jpg", png), StashItemKind::Image, "image/jpeg", std::nullopt},
-      {source("favicon.ico", png), StashItemKind::Image, std::nullopt, std::nullopt},
+      {source("favicon.ico", png), StashItemKind::Image, "image/vnd.microsoft.icon", std::nullopt},
       {source("notes.md", "  # Title\n"), StashItemKind::Text, "text/markdown", "  # Title\n"},
       {source("empty.txt", ""), StashItemKind::Text, "text/plain", std::nullopt},
       {source("latin1.txt", "caf\xE9"), StashItemKind::Text, "text/plain", std::nullopt},
-      {docx.string(), StashItemKind::File, std::nullopt, "Hel lo"},
-      {pdf.string(), StashItemKind::File, std::nullopt, "Stashed PDF text"},
-      {source("archive.tar.gz", "gz"), StashItemKind::File, std::nullopt, std::nullopt},
+      {docx.string(), StashItemKind::File,
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "Hel lo"},
+      {pdf.string(), StashItemKind::File, "application/pdf", "Stashed PDF text"},
+      {source("archive.tar.gz", "gz"), StashItemKind::File, "application/x-compressed-tar", std::nullopt},
+      {source("main.rs", "fn main() {}\n"), StashItemKind::Text, "text/rust", "fn main() {}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

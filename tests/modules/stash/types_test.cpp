@@ -17,20 +17,23 @@ TEST(StashTypes, KindAndMimeByExtension) {
   };
   const Case cases[] = {
       {"/Users/me/IMG_0001.JPG", false, StashItemKind::Image, "image/jpeg"},
-      {"/x/archive.tar.gz", false, StashItemKind::File, std::nullopt},
+      {"/x/archive.tar.gz", false, StashItemKind::File, "application/x-compressed-tar"},
       {"/x/report.", false, StashItemKind::File, std::nullopt},
       {"/x/.md", false, StashItemKind::Text, "text/markdown"},
       {"json", false, StashItemKind::Text, "application/json"},
       {"/x/noext", false, StashItemKind::File, std::nullopt},
       {"/Users/me/old.backup/README", false, StashItemKind::File, std::nullopt},
       {"/x/Shots.png", true, StashItemKind::Folder, "image/png"},
-      {"/x/a.ico", false, StashItemKind::Image, std::nullopt},
+      {"/x/a.ico", false, StashItemKind::Image, "image/vnd.microsoft.icon"},
       {"/x/a.svg", false, StashItemKind::Image, "image/svg+xml"},
-      {"/x/a.htm", false, StashItemKind::File, std::nullopt},
-      {"/x/a.jpe", false, StashItemKind::File, std::nullopt},
-      {"/x/a.pdf", false, StashItemKind::File, std::nullopt},
-      {"/x/a.docx", false, StashItemKind::File, std::nullopt},
-      {"/x/main.RS", false, StashItemKind::Text, std::nullopt},
+      {"/x/a.htm", false, StashItemKind::File, "text/html"},
+      {"/x/a.jpe", false, StashItemKind::File, "image/jpeg"},
+      {"/x/a.pdf", false, StashItemKind::File, "application/pdf"},
+      {"/x/a.docx", false, StashItemKind::File,
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {"/x/main.RS", false, StashItemKind::Text, "text/rust"},
+      {"/x/notes.zzqx", false, StashItemKind::File, std::nullopt},
+      {"/x/.hidden.d/Makefile", false, StashItemKind::File, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(stash::types::infer_item_kind_with_dir(c.path, c.dir), c.kind) << c.path;

@@ -22,8 +22,8 @@ const NAMES: Record<string, string> = {
   ControlRight: "Ctrl",
   AltLeft: "Alt",
   AltRight: "Alt",
-  MetaLeft: "Meta",
-  MetaRight: "Meta",
+  MetaLeft: "Super",
+  MetaRight: "Super",
   Escape: "Esc",
 };
 

@@ -98,6 +98,11 @@ const TELLING: [string, string][] = [
   ["convert.title.many", "Convert {{count}} items"],
   ["convert.resizeOnHint", "Longest side capped at {{px}} px; aspect ratio preserved."],
   ["convert.estimating", "Calculating estimated output…"],
+  [
+    "settings.suppressInFullscreenHint",
+    "While the focused window is full screen (as the window manager marks it), drags don’t bring up the dock. " +
+      "To silence the dock in a window that isn’t full screen, use the tray menu’s Pause.",
+  ],
   ["search.placeholder", "Search files…"],
   ["search.emptyTitle", "Nothing stashed yet"],
   ["search.noResults", "No matches"],
@@ -131,6 +136,12 @@ describe("string table", () => {
 
   it.each(TELLING)("%s reads %j", (key, text) => {
     expect(initI18n().t(key)).toBe(text);
+  });
+
+  it("names no macOS-only thing a Linux desktop lacks", () => {
+    const i18n = initI18n();
+    const macOnly = /macOS|AirDrop|share sheet|Notification Cent|Accessibility permission|Finder|Dock icon/;
+    expect(keys.filter((k) => macOnly.test(String(i18n.t(k))))).toEqual([]);
   });
 
   it("uses only the placeholders count, size, name, px and version", () => {

@@ -88,7 +88,7 @@ export const UiStrings = {
       "Auto-suppress the dock while a fullscreen game, video, or presentation is in the foreground. Mouse drags + Shift held in games look identical to the activation gesture, so without this the pill pops up over your game UI on every camera turn.",
     suppressInFullscreen: "Hide dock in fullscreen apps",
     suppressInFullscreenHint:
-      "On Windows, follows the same OS hint that Notification Centre uses to mute its toasts during games. On macOS / Linux this is a no-op for now — use the tray menu's Pause if needed.",
+      "While the focused window is full screen (as the window manager marks it), drags don’t bring up the dock. To silence the dock in a window that isn’t full screen, use the tray menu’s Pause.",
     placement: "Placement",
     placementHint: "Where the dock appears when it's summoned.",
     positionMode: "Position mode",

@@ -92,7 +92,7 @@ void draw_slides(Canvas& c, float x, float y, float S, float s) {
   fill(c, rrect(x + 13 * s, b + 1 * s, S - 26 * s, 1 * s, 0.5f * s), pack(255, 248, 238, 180));
 }
 
-void draw_folder(Canvas& c, const stash::StashItem* item, const theme::DockPalette& palette, float x, float y, float S,
+void draw_folder(Canvas& c, const theme::DockPalette& palette, float x, float y, float S,
                  float s) {
   bool dark = palette.is_dark;
   float X = x + 8 * s, Y = y + 8 * s, W = S - 16 * s, t = 0.18f * W;
@@ -102,12 +102,6 @@ void draw_folder(Canvas& c, const stash::StashItem* item, const theme::DockPalet
        pick(dark, pack(218, 178, 96, 240), pack(245, 200, 96, 246)));
   fill(c, rrect(X + 2 * s, Y + 0.65f * t + 1 * s, W - 4 * s, 1.4f * s, 2 * s), white(dark ? 60 : 90));
   fill(c, rrect(X, Y + 0.65f * t - 0.6f * s, W, 0.6f * s, 0), black(dark ? 50 : 40));
-  if (item && is_app_bundle_name(item->name)) {
-    float a = 3.6f * s;
-    float bx = X + W - 2 * s - a, by = Y + W - 2 * s - a;
-    fill(c, rrect(bx - a, by - a, 2 * a, 2 * a, a), render::with_alpha(palette.accent.packed(), 235));
-    fill(c, rrect(bx - 0.6f * a, by - 0.65f * a, 1.2f * a, 0.9f * a, 0.6f * a), white(120));
-  }
 }
 
 bool draw_thumbnail(Canvas& c, const render::Pixmap& pic, float X, float Y, float W, float Rr, float s) {
@@ -144,13 +138,6 @@ void draw_landscape(Canvas& c, bool dark, float X, float Y, float W, float Rr, f
 }
 
 }  // namespace
-
-bool is_app_bundle_name(std::string_view name) {
-  std::string_view ext = render::extension_of(name);
-  if (ext.size() != 3) return false;
-  auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-  return lower(ext[0]) == 'a' && lower(ext[1]) == 'p' && lower(ext[2]) == 'p';
-}
 
 void draw_tile_surface(Canvas& c, uint32_t colour, bool dark, float x, float y, float S) {
   float s = S / 52.0f;
@@ -237,7 +224,7 @@ void draw_icon(Canvas& c, render::IconKind kind, const stash::StashItem* item, t
       draw_paper_base(c, pick(dark, pack(156, 170, 196, 230), pack(212, 220, 236, 240)), dark, x, y, S);
       return;
     case IconKind::Folder:
-      draw_folder(c, item, palette, x, y, S, s);
+      draw_folder(c, palette, x, y, S, s);
       return;
     case IconKind::Image: {
       float X = x + 6 * s, Y = y + 6 * s, W = S - 12 * s, Rr = 7 * s;

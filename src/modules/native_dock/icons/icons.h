@@ -20,7 +20,4 @@ void draw_icon(render::Canvas& canvas, render::IconKind kind, const stash::Stash
 void draw_tile_surface(render::Canvas& canvas, uint32_t colour, bool dark, float x, float y, float side);
 void draw_paper_base(render::Canvas& canvas, uint32_t colour, bool dark, float x, float y, float side);
 
-// Whether a folder's name marks an application bundle (".app", any case).
-bool is_app_bundle_name(std::string_view name);
-
 }  // namespace native_dock::icons

@@ -170,8 +170,8 @@ void DockView::handle_click(float px, float py, bool right, int clicks) {
     if (count == 0 && pending == 0 && inside) {
       notify(platform::DockNotice::info(
           "Drag files onto the pill",
-          "PebbleCove doesn't have a file picker -- drop files here (or use the file manager's share sheet) to add "
-          "them."));
+          "PebbleCove doesn't have a file picker -- drag files here from the file manager or any other application to "
+          "add them."));
     }
     return;
   }

@@ -82,8 +82,7 @@ void paint_tile_cached(PaintContext& p, const stash::StashItem& item, float x, f
   if (kind == IconKind::Image && p.in.thumbnails) thumbnail = p.in.thumbnails->get(item.id, item.preview);
   const float fx = x - std::floor(x), fy = y - std::floor(y);
   const auto font = reinterpret_cast<uintptr_t>(p.in.font);
-  const uint32_t flags = (hovered ? 1u : 0u) | (item.selected ? 2u : 0u) |
-                         (kind == IconKind::Folder && icons::is_app_bundle_name(item.name) ? 4u : 0u);
+  const uint32_t flags = (hovered ? 1u : 0u) | (item.selected ? 2u : 0u);
   const std::array<uint32_t, 10> key{bits(fx), bits(fy), bits(s), bits(h), bits(lift), bits(fade),
                                      static_cast<uint32_t>(kind), flags, static_cast<uint32_t>(font),
                                      static_cast<uint32_t>(uint64_t{font} >> 32)};

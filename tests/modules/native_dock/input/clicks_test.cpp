@@ -179,8 +179,8 @@ TEST_F(Clicks, OverflowEmptyBarAndHint) {
   ASSERT_EQ(fakes.host->notices.size(), 2u);
   EXPECT_EQ(fakes.host->notices[0].title, "Drag files onto the pill");
   EXPECT_EQ(fakes.host->notices[0].message,
-            "PebbleCove doesn't have a file picker -- drop files here (or use the file manager's share sheet) to add "
-            "them.");
+            "PebbleCove doesn't have a file picker -- drag files here from the file manager or any other application to "
+            "add them.");
   click(200, 40);
   EXPECT_EQ(fakes.host->notices.size(), 2u) << "outside the bar";
 }

@@ -197,6 +197,18 @@ TEST(BuildFrame, GoldenFramesAndTheirHitRectangles) {
   }
 }
 
+TEST(BuildFrame, FolderNamedLikeABundleLooksLikeAnyFolder) {
+  auto frame_of = [](const char* name) {
+    Scene s({dock_test::item(name, 0, stash::StashItemKind::Folder)});
+    FrameOutput out = s.build();
+    out.pixmap->flush();
+    const auto* data = out.pixmap->data();
+    return std::vector<uint8_t>(data, data + static_cast<size_t>(out.pixmap->stride()) * out.pixmap->height());
+  };
+  const auto plain = frame_of("Tools");
+  for (const char* name : {"Tools.app", "Notes.APP"}) EXPECT_EQ(frame_of(name), plain) << name << ": no badge";
+}
+
 TEST(BuildFrame, TileRectsFollowTheSlotsOnTheGrid) {
   Scene s(many(21));
   s.in.pending_adds = 2;

@@ -8,7 +8,7 @@ import {
   choosePreview,
   excerptText,
   formatFileSize,
-  isBundle,
+  itemTypeText,
 } from "./previewModel";
 
 type Fetched<T> = { key: string; value: T; failed: false } | { key: string; failed: true };
@@ -81,8 +81,7 @@ function TextBlock({ text }: { text: string }) {
 }
 
 function Card({ item, folder }: { item: StashItem; folder: boolean }) {
-  const bundle = folder && isBundle(item.name);
-  const kind = folder ? (bundle ? "Application bundle" : "Folder") : item.mimeType || "Unknown type";
+  const kind = itemTypeText(item) || "Unknown type";
   return (
     <div data-preview={folder ? "folder" : "file"} className="flex h-full flex-col items-center justify-center gap-3">
       <div
@@ -103,7 +102,7 @@ function Card({ item, folder }: { item: StashItem; folder: boolean }) {
       </div>
       {folder && (
         <p className="m-0 max-w-[320px] text-center text-[11px] text-(--color-text-tertiary)">
-          Drag this tile back out of the dock to drop the{bundle ? " application " : " folder "}elsewhere.
+          Drag this tile back out of the dock to drop the folder elsewhere.
         </p>
       )}
     </div>

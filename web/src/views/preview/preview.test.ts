@@ -63,6 +63,9 @@ describe("file sizes and details", () => {
     [{ mimeType: null, sizeBytes: 5 }, "5.0 B"],
     [{ mimeType: "text/plain", sizeBytes: 0 }, "text/plain"],
     [{ mimeType: null, sizeBytes: 0 }, ""],
+    [{ kind: "folder", mimeType: "inode/directory", sizeBytes: 2048 }, "Folder · 2.0 KB"],
+    [{ kind: "folder", name: "Notes.app", mimeType: "application/x-apple-application-bundle", sizeBytes: 0 }, "Folder"],
+    [{ mimeType: "application/pdf", sizeBytes: 1536 }, "application/pdf · 1.5 KB"],
     [null, ""],
   ])("details of %j: %j", (patch, text) => {
     expect(itemDetails(patch && item(patch))).toBe(text);

@@ -65,17 +65,21 @@ export function formatFileSize(bytes: number): string {
   return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${UNITS[unit]}`;
 }
 
+export const FOLDER_TYPE = "Folder";
+
+// The type a person reads: "Folder" for a folder, else the MIME type.
+export function itemTypeText(item: StashItem): string | null {
+  return item.kind === "folder" ? FOLDER_TYPE : item.mimeType;
+}
+
 // Footer, left side.
 export function itemDetails(item: StashItem | null): string {
   if (!item) return "";
   const parts: string[] = [];
-  if (item.mimeType) parts.push(item.mimeType);
+  const type = itemTypeText(item);
+  if (type) parts.push(type);
   if (item.sizeBytes > 0) parts.push(formatFileSize(item.sizeBytes));
   return parts.join(" · ");
-}
-
-export function isBundle(name: string): boolean {
-  return name.toLowerCase().endsWith(".app");
 }
 
 // A stored excerpt shown in place of the file's text carries the ending mark.
