@@ -12,6 +12,9 @@ namespace {
 // poppler's process-wide state: its settings, made on the first open, and
 // the font engine the cairo drawing shares.
 std::mutex g_poppler_mutex;
+// Set once a document has been opened: poppler's settings exist, and later
+// opens only read them (under poppler's own lock).
+std::atomic<bool> g_settings_made{false};
 
 }  // namespace
 
@@ -55,9 +58,12 @@ common::Result<Document, OpenError> Document::open(const std::filesystem::path& 
     return common::err(std::move(e));
   }
   PopplerDocument* doc = nullptr;
-  {
+  if (g_settings_made.load(std::memory_order_acquire)) {
+    doc = poppler_document_new_from_file(uri, nullptr, &error);
+  } else {
     std::lock_guard lock(g_poppler_mutex);
     doc = poppler_document_new_from_file(uri, nullptr, &error);
+    g_settings_made.store(true, std::memory_order_release);
   }
   g_free(uri);
   if (!doc) {

@@ -1,8 +1,9 @@
 #pragma once
 // PDF documents through poppler-glib. One document instance is safe on one
 // thread at a time, so each instance has a lock of its own that its pages
-// share; opening, closing and drawing touch poppler's process-wide state
-// (its settings, the font engine) and also take one lock for the process.
+// share; the first opening, closing and drawing touch poppler's
+// process-wide state (its settings, the font engine) and also take one lock
+// for the process.
 // Each method takes what it needs and lets go before it returns.
 
 #include <filesystem>
