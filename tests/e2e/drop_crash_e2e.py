@@ -100,7 +100,7 @@ def main():
         stop_program(proc)
         lost = lost_files(originals, size)
         listed = len(read_store("stash.json") or [])
-        check(f"{label}: {gone} original(s) moved, {listed} listed, none lost {lost[:5]}", not lost)
+        check(f"{label}: {gone} original(s) gone, {listed} listed, {len(lost)} lost {lost[:5]}", not lost)
         shutil.rmtree(work, ignore_errors=True)
     windows.stop_all()
     print("FAILED: " + "; ".join(failures) if failures else "all checks passed")

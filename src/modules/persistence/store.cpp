@@ -26,11 +26,14 @@ constexpr mode_t kFileMode = 0600;
 // before the open, which cannot block (O_NONBLOCK), and again on the open file.
 std::optional<std::string> read_regular(const fs::path& path) {
   struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  const bool linked = S_ISLNK(st.st_mode);
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   auto fd = common::open_file(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (!fd || ::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  // Files of earlier versions were readable by everyone.
-  if ((st.st_mode & 077) != 0) ::fchmod(fd->get(), kFileMode);
+  // Files of earlier versions were readable by everyone; a linked file is
+  // the user's own choice and keeps its mode.
+  if (!linked && (st.st_mode & 077) != 0) ::fchmod(fd->get(), kFileMode);
   if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) return std::nullopt;
   auto text = common::read_all(fd->get(), kMaxFileBytes);
   if (!text) return std::nullopt;

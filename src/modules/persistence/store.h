@@ -62,8 +62,8 @@ class Store {
 
   // The first open removes the file's temporaries that a killed save left
   // behind and reads the file: only a regular file (a link to one is
-  // followed) of at most kMaxFileBytes, made 0600; anything else counts as
-  // unreadable. Later opens answer the same file.
+  // followed) of at most kMaxFileBytes, made 0600 unless linked; anything
+  // else counts as unreadable. Later opens answer the same file.
   common::Result<std::shared_ptr<StoreFile>, std::string> open(const std::string& name);
 
   const std::optional<std::filesystem::path>& folder() const { return folder_; }

@@ -375,6 +375,17 @@ TEST_F(PersisterTest, StoreFilesAndTheirFolderAreTheUsersOnly) {
   q->flush_now();
   EXPECT_EQ(mode(folder()), 0700u);
   EXPECT_EQ(mode(folder() / "notifications.json"), 0600u);
+
+  // A store file linked to a file of the user's choosing is read and the
+  // linked file keeps its mode.
+  const fs::path theirs = root() / "dotfiles" / "preferences.json";
+  write_file(theirs, R"({"payload": )" + record + "}");
+  ::chmod(theirs.c_str(), 0644);
+  fs::remove(folder() / "preferences.json");
+  fs::create_symlink(theirs, folder() / "preferences.json");
+  Store linked(folder());
+  EXPECT_TRUE(load_prefs(linked));
+  EXPECT_EQ(mode(theirs), 0644u);
 }
 
 // A save killed between writing its temporary and the rename leaves
