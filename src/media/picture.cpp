@@ -253,6 +253,7 @@ common::Status<std::string> check_picture_head(PictureFormat format, std::string
 }
 
 common::Result<std::string, std::string> read_picture_head(int fd) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return common::err(common::IoError::last().message);
   auto head = common::read_up_to(fd, kPictureHeadBytes);
   if (!head) return common::err(std::move(head).error().message);
   if (::lseek(fd, 0, SEEK_SET) != 0) return common::err(common::IoError::last().message);

@@ -59,8 +59,8 @@ inline constexpr size_t kPictureHeadBytes = 64 * 1024;
 common::Status<std::string> check_picture_head(PictureFormat format, std::string_view head);
 
 // The first kPictureHeadBytes of the open file `fd` (all of it when
-// shorter), its offset put back at the start; the system's text when they
-// cannot be read.
+// shorter), read from its start wherever its offset was, and the offset
+// put back at the start; the system's text when they cannot be read.
 common::Result<std::string, std::string> read_picture_head(int fd);
 
 // check_picture_head on read_picture_head(fd).

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <cstring>
 
 #include <gio/gio.h>
@@ -94,7 +96,18 @@ Picture picture_of_bytes(const std::string& bytes, uint32_t box) {
   return other_picture([](const std::string& b) { return VImage::new_from_buffer(b, ""); }, bytes, box);
 }
 
-// Only our formats are read whole; vips reads any other as it needs.
+// Whether the file's name gives it one of our formats.
+bool named_as_ours(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (ext.empty()) return false;
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return media::format_for_extension(ext.substr(1)).has_value();
+}
+
+// Only our formats are read whole, once their header is checked from the
+// first bytes; vips reads any other as it needs. A file named as one of ours
+// whose first bytes are none of them is refused: other decoders could read
+// all of it to find out.
 Picture picture_of_file(const std::string& path, uint32_t box) {
   auto fd = common::open_file(path, O_RDONLY);
   if (!fd) return {};
@@ -106,6 +119,7 @@ Picture picture_of_file(const std::string& path, uint32_t box) {
     if (!bytes) return {};
     return picture(*format, *bytes, box);
   }
+  if (named_as_ours(path)) return {std::nullopt, true};
   return other_picture([](const std::string& p) { return VImage::new_from_file(p.c_str()); }, path, box);
 }
 

@@ -134,8 +134,9 @@ TEST_F(PreviewTest, SlowThumbnailersAreStoppedAtTheDeadline) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-// A picture whose header is refused is decoded nowhere: not here, and not
-// by a thumbnailer either.
+// A picture whose header is refused, or a file named as a picture whose
+// first bytes are none, is decoded nowhere: not here, and not by a
+// thumbnailer either.
 TEST_F(PreviewTest, HeaderBombsAreHandedToNoDecoder) {
   using namespace test_support::hostile;
   const stdfs::path dir = stdfs::path(std::getenv("XDG_DATA_HOME")) / "thumbnailers";
@@ -148,6 +149,8 @@ TEST_F(PreviewTest, HeaderBombsAreHandedToNoDecoder) {
       {"bomb.gif", gif_claiming(65535, 65535)},        {"bomb.jpg", jpeg_claiming(60000, 60000)},
       {"bomb.png", png_claiming(60000, 60000)},        {"bomb.webp", webp_claiming(16384, 16384)},
       {"int-min.bmp", bmp_claiming(1, INT32_MIN, 4)},
+      // named as a picture, and none in its first bytes
+      {"words.png", "just some words"},                {"zeros.JPG", std::string(4096, '\0')},
   };
   for (const auto& [name, bytes] : bombs) {
     SCOPED_TRACE(name);
