@@ -98,6 +98,18 @@ std::string metadata_script(const std::string& label) {
   return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
 }
 
+// The union of the rectangles' pixels.
+cairo_region_t* region_of(const std::vector<ShapeRect>& rects) {
+  cairo_region_t* region = cairo_region_create();
+  for (const ShapeRect& rect : rects) {
+    for (const PixelRun& run : rounded_runs(rect)) {
+      cairo_rectangle_int_t r{run.x, run.y, run.width, run.height};
+      cairo_region_union_rectangle(region, &r);
+    }
+  }
+  return region;
+}
+
 }  // namespace
 
 Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page)
@@ -177,6 +189,16 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  if (d.transparent) {
+    // Shaped again at each new size, and when a compositor starts or stops.
+    g_signal_connect(window_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, Window* self) {
+                       if (self->shaped_size_ != std::pair{a->width, a->height}) self->apply_shape();
+                     }),
+                     this);
+    g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
+                             G_CALLBACK(+[](Window* self) { self->apply_shape(); }), this);
+    apply_shape();
+  }
 
   if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
@@ -227,6 +249,7 @@ Window::~Window() {
     g_object_unref(content_);
   }
   if (window_) {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(window_, &minimized_);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -261,8 +284,9 @@ int Window::on_delete(GtkWidget*, void*, Window* self) {
   return FALSE;  // GTK destroys the window
 }
 
-void Window::on_destroy(GtkWidget*, Window* self) {
+void Window::on_destroy(GtkWidget* widget, Window* self) {
   g_signal_handlers_disconnect_by_data(self->content_, self);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(widget), self);
   self->window_ = nullptr;
   self->view_ = nullptr;
   self->app_.window_destroyed(*self);
@@ -317,14 +341,42 @@ void Window::set_ignore_cursor_events(bool ignore) {
   ignore_cursor_ = ignore;
   if (!window_) return;
   gtk_widget_realize(window_);
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (ignore) {
-    cairo_region_t* empty = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
-    cairo_region_destroy(empty);
-  } else {
-    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  apply_shape();
+}
+
+void Window::set_shape(std::vector<ShapeRect> rects) {
+  if (!definition_.shaped_by_page) return;
+  if (rects == page_shape_) return;
+  page_shape_ = std::move(rects);
+  apply_shape();
+}
+
+// Without a compositor the RGBA visual shows black where the window is
+// transparent: a card window is cut to its card. A window shaped by its page
+// is cut to what the page draws in either case, so a part that leaves (a
+// toast) leaves nothing of its last frame behind.
+void Window::apply_shape() {
+  if (!window_) return;
+  const auto& d = definition_;
+  const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window_));
+  const int width = gtk_widget_get_allocated_width(window_), height = gtk_widget_get_allocated_height(window_);
+  shaped_size_ = {width, height};
+  cairo_region_t* bounding = nullptr;
+  if (d.shaped_by_page) {
+    bounding = region_of(page_shape_);
+  } else if (d.transparent && !composited && (d.card_inset > 0 || d.card_radius > 0)) {
+    bounding = region_of({card_rect(width, height, d.card_inset, d.card_radius)});
   }
+  gtk_widget_shape_combine_region(window_, bounding);
+  cairo_region_t* input = nullptr;
+  if (ignore_cursor_) {
+    input = cairo_region_create();
+  } else if (d.shaped_by_page) {
+    input = cairo_region_copy(bounding);
+  }
+  gtk_widget_input_shape_combine_region(window_, input);
+  if (input) cairo_region_destroy(input);
+  if (bounding) cairo_region_destroy(bounding);
 }
 
 void Window::set_always_on_top(bool on) {

@@ -46,6 +46,7 @@ framework::WindowDefinition overlay_definition() {
   d.focus = false;
   d.visible = true;
   d.load_page = false;  // see create_notification_overlay
+  d.shaped_by_page = true;  // the toasts, once its page names them
   return d;
 }
 

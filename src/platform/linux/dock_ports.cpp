@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/click_counter.h"
+#include "platform/linux/frame_shape.h"
 
 namespace platform::linux {
 
@@ -25,22 +26,13 @@ gboolean run_once(gpointer data) {
 void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
 
-// The pixels of alpha 128 or more, as row runs.
-std::vector<XRectangle> opaque_runs(const PixelFrame& f) {
-  std::vector<XRectangle> runs;
-  for (uint32_t y = 0; y < f.height; ++y) {
-    const uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
-    uint32_t x = 0;
-    while (x < f.width) {
-      while (x < f.width && row[x * 4 + 3] < 128) ++x;
-      uint32_t start = x;
-      while (x < f.width && row[x * 4 + 3] >= 128) ++x;
-      if (x > start) {
-        runs.push_back({static_cast<short>(start), static_cast<short>(y), static_cast<unsigned short>(x - start), 1});
-      }
-    }
+// The frame's solid part as X rectangles.
+std::vector<XRectangle> shape_rects(const PixelFrame& f) {
+  std::vector<XRectangle> rects;
+  for (const Run& r : solid_runs(f)) {
+    rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width), 1});
   }
-  return runs;
+  return rects;
 }
 
 bool same_runs(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
@@ -216,21 +208,40 @@ struct GtkPanel::Impl {
     cairo_surface_flush(last);
     int stride = cairo_image_surface_get_stride(last);
     uint8_t* dst = cairo_image_surface_get_data(last);
-    for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    if (composited()) {
+      for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    } else {
+      opaque_pixels(f, dst, stride);
+    }
     cairo_surface_mark_dirty(last);
     update_shape(f);
     blit(cr, last);
   }
 
+  bool composited() const { return gdk_screen_is_composited(gtk_widget_get_screen(window)); }
+
   // Without a compositor the RGBA visual shows black where the frame is
-  // transparent: the window takes the frame's outline as its shape. It is
-  // set on the X window itself: GDK would also clip its own drawing to a
+  // transparent: the window takes the frame's solid part as its shape. It
+  // is set on the X window itself: GDK would also clip its own drawing to a
   // shape it knows of, and a fully transparent frame would then never be
   // redrawn.
+  // A compositor started or stopped: the shape goes or comes with the next frame.
+  static void on_composited_changed(GdkScreen* screen, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    GdkWindow* gw = self->window ? gtk_widget_get_window(self->window) : nullptr;
+    if (gw && GDK_IS_X11_WINDOW(gw) && gdk_screen_is_composited(screen)) {
+      XShapeCombineMask(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw)), GDK_WINDOW_XID(gw), ShapeBounding, 0, 0,
+                        None, ShapeSet);
+    }
+    self->shape.reset();
+    self->wanted = true;
+    if (self->window) gtk_widget_queue_draw(self->window);
+  }
+
   void update_shape(const PixelFrame& f) {
     GdkWindow* gw = gtk_widget_get_window(window);
-    if (!gw || !GDK_IS_X11_WINDOW(gw) || gdk_screen_is_composited(gtk_widget_get_screen(window))) return;
-    auto runs = opaque_runs(f);
+    if (!gw || !GDK_IS_X11_WINDOW(gw) || composited()) return;
+    auto runs = shape_rects(f);
     if (shape && same_runs(*shape, runs)) return;
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw));
     XShapeCombineRectangles(dpy, GDK_WINDOW_XID(gw), ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
@@ -247,7 +258,10 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<Ac
 
 GtkPanel::~GtkPanel() {
   if (impl_->keymap_state) g_signal_handler_disconnect(impl_->keymap, impl_->keymap_state);
-  if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (impl_->window) {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(impl_->window), impl_.get());
+    gtk_widget_destroy(impl_->window);
+  }
   if (impl_->last_motion) gdk_event_free(impl_->last_motion);
   if (impl_->last) cairo_surface_destroy(impl_->last);
 }
@@ -288,6 +302,7 @@ bool GtkPanel::create(DrawHandler draw) {
   g_signal_connect(w, "drag-end", G_CALLBACK(Impl::on_drag_end), impl);
   impl_->keymap = gdk_keymap_get_for_display(gdk_display_get_default());
   impl_->keymap_state = g_signal_connect(impl_->keymap, "state-changed", G_CALLBACK(Impl::on_keymap_state), impl);
+  g_signal_connect(gtk_widget_get_screen(w), "composited-changed", G_CALLBACK(Impl::on_composited_changed), impl);
   impl_->window = w;
   // The X window exists from here, hidden, so tests can find it by title.
   gtk_widget_realize(w);
