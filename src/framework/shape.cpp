@@ -14,11 +14,12 @@ std::vector<PixelRun> rounded_runs(const ShapeRect& r) {
   if (r.width <= 0 || r.height <= 0) return runs;
   const int radius = std::clamp(r.radius, 0, std::min(r.width, r.height) / 2);
   // How far in the row `row` (from the nearer end) starts: the first pixel
-  // centre inside the quarter circle.
+  // wholly inside the quarter circle. A pixel the card's edge only partly
+  // covers is drawn partly transparent, which shows dark without a compositor.
   auto inset = [radius](int row) {
-    const double dy = radius - (row + 0.5);
+    const double dy = radius - row;
     const double dx = std::sqrt(std::max(0.0, double(radius) * radius - dy * dy));
-    return std::max(0, static_cast<int>(std::ceil(radius - dx - 0.5)));
+    return std::max(0, static_cast<int>(std::ceil(radius - dx - 1e-9)));
   };
   for (int row = 0; row < radius; ++row) {
     const int in = inset(row);

@@ -22,7 +22,7 @@ struct PixelRun {
   friend bool operator==(const PixelRun&, const PixelRun&) = default;
 };
 
-// The pixels whose centres lie inside the rounded rectangle, as runs:
+// The pixels wholly inside the rounded rectangle, as runs:
 // one per row along the rounded ends, one block for the straight middle.
 // The radius is clamped to half the shorter side; an empty rectangle has none.
 std::vector<PixelRun> rounded_runs(const ShapeRect& r);

@@ -98,6 +98,16 @@ std::string metadata_script(const std::string& label) {
   return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
 }
 
+// Marks the page's root with whether a compositor draws the window
+// (data-compositor "on" or "off"), once the root exists.
+std::string compositor_script(bool on) {
+  return fmt::format(
+      "(() => {{ const mark = () => {{ const root = document.documentElement; if (!root) return false;"
+      " root.dataset.compositor = '{}'; return true; }};"
+      " if (!mark()) document.addEventListener('readystatechange', mark, {{once: true}}); }})();",
+      on ? "on" : "off");
+}
+
 // The union of the rectangles' pixels.
 cairo_region_t* region_of(const std::vector<ShapeRect>& rects) {
   cairo_region_t* region = cairo_region_create();
@@ -159,15 +169,22 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+  if (d.transparent) {
+    composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
+    WebKitUserScript* mark = webkit_user_script_new(compositor_script(composited_).c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, mark);
+    webkit_user_script_unref(mark);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
                                        "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The pages are small and mostly still: painting them without GPU
-  // compositing starts them sooner and saves the web process the GL
-  // driver's memory.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // WebKit's own policy on compositing: with it the pages draw the blur
+  // behind their menus and popovers, and a translucent page is repainted
+  // whole. WEBKIT_DISABLE_COMPOSITING_MODE=1 in the environment turns it off.
 #ifdef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, FALSE);
 #else
@@ -196,7 +213,7 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
                      }),
                      this);
     g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
-                             G_CALLBACK(+[](Window* self) { self->apply_shape(); }), this);
+                             G_CALLBACK(+[](Window* self) { self->composited_changed(); }), this);
     apply_shape();
   }
 
@@ -344,11 +361,38 @@ void Window::set_ignore_cursor_events(bool ignore) {
   apply_shape();
 }
 
-void Window::set_shape(std::vector<ShapeRect> rects) {
-  if (!definition_.shaped_by_page) return;
-  if (rects == page_shape_) return;
-  page_shape_ = std::move(rects);
+void Window::composited_changed() {
+  if (!window_ || !view_) return;
+  composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
   apply_shape();
+  // The page now, and the page of a reload.
+  const std::string script = compositor_script(composited_);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_user_content_manager_remove_all_scripts(content_);
+  WebKitUserScript* meta = webkit_user_script_new(metadata_script(definition_.label).c_str(),
+                                                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* mark = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, meta);
+  webkit_user_content_manager_add_script(content_, mark);
+  webkit_user_script_unref(meta);
+  webkit_user_script_unref(mark);
+}
+
+void Window::set_shape(std::vector<ShapeRect> rects) {
+  if (!definition_.shaped_by_page || !window_) return;
+  if (rects != page_shape_) {
+    page_shape_ = std::move(rects);
+    apply_shape();
+  }
+  // Mapped only while it shows something: an unmapped window leaves nothing
+  // behind on any screen, with or without a compositor.
+  if (page_shape_.empty()) {
+    hide();
+  } else if (!gtk_widget_get_visible(window_)) {
+    (void)show();
+  }
 }
 
 // Without a compositor the RGBA visual shows black where the window is

@@ -84,6 +84,8 @@ class Window {
   static void on_destroy(GtkWidget*, Window* self);
   // The window's X shapes for what it shows now, and whether a compositor runs.
   void apply_shape();
+  // A compositor started or stopped: the shapes, and the page told.
+  void composited_changed();
 
   App& app_;
   WindowDefinition definition_;
@@ -103,6 +105,7 @@ class Window {
   std::vector<std::function<void()>> first_shown_;
   std::vector<ShapeRect> page_shape_;
   std::pair<int, int> shaped_size_{-1, -1};
+  bool composited_ = false;
 };
 
 }  // namespace framework

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -19,19 +21,23 @@ bool covered(const std::vector<PixelRun>& runs, int x, int y) {
   return false;
 }
 
-TEST(RoundedRuns, CoverExactlyThePixelsWhoseCentresAreInside) {
+TEST(RoundedRuns, CoverExactlyThePixelsWhollyInside) {
   for (ShapeRect r : {ShapeRect{20, 20, 520, 620, 22}, ShapeRect{0, 0, 300, 64, 14}, ShapeRect{3, 5, 10, 4, 99},
                       ShapeRect{0, 0, 40, 30, 0}, ShapeRect{-7, 2, 9, 9, 4}}) {
     const auto runs = framework::rounded_runs(r);
     const int radius = std::min({r.radius, r.width / 2, r.height / 2});
     for (int y = r.y - 1; y <= r.y + r.height; ++y) {
       for (int x = r.x - 1; x <= r.x + r.width; ++x) {
-        const double px = x + 0.5, py = y + 0.5;
-        bool inside = px > r.x && px < r.x + r.width && py > r.y && py < r.y + r.height;
-        // The corner circles' centres.
-        const double cx = std::clamp(px, double(r.x + radius), double(r.x + r.width - radius));
-        const double cy = std::clamp(py, double(r.y + radius), double(r.y + r.height - radius));
-        if ((px - cx) * (px - cx) + (py - cy) * (py - cy) > double(radius) * radius) inside = false;
+        // All four corners of the pixel inside.
+        bool inside = x >= r.x && x + 1 <= r.x + r.width && y >= r.y && y + 1 <= r.y + r.height;
+        for (double px : {double(x), x + 1.0}) {
+          for (double py : {double(y), y + 1.0}) {
+            // The nearest corner circle's centre.
+            const double cx = std::clamp(px, double(r.x + radius), double(r.x + r.width - radius));
+            const double cy = std::clamp(py, double(r.y + radius), double(r.y + r.height - radius));
+            if ((px - cx) * (px - cx) + (py - cy) * (py - cy) > double(radius) * radius + 1e-9) inside = false;
+          }
+        }
         ASSERT_EQ(covered(runs, x, y), inside) << "rect " << r.x << "," << r.y << " " << r.width << "x" << r.height
                                                << " r" << r.radius << " at " << x << "," << y;
       }

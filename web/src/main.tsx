@@ -10,6 +10,7 @@ import { showWhenDrawn } from "./showWhenDrawn";
 import { applyStartLook, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
+import "./compositor.css";
 import { preloadFirstView, SettingsWindow } from "./views/settings/SettingsWindow";
 
 // The settings window, shown at start, comes with the page's own code (its

@@ -35,6 +35,19 @@ std::vector<XRectangle> shape_rects(const PixelFrame& f) {
   return rects;
 }
 
+// The rectangles, their edges moved outward to whole pixels.
+cairo_region_t* region_of(const std::vector<WindowRect>& rects) {
+  cairo_region_t* r = cairo_region_create();
+  for (const WindowRect& w : rects) {
+    int x0 = static_cast<int>(std::floor(w.x)), y0 = static_cast<int>(std::floor(w.y));
+    int x1 = static_cast<int>(std::ceil(w.x + w.width)), y1 = static_cast<int>(std::ceil(w.y + w.height));
+    if (x1 <= x0 || y1 <= y0) continue;
+    cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
+    cairo_region_union_rectangle(r, &rect);
+  }
+  return r;
+}
+
 bool same_runs(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -63,6 +76,13 @@ struct GtkPanel::Impl {
   DrawHandler draw;
   ScreenRect frame{0, 0, 400, 100};
   std::optional<std::vector<XRectangle>> shape;
+  // The part of the window the dock claims for the pointer.
+  std::optional<std::vector<WindowRect>> claimed;
+  // Without a compositor the X server gives a window the pointer only
+  // within its shape: an input-only window over the panel takes it where
+  // the dock claims it and the shape leaves it out (the peek pill's band
+  // above its line). Its events go to the panel's own handlers.
+  GdkWindow* band = nullptr;
   bool wanted = true;
   cairo_surface_t* last = nullptr;
   GdkKeymap* keymap = nullptr;
@@ -235,7 +255,52 @@ struct GtkPanel::Impl {
     }
     self->shape.reset();
     self->wanted = true;
+    self->update_band();
     if (self->window) gtk_widget_queue_draw(self->window);
+  }
+
+  void update_band() {
+    if (!window) return;
+    GdkWindow* gw = gtk_widget_get_window(window);
+    cairo_region_t* uncovered = nullptr;
+    if (gw && GDK_IS_X11_WINDOW(gw) && !composited() && gtk_widget_get_visible(window) && claimed && shape) {
+      uncovered = region_of(*claimed);
+      cairo_region_t* solid = cairo_region_create();
+      for (const XRectangle& r : *shape) {
+        cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(solid, &rect);
+      }
+      cairo_region_subtract(uncovered, solid);
+      cairo_region_destroy(solid);
+    }
+    if (!uncovered || cairo_region_is_empty(uncovered)) {
+      if (uncovered) cairo_region_destroy(uncovered);
+      if (band) gdk_window_hide(band);
+      return;
+    }
+    const int x = static_cast<int>(frame.x), y = static_cast<int>(frame.y);
+    const int w = std::max(1, static_cast<int>(frame.width)), h = std::max(1, static_cast<int>(frame.height));
+    if (!band) {
+      GdkWindowAttr attr{};
+      attr.wclass = GDK_INPUT_ONLY;
+      attr.window_type = GDK_WINDOW_TEMP;
+      attr.x = x;
+      attr.y = y;
+      attr.width = w;
+      attr.height = h;
+      attr.event_mask = GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                        GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
+      band = gdk_window_new(nullptr, &attr, GDK_WA_X | GDK_WA_Y);
+      // Not a window the window manager frames (GDK does not make an
+      // input-only one override-redirect by its type).
+      gdk_window_set_override_redirect(band, TRUE);
+      gdk_window_set_user_data(band, window);
+    }
+    gdk_window_move_resize(band, x, y, w, h);
+    gdk_window_input_shape_combine_region(band, uncovered, 0, 0);
+    cairo_region_destroy(uncovered);
+    gdk_window_show(band);
+    gdk_window_raise(band);
   }
 
   void update_shape(const PixelFrame& f) {
@@ -247,6 +312,7 @@ struct GtkPanel::Impl {
     XShapeCombineRectangles(dpy, GDK_WINDOW_XID(gw), ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
                             ShapeSet, YXBanded);
     shape = std::move(runs);
+    update_band();
   }
 };
 
@@ -258,6 +324,10 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<Ac
 
 GtkPanel::~GtkPanel() {
   if (impl_->keymap_state) g_signal_handler_disconnect(impl_->keymap, impl_->keymap_state);
+  if (impl_->band) {
+    gdk_window_set_user_data(impl_->band, nullptr);
+    gdk_window_destroy(impl_->band);
+  }
   if (impl_->window) {
     g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(impl_->window), impl_.get());
     gtk_widget_destroy(impl_->window);
@@ -320,6 +390,7 @@ void GtkPanel::set_frame(const ScreenRect& f) {
   if (!impl_->window) return;
   GtkWindow* w = GTK_WINDOW(impl_->window);
   gtk_window_move(w, static_cast<int>(f.x), static_cast<int>(f.y));
+  impl_->update_band();
   if (!resized) {
     gtk_widget_queue_draw(impl_->window);
     return;
@@ -341,10 +412,12 @@ void GtkPanel::order_front() {
   if (!impl_->window) return;
   gtk_widget_show(impl_->window);
   if (GdkWindow* gw = gtk_widget_get_window(impl_->window)) gdk_window_raise(gw);
+  impl_->update_band();
 }
 
 void GtkPanel::order_out() {
   if (impl_->window) gtk_widget_hide(impl_->window);
+  impl_->update_band();
 }
 
 bool GtkPanel::is_visible() const { return impl_->window && gtk_widget_get_visible(impl_->window); }
@@ -393,23 +466,18 @@ std::optional<AccentColour> GtkPanel::system_accent() const {
 void GtkPanel::set_events(PanelEvents* events) { impl_->events = events; }
 
 void GtkPanel::set_input_region(const std::optional<std::vector<WindowRect>>& region) {
+  impl_->claimed = region;
   if (!impl_->window) return;
   GdkWindow* gw = gtk_widget_get_window(impl_->window);
   if (!gw) return;
   if (!region) {
     gdk_window_input_shape_combine_region(gw, nullptr, 0, 0);
-    return;
+  } else {
+    cairo_region_t* r = region_of(*region);
+    gdk_window_input_shape_combine_region(gw, r, 0, 0);
+    cairo_region_destroy(r);
   }
-  cairo_region_t* r = cairo_region_create();
-  for (const WindowRect& w : *region) {
-    int x0 = static_cast<int>(std::floor(w.x)), y0 = static_cast<int>(std::floor(w.y));
-    int x1 = static_cast<int>(std::ceil(w.x + w.width)), y1 = static_cast<int>(std::ceil(w.y + w.height));
-    if (x1 <= x0 || y1 <= y0) continue;
-    cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
-    cairo_region_union_rectangle(r, &rect);
-  }
-  gdk_window_input_shape_combine_region(gw, r, 0, 0);
-  cairo_region_destroy(r);
+  impl_->update_band();
 }
 
 std::optional<ScreenPoint> GtkPanel::pointer() const {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { followShape, shapeOf, TOAST_RADIUS, type ShapeRect } from "./toastShape";
+import { afterEach, vi } from "vitest";
+import { followShape, nextFrame, shapeOf, TOAST_RADIUS, type ShapeRect } from "./toastShape";
 
 const box = (left: number, top: number, width: number, height: number) => ({ left, top, width, height });
 
@@ -27,10 +28,9 @@ function harness() {
     (rects) => applied.push(rects),
     (run) => {
       queued = run;
-      return 1;
-    },
-    () => {
-      queued = null;
+      return () => {
+        queued = null;
+      };
     },
   );
   const frame = () => {
@@ -68,5 +68,29 @@ describe("followShape", () => {
     h.follow.stop();
     h.frame();
     expect(h.applied).toEqual([]);
+  });
+});
+
+describe("nextFrame", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("runs once by a timer turn where no frame comes (a window off the screen), and not once cancelled", () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    // Frames that never come.
+    vi.stubGlobal("requestAnimationFrame", () => 1);
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+    let runs = 0;
+    nextFrame(() => runs++);
+    vi.advanceTimersByTime(60);
+    expect(runs).toBe(1);
+    vi.advanceTimersByTime(100);
+    expect(runs).toBe(1);
+    const cancel = nextFrame(() => runs++);
+    cancel();
+    vi.advanceTimersByTime(100);
+    expect(runs).toBe(1);
   });
 });

@@ -47,18 +47,37 @@ export function sameShape(a: readonly ShapeRect[], b: readonly ShapeRect[]): boo
   );
 }
 
-// Follows the elements `find` returns on every animation frame while there
-// are any (toasts entering, moving, leaving), and hands each changed shape
-// to `apply`; once none is left, the empty shape, and it rests until
-// `wake` is called again. Answers wake and stop.
+// The next animation frame, or a timer turn where none comes (a window
+// not on the screen draws no frames); answers how to cancel it.
+export function nextFrame(run: () => void): () => void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+    run();
+  };
+  const frame = requestAnimationFrame(once);
+  const timer = setTimeout(once, 50);
+  return () => {
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
+// Follows the elements `find` returns on every frame while there are any
+// (toasts entering, moving, leaving), and hands each changed shape to
+// `apply`; once none is left, the empty shape, and it rests until `wake` is
+// called again. Answers wake and stop.
 export function followShape(
   find: () => readonly Element[],
   apply: (rects: ShapeRect[]) => void,
-  frame: (run: () => void) => number = requestAnimationFrame,
-  cancel: (id: number) => void = cancelAnimationFrame,
+  frame: (run: () => void) => () => void = nextFrame,
 ): { wake: () => void; stop: () => void } {
   let last: ShapeRect[] | null = null;
-  let pending: number | null = null;
+  let pending: (() => void) | null = null;
   const tick = () => {
     pending = null;
     const elements = find();
@@ -75,7 +94,7 @@ export function followShape(
   return {
     wake,
     stop: () => {
-      if (pending !== null) cancel(pending);
+      pending?.();
       pending = null;
     },
   };
