@@ -164,6 +164,9 @@ def main():
                                                     "message": "The toast goes by itself."})
             boxes = wait_for(lambda: toasts(), 5)
             time.sleep(0.8)  # its entry animation
+            mapped = x_window("^PebbleCove Notifications$")
+            check(f"with a toast the overlay is mapped at the top right, 16 px in {mapped}",
+                  mapped == {"X": ox, "Y": oy, "WIDTH": ow, "HEIGHT": oh})
             s = Screen()
             s.save(shot(f"overlay-toast-{theme}"), ox, oy, ow, oh)
             if boxes:
@@ -248,6 +251,8 @@ def main():
                 time.sleep(1.0)
                 g = x_window("^PebbleCove Search$")
                 Screen().save(shot(f"search-{theme}"), g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
+            app.window("stash-search").invoke("plugin:window|hide")
+            wait_for(lambda: x_window("^PebbleCove Search$") is None, 5)
         else:
             check("the stash search shows", False)
 

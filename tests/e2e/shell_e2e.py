@@ -7,7 +7,7 @@ scripts/with-display, which gives a D-Bus session and a temporary HOME):
     within 2 s of start;
   - a second launch exits 0 at once and adds nothing to the log;
   - the settings window shows itself after its first render, and the
-    notification overlay sits at the top right (screenshot);
+    notification overlay exists, unmapped while no toast shows (screenshot);
   - SIGTERM ends it with status 0 and the log's last line is the drain line;
   - in a second run, a save queued 100 ms before SIGTERM is on disk.
 
@@ -97,13 +97,11 @@ def main():
         maps = pathlib.Path(f"/proc/{proc.pid}/maps")
         check("the image library is loaded once the window has shown",
               bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
-        overlay = wait_for(lambda: x_window("^PebbleCove Notifications$"), 5, 0.1)
-        screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
-        if overlay and screen:
-            right = int(screen[0]) - (overlay["X"] + overlay["WIDTH"])
-            check(f"overlay at the top right, 16 px in {overlay}", right == 16 and overlay["Y"] == 16)
-        else:
-            check("overlay window exists", False)
+        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py).
+        named = subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"], capture_output=True,
+                               text=True).stdout.split()
+        check("the overlay window exists, not mapped while no toast shows",
+              bool(named) and x_window("^PebbleCove Notifications$") is None)
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)
