@@ -111,6 +111,16 @@ def check_margins(what, g):
               share(pixels, white) > 0.999)
 
 
+def themed_shots(app, title, shot, name):
+    """A screenshot of the window in each theme."""
+    for theme in ["light", "dark"]:
+        set_general(app.window("main"), theme=theme)
+        time.sleep(1.0)  # the whole window repaints after a theme change
+        g = x_window(f"^{title}$")
+        if g:
+            Screen().save(shot(f"{name}-{theme}"), g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
+
+
 def seed():
     root = data_dir() / "pebblecove"
     (root / ITEM).mkdir(parents=True)
@@ -219,11 +229,7 @@ def main():
             changed = differing(shown, repainted)
             check(f"the loaded header draws as a full repaint does, nothing left behind ({changed} differ)",
                   changed <= 100)
-            for theme in ["light", "dark"]:
-                set_general(app.window("main"), theme=theme)
-                time.sleep(1.0)
-                g = x_window("^PebbleCove Preview$")
-                Screen().save(shot(f"preview-{theme}"), g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
+            themed_shots(app, "PebbleCove Preview", shot, "preview")
             app.window("quick-preview").invoke("plugin:window|hide")
 
         # -- the stash search
@@ -246,11 +252,7 @@ def main():
             total = sum(b[2] * b[3] for b in strips)
             limit = total * (0.25 if composited() else 0.001)  # a compositor lays a soft shadow there
             check(f"the stash search's margins show what lies behind ({changed} of {total} differ)", changed <= limit)
-            for theme in ["light", "dark"]:
-                set_general(app.window("main"), theme=theme)
-                time.sleep(1.0)
-                g = x_window("^PebbleCove Search$")
-                Screen().save(shot(f"search-{theme}"), g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
+            themed_shots(app, "PebbleCove Search", shot, "search")
             app.window("stash-search").invoke("plugin:window|hide")
             wait_for(lambda: x_window("^PebbleCove Search$") is None, 5)
         else:
@@ -262,11 +264,7 @@ def main():
         dock = wait_for(lambda: (g := x_window("^PebbleCove Dock$")) and g["HEIGHT"] > 100 and g, 10)
         if dock:
             time.sleep(1.0)  # its reveal
-            for theme in ["light", "dark"]:
-                set_general(app.window("main"), theme=theme)
-                time.sleep(1.0)
-                g = x_window("^PebbleCove Dock$")
-                Screen().save(shot(f"dock-{theme}"), g["X"], g["Y"], g["WIDTH"], g["HEIGHT"])
+            themed_shots(app, "PebbleCove Dock", shot, "dock")
             prefs = main_window.invoke("get_preferences")["value"]
             prefs["dropZone"]["hideBehavior"] = "peek"
             main_window.invoke("update_preferences", {"prefs": prefs})

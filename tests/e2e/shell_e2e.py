@@ -105,15 +105,6 @@ def main():
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)
-            if overlay:
-                # The overlay is transparent until a notice arrives: outline
-                # where it sits so the screenshot shows its place.
-                x, y, w, h = overlay["X"], overlay["Y"], overlay["WIDTH"], overlay["HEIGHT"]
-                subprocess.run(["convert", shot, "-fill", "none", "-stroke", "#ff5050", "-strokewidth", "2",
-                                "-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}",
-                                "-fill", "#ff5050", "-stroke", "none", "-pointsize", "13",
-                                "-draw", f"text {x + 8},{y + 20} 'notifications overlay (outline added by the test)'",
-                                shot], check=False)
 
         proc.send_signal(signal.SIGTERM)
         code = proc.wait(timeout=10)
