@@ -13,9 +13,20 @@ export function showWhenDrawn(view: ViewName, win: Pick<CurrentWindow, "show" | 
   if (!SHOWS_WHEN_DRAWN.has(view)) return;
   setTimeout(() => {
     setTimeout(() => {
+      // The control the page focused while hidden takes the keys once the
+      // window has the focus.
+      const focused = typeof document === "undefined" ? null : document.activeElement;
+      const refocus = () => {
+        if (!focused) return;
+        if (focused instanceof HTMLElement && focused !== document.body && document.activeElement !== focused) {
+          focused.focus();
+        }
+      };
+      if (focused) window.addEventListener("focus", refocus, { once: true });
       win
         .show()
         .then(() => win.setFocus())
+        .then(refocus)
         .catch((error) => console.warn(`[${view}] show:`, error));
     }, 0);
   }, 0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using platform::linux::Run;
+using Runs = std::vector<platform::linux::Run>;
 
 // A frame of premultiplied pixels from rows of alphas, every pixel grey
 // (the colour at full strength: 200).
@@ -37,7 +37,7 @@ const std::initializer_list<std::vector<uint8_t>> kBar = {
 };
 
 TEST(SolidRuns, HalfTheHighestAlphaInKeepsOneOutlineThroughAFade) {
-  const std::vector<Run> whole = {{2, 0, 3}, {1, 1, 5}};
+  const Runs whole = {{2, 0, 3}, {1, 1, 5}};
   for (float fade : {1.0f, 0.6f, 0.3f, 0.05f}) {
     Frame f(kBar, fade);
     EXPECT_EQ(platform::linux::solid_runs(f.view), whole) << "bar and tile together at fade " << fade;
@@ -57,8 +57,11 @@ TEST(OpaquePixels, EachKeptPixelShowsItsOwnColourAtFullStrength) {
       const bool clear = f.bytes[(y * 7 + x) * 4 + 3] == 0;
       EXPECT_EQ(p[3], 255);
       // Rounding of the faded bytes moves a colour by a few steps at most.
-      if (!clear) EXPECT_NEAR(p[0], 200, 10) << x << "," << y;
-      if (clear) EXPECT_EQ(p[0], 0) << x << "," << y;
+      if (clear) {
+        EXPECT_EQ(p[0], 0) << x << "," << y;
+      } else {
+        EXPECT_NEAR(p[0], 200, 10) << x << "," << y;
+      }
     }
   }
 }
