@@ -365,6 +365,8 @@ void Window::composited_changed() {
   if (!window_ || !view_) return;
   composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
   apply_shape();
+  // Drawn whole again: a part the shape left out was never drawn.
+  gtk_widget_queue_draw(window_);
   // The page now, and the page of a reload.
   const std::string script = compositor_script(composited_);
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -482,7 +482,8 @@ def paint_desktop(rgb=0xFFFFFF):
             ("XCreatePixmap", ul, [vp, ul, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]),
             ("XCreateGC", vp, [vp, ul, ul, vp]), ("XSetForeground", ctypes.c_int, [vp, vp, ul]),
             ("XFillRectangle", ctypes.c_int, [vp, ul, vp, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]),
-            ("XSetWindowBackgroundPixmap", ctypes.c_int, [vp, ul, ul]), ("XClearWindow", ctypes.c_int, [vp, ul]),
+            ("XSetWindowBackgroundPixmap", ctypes.c_int, [vp, ul, ul]),
+            ("XClearArea", ctypes.c_int, [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int]),
             ("XInternAtom", ul, [vp, ctypes.c_char_p, ctypes.c_int]),
             ("XChangeProperty", ctypes.c_int, [vp, ul, ul, ul, ctypes.c_int, ctypes.c_int, vp, ctypes.c_int]),
             ("XSetCloseDownMode", ctypes.c_int, [vp, ctypes.c_int]), ("XFreeGC", ctypes.c_int, [vp, vp]),
@@ -499,9 +500,10 @@ def paint_desktop(rgb=0xFFFFFF):
     x.XFillRectangle(d, pixmap, gc, 0, 0, w, h)
     x.XFreeGC(d, gc)
     x.XSetWindowBackgroundPixmap(d, root, pixmap)
-    x.XClearWindow(d, root)
     value = ctypes.c_ulong(pixmap)
     for prop in (b"_XROOTPMAP_ID", b"ESETROOT_PMAP_ID"):
         x.XChangeProperty(d, root, x.XInternAtom(d, prop, 0), 20, 32, 0, ctypes.byref(value), 1)  # XA_PIXMAP
+    # Cleared with an expose: a compositing manager repaints the root at once.
+    x.XClearArea(d, root, 0, 0, 0, 0, 1)
     x.XSetCloseDownMode(d, 1)  # RetainPermanent: the pixmap outlives us
     x.XCloseDisplay(d)
