@@ -99,9 +99,15 @@ def margins(g, inset=20):
             (x + w - inset, y + inset, inset, h - 2 * inset)]
 
 
-def check_margins(what, g, started_late=False):
+def margin_pixels(g):
     s = Screen()
-    pixels = [p for strip in margins(g) for p in s.box(*strip)]
+    return [p for strip in margins(g) for p in s.box(*strip)]
+
+
+def check_margins(what, g, started_late=False):
+    if started_late:  # it repaints the screen once it has taken it over
+        wait_for(lambda: share(margin_pixels(g), dark) < 0.002, 10, 0.2)
+    pixels = margin_pixels(g)
     darkest = min(min(p) for p in pixels)
     # Without a compositor nothing is drawn there; with one, a soft shadow.
     # One started late may keep a stray pixel of a window gone meanwhile.
