@@ -55,14 +55,18 @@ framework::WindowDefinition quick_preview_definition(const std::string& item_id)
   d.min_width = 360;
   d.min_height = 280;
   d.resizable = true;
-  d.visible = true;
+  // Its page shows it once drawn.
+  d.visible = false;
   d.focus = true;
+  d.card_radius = 16;
   return d;
 }
 
 framework::WindowDefinition stash_search_definition() {
   auto d = floating(kStashSearch, "index.html#search", "PebbleCove Search", 560, 440);
   d.resizable = false;
+  d.card_inset = 20;
+  d.card_radius = 22;
   return d;
 }
 

@@ -17,6 +17,8 @@ framework::WindowDefinition main_window() {
   w.visible = false;
   w.decorations = false;
   w.shadow = false;
+  w.card_inset = 20;
+  w.card_radius = 22;
   return w;
 }
 

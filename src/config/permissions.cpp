@@ -45,7 +45,7 @@ const std::vector<Grant>& grants() {
                   "primary_monitor", "scale_factor", "theme", "title",
                   // single permissions
                   "close", "hide", "minimize", "set_always_on_top", "set_focus", "set_ignore_cursor_events",
-                  "set_position", "set_size", "set_skip_taskbar", "show", "start_dragging"}},
+                  "set_position", "set_shape", "set_size", "set_skip_taskbar", "show", "start_dragging"}},
   };
   return list;
 }

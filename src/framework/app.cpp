@@ -57,19 +57,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-// No view composites on the GPU (see Window), so WebKit need not probe the
-// GPU while the context is made: that probe loads the GL driver on the main
-// thread. WebKit's own switch is set only meanwhile, so that no process
-// started later inherits it (a browser the user opens from the program,
-// say); a value the user set stays.
-WebKitWebContext* new_web_context() {
-  constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
-  const bool set_here = !g_getenv(kNoCompositing) && g_setenv(kNoCompositing, "1", FALSE);
-  WebKitWebContext* context = webkit_web_context_new();
-  if (set_here) g_unsetenv(kNoCompositing);
-  return context;
-}
-
 // A WebDriver session drives the "main" window, else the first one.
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, App* app) {
   Window* w = app->window("main");
@@ -105,7 +92,7 @@ common::Status<std::string> App::start() {
   if (!gtk_init_check(nullptr, nullptr)) return common::err(std::string("cannot open the display"));
   if (!id.empty()) gdk_set_program_class(id.c_str());
   if (!gtk_->web_context) {
-    gtk_->web_context = new_web_context();
+    gtk_->web_context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(gtk_->web_context, std::string(kScheme).c_str(), on_scheme_request, this,
                                            nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(gtk_->web_context);

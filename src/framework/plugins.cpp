@@ -8,6 +8,7 @@
 #include "framework/app.h"
 #include "framework/args.h"
 #include "framework/plugins/drag.h"
+#include "framework/shape.h"
 
 namespace framework {
 namespace {
@@ -79,6 +80,13 @@ const std::map<std::string_view, Run, std::less<>>& commands() {
       {"window|set_ignore_cursor_events",
        [](App&, Window& w, const json& args) {
          return window_flag(w, args, "set_ignore_cursor_events", &Window::set_ignore_cursor_events);
+       }},
+      {"window|set_shape",
+       [](App&, Window& w, const json& args) -> Answer {
+         auto rects = args.find("rects");
+         if (rects == args.end()) return common::err(std::string("set_shape: missing `rects`"));
+         w.set_shape(TRY(read_shape_rects(*rects)));
+         return done();
        }},
       {"window|set_always_on_top",
        [](App&, Window& w, const json& args) {

@@ -98,6 +98,28 @@ std::string metadata_script(const std::string& label) {
   return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
 }
 
+// Marks the page's root with whether a compositor draws the window
+// (data-compositor "on" or "off"), once the root exists.
+std::string compositor_script(bool on) {
+  return fmt::format(
+      "(() => {{ const mark = () => {{ const root = document.documentElement; if (!root) return false;"
+      " root.dataset.compositor = '{}'; return true; }};"
+      " if (!mark()) document.addEventListener('readystatechange', mark, {{once: true}}); }})();",
+      on ? "on" : "off");
+}
+
+// The union of the rectangles' pixels.
+cairo_region_t* region_of(const std::vector<ShapeRect>& rects) {
+  cairo_region_t* region = cairo_region_create();
+  for (const ShapeRect& rect : rects) {
+    for (const PixelRun& run : rounded_runs(rect)) {
+      cairo_rectangle_int_t r{run.x, run.y, run.width, run.height};
+      cairo_region_union_rectangle(region, &r);
+    }
+  }
+  return region;
+}
+
 }  // namespace
 
 Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page)
@@ -147,15 +169,22 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+  if (d.transparent) {
+    composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
+    WebKitUserScript* mark = webkit_user_script_new(compositor_script(composited_).c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, mark);
+    webkit_user_script_unref(mark);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
                                        "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The pages are small and mostly still: painting them without GPU
-  // compositing starts them sooner and saves the web process the GL
-  // driver's memory.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // WebKit's own policy on compositing: with it the pages draw the blur
+  // behind their menus and popovers, and a translucent page is repainted
+  // whole. WEBKIT_DISABLE_COMPOSITING_MODE=1 in the environment turns it off.
 #ifdef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, FALSE);
 #else
@@ -177,6 +206,16 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), &minimized_);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+  if (d.transparent) {
+    // Shaped again at each new size, and when a compositor starts or stops.
+    g_signal_connect(window_, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* a, Window* self) {
+                       if (self->shaped_size_ != std::pair{a->width, a->height}) self->apply_shape();
+                     }),
+                     this);
+    g_signal_connect_swapped(gtk_widget_get_screen(window_), "composited-changed",
+                             G_CALLBACK(+[](Window* self) { self->composited_changed(); }), this);
+    apply_shape();
+  }
 
   if (d.load_page) load_page();
   gtk_widget_show(GTK_WIDGET(view_));
@@ -227,6 +266,7 @@ Window::~Window() {
     g_object_unref(content_);
   }
   if (window_) {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(window_), this);
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(window_, &minimized_);
     if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -261,8 +301,9 @@ int Window::on_delete(GtkWidget*, void*, Window* self) {
   return FALSE;  // GTK destroys the window
 }
 
-void Window::on_destroy(GtkWidget*, Window* self) {
+void Window::on_destroy(GtkWidget* widget, Window* self) {
   g_signal_handlers_disconnect_by_data(self->content_, self);
+  g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(widget), self);
   self->window_ = nullptr;
   self->view_ = nullptr;
   self->app_.window_destroyed(*self);
@@ -317,14 +358,71 @@ void Window::set_ignore_cursor_events(bool ignore) {
   ignore_cursor_ = ignore;
   if (!window_) return;
   gtk_widget_realize(window_);
-  GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (ignore) {
-    cairo_region_t* empty = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
-    cairo_region_destroy(empty);
-  } else {
-    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  apply_shape();
+}
+
+void Window::composited_changed() {
+  if (!window_ || !view_) return;
+  composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
+  apply_shape();
+  // Drawn whole again: a part the shape left out was never drawn.
+  gtk_widget_queue_draw(window_);
+  // The page now, and the page of a reload.
+  const std::string script = compositor_script(composited_);
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  webkit_user_content_manager_remove_all_scripts(content_);
+  WebKitUserScript* meta = webkit_user_script_new(metadata_script(definition_.label).c_str(),
+                                                  WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* mark = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, meta);
+  webkit_user_content_manager_add_script(content_, mark);
+  webkit_user_script_unref(meta);
+  webkit_user_script_unref(mark);
+}
+
+void Window::set_shape(std::vector<ShapeRect> rects) {
+  if (!definition_.shaped_by_page || !window_) return;
+  if (rects != page_shape_) {
+    page_shape_ = std::move(rects);
+    apply_shape();
   }
+  // Mapped only while it shows something: an unmapped window leaves nothing
+  // behind on any screen, with or without a compositor.
+  if (page_shape_.empty()) {
+    hide();
+  } else if (!gtk_widget_get_visible(window_)) {
+    (void)show();
+  }
+}
+
+// Without a compositor the RGBA visual shows black where the window is
+// transparent: a card window is cut to its card. A window shaped by its page
+// is cut to what the page draws in either case, so a part that leaves (a
+// toast) leaves nothing of its last frame behind.
+void Window::apply_shape() {
+  if (!window_) return;
+  const auto& d = definition_;
+  const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window_));
+  const int width = gtk_widget_get_allocated_width(window_), height = gtk_widget_get_allocated_height(window_);
+  shaped_size_ = {width, height};
+  cairo_region_t* bounding = nullptr;
+  if (d.shaped_by_page) {
+    bounding = region_of(page_shape_);
+  } else if (d.transparent && !composited && (d.card_inset > 0 || d.card_radius > 0)) {
+    bounding = region_of({card_rect(width, height, d.card_inset, d.card_radius)});
+  }
+  gtk_widget_shape_combine_region(window_, bounding);
+  cairo_region_t* input = nullptr;
+  if (ignore_cursor_) {
+    input = cairo_region_create();
+  } else if (d.shaped_by_page) {
+    input = cairo_region_copy(bounding);
+  }
+  gtk_widget_input_shape_combine_region(window_, input);
+  if (input) cairo_region_destroy(input);
+  if (bounding) cairo_region_destroy(bounding);
 }
 
 void Window::set_always_on_top(bool on) {

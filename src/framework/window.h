@@ -9,6 +9,7 @@
 
 #include "common/result.h"
 #include "framework/events.h"
+#include "framework/shape.h"
 #include "framework/window_definition.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -57,6 +58,9 @@ class Window {
   bool is_focused() const;
   bool is_minimized() const;
   void set_ignore_cursor_events(bool ignore);
+  // What a window shaped by its page shows and takes the pointer on (with
+  // set_ignore_cursor_events(true), the pointer passes through it all the same).
+  void set_shape(std::vector<ShapeRect> rects);
   void set_always_on_top(bool on);
   void set_skip_taskbar(bool skip);
   void set_position(int x, int y);
@@ -78,6 +82,10 @@ class Window {
   void present();
   void run_first_shown_soon();
   static void on_destroy(GtkWidget*, Window* self);
+  // The window's X shapes for what it shows now, and whether a compositor runs.
+  void apply_shape();
+  // A compositor started or stopped: the shapes, and the page told.
+  void composited_changed();
 
   App& app_;
   WindowDefinition definition_;
@@ -95,6 +103,9 @@ class Window {
   bool first_shown_ran_ = false;
   unsigned first_shown_source_ = 0;
   std::vector<std::function<void()>> first_shown_;
+  std::vector<ShapeRect> page_shape_;
+  std::pair<int, int> shaped_size_{-1, -1};
+  bool composited_ = false;
 };
 
 }  // namespace framework

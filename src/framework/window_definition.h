@@ -27,6 +27,13 @@ struct WindowDefinition {
   bool skip_taskbar = false;
   bool drag_drop_enabled = true;
   bool load_page = true;  // false: the page loads on Window::load_page()
+  // A transparent window drawing a rounded card `card_inset` pixels inside
+  // its edges: without a compositor it is shaped to that card.
+  int card_inset = 0;
+  int card_radius = 0;
+  // The page names the parts it draws (Window::set_shape): the window is
+  // shaped to them, composited or not, and shows nothing until it does.
+  bool shaped_by_page = false;
   friend bool operator==(const WindowDefinition&, const WindowDefinition&) = default;
 };
 

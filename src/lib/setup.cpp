@@ -44,8 +44,9 @@ framework::WindowDefinition overlay_definition() {
   d.always_on_top = true;
   d.shadow = false;
   d.focus = false;
-  d.visible = true;
+  d.visible = false;  // mapped while a toast shows
   d.load_page = false;  // see create_notification_overlay
+  d.shaped_by_page = true;  // the toasts, once its page names them
   return d;
 }
 

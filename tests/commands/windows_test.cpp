@@ -34,6 +34,8 @@ TEST(WindowDefinitions, TheTwoWindowsAsBuilt) {
             (std::tuple{720, 540, 360, 280}));
   EXPECT_TRUE(preview.resizable && preview.transparent && preview.always_on_top && preview.center && preview.focus);
   EXPECT_FALSE(preview.decorations || preview.shadow || preview.create);
+  EXPECT_FALSE(preview.visible) << "its page shows it once drawn";
+  EXPECT_EQ((std::pair{preview.card_inset, preview.card_radius}), (std::pair{0, 16}));
 
   auto search = commands::stash_search_definition();
   EXPECT_EQ(search.label, "stash-search");
@@ -43,6 +45,7 @@ TEST(WindowDefinitions, TheTwoWindowsAsBuilt) {
   EXPECT_FALSE(search.min_width.has_value());
   EXPECT_TRUE(search.transparent && search.always_on_top && search.center && search.visible);
   EXPECT_FALSE(search.resizable || search.decorations || search.shadow);
+  EXPECT_EQ((std::pair{search.card_inset, search.card_radius}), (std::pair{20, 22}));
 }
 
 }  // namespace

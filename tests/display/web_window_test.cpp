@@ -52,15 +52,17 @@ TEST_F(WebWindowTest, MainWindowLoadsTheEmbeddedPageAndShowsItselfAfterItsFirstR
 
 constexpr const char* kNoCompositing = "WEBKIT_DISABLE_COMPOSITING_MODE";
 
-TEST_F(WebWindowTest, ViewsPaintWithoutGpuCompositingAndProcessesStartedLaterDoNotInheritTheSwitch) {
+TEST_F(WebWindowTest, ViewsPaintWithWebKitsOwnCompositingPolicyAndTheProgramSetsNoSwitch) {
   ::unsetenv(kNoCompositing);
   start();
   EXPECT_EQ(std::getenv(kNoCompositing), nullptr);
+  WebKitSettings* fresh = webkit_settings_new();
   for (framework::Window* w : app->windows()) {
     EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(w->web_view())),
-              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER)
+              webkit_settings_get_hardware_acceleration_policy(fresh))
         << w->label();
   }
+  g_object_unref(fresh);
 }
 
 TEST_F(WebWindowTest, AValueTheUserGaveWebKitsCompositingSwitchStays) {
@@ -275,6 +277,40 @@ TEST_F(WebWindowTest, IgnoringCursorEventsEmptiesTheInputShapeUntilThePageTakesT
   ASSERT_TRUE(bad.ok()) << bad.error();
   EXPECT_TRUE(bad->contains("error")) << bad->dump();
   EXPECT_TRUE(input_shape(GTK_WIDGET(overlay.gtk_window())).empty());
+}
+
+TEST_F(WebWindowTest, AWindowShapedByItsPageIsMappedAndTakesThePointerOnlyWhereThePageDraws) {
+  start();
+  framework::WindowDefinition d;
+  d.label = "notifications";
+  d.url = "index.html#search";  // a page that names no shape itself
+  d.width = 340;
+  d.height = 560;
+  d.resizable = false;
+  d.transparent = true;
+  d.visible = false;
+  d.shaped_by_page = true;
+  auto built = app->create_window(d);
+  ASSERT_TRUE(built.ok()) << built.error();
+  framework::Window& overlay = **built;
+  ASSERT_TRUE(wait_for_page(overlay));
+  EXPECT_FALSE(overlay.is_visible()) << "nothing to show";
+
+  auto shaped = run_js(overlay, raw_invoke("plugin:window|set_shape",
+                                           R"({"rects": [{"x": 20, "y": 16, "width": 300, "height": 60}]})"));
+  ASSERT_TRUE(shaped.ok()) << shaped.error();
+  EXPECT_EQ(*shaped, (json{{"ok", true}, {"value", nullptr}}));
+  ASSERT_TRUE(wait_until([&] { return overlay.is_visible(); })) << "mapped once it shows something";
+  pump(100);
+  EXPECT_EQ(input_shape(GTK_WIDGET(overlay.gtk_window())), (std::vector<ShapeRect>{{20, 16, 300, 60}}));
+
+  auto bad = run_js(overlay, raw_invoke("plugin:window|set_shape", R"({"rects": [{"x": 0}]})"));
+  ASSERT_TRUE(bad.ok()) << bad.error();
+  EXPECT_TRUE(bad->contains("error")) << bad->dump();
+  EXPECT_TRUE(overlay.is_visible()) << "a bad list changes nothing";
+
+  ASSERT_TRUE(run_js(overlay, raw_invoke("plugin:window|set_shape", R"({"rects": []})")).ok());
+  EXPECT_TRUE(wait_until([&] { return !overlay.is_visible(); })) << "unmapped once it shows nothing";
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
         activate("PebbleCove Search")
         key("Down")
         key("Down")
-        check("the arrows move the selection", in_search(selected) == listed[2])
+        check("the arrows move the selection", bool(wait_for(lambda: in_search(selected) == listed[2], 3)))
         subprocess.run(["xdotool", "type", "--delay", "60", "photo"], check=True)
         check("typing filters the list", bool(wait_for(lambda: in_search(rows) == [IDS["photo"]], 3)))
         check("and selects the first row again", in_search(selected) == IDS["photo"])

@@ -22,6 +22,7 @@ Beside the driver: checks that print and collect their failures, polling
 with a deadline, the stored files' envelope, the program's error output
 after a failed run, and mouse and keys as a person's (Pointer).
 """
+import ctypes
 import json
 import os
 import pathlib
@@ -487,3 +488,45 @@ def set_general(app, **changes):
         raise DriverError(f"update_preferences: {answer}")
     app.emit("preferences-changed", prefs)
     return "event"
+
+
+def paint_desktop(rgb=0xFFFFFF):
+    """Gives the screen a one-colour desktop background that a compositing
+    manager shows too: a root pixmap named by _XROOTPMAP_ID, kept after this
+    connection closes."""
+    x = ctypes.CDLL("libX11.so.6")
+    vp, ul = ctypes.c_void_p, ctypes.c_ulong
+    x.XOpenDisplay.restype = vp
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    for name, res, args in (
+            ("XDefaultScreen", ctypes.c_int, [vp]), ("XRootWindow", ul, [vp, ctypes.c_int]),
+            ("XDisplayWidth", ctypes.c_int, [vp, ctypes.c_int]), ("XDisplayHeight", ctypes.c_int, [vp, ctypes.c_int]),
+            ("XDefaultDepth", ctypes.c_int, [vp, ctypes.c_int]),
+            ("XCreatePixmap", ul, [vp, ul, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]),
+            ("XCreateGC", vp, [vp, ul, ul, vp]), ("XSetForeground", ctypes.c_int, [vp, vp, ul]),
+            ("XFillRectangle", ctypes.c_int, [vp, ul, vp, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint]),
+            ("XSetWindowBackgroundPixmap", ctypes.c_int, [vp, ul, ul]),
+            ("XClearArea", ctypes.c_int, [vp, ul, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_int]),
+            ("XInternAtom", ul, [vp, ctypes.c_char_p, ctypes.c_int]),
+            ("XChangeProperty", ctypes.c_int, [vp, ul, ul, ul, ctypes.c_int, ctypes.c_int, vp, ctypes.c_int]),
+            ("XSetCloseDownMode", ctypes.c_int, [vp, ctypes.c_int]), ("XFreeGC", ctypes.c_int, [vp, vp]),
+            ("XCloseDisplay", ctypes.c_int, [vp])):
+        getattr(x, name).restype = res
+        getattr(x, name).argtypes = args
+    d = x.XOpenDisplay(None)
+    s = x.XDefaultScreen(d)
+    root = x.XRootWindow(d, s)
+    w, h = x.XDisplayWidth(d, s), x.XDisplayHeight(d, s)
+    pixmap = x.XCreatePixmap(d, root, w, h, x.XDefaultDepth(d, s))
+    gc = x.XCreateGC(d, pixmap, 0, None)
+    x.XSetForeground(d, gc, rgb)
+    x.XFillRectangle(d, pixmap, gc, 0, 0, w, h)
+    x.XFreeGC(d, gc)
+    x.XSetWindowBackgroundPixmap(d, root, pixmap)
+    value = ctypes.c_ulong(pixmap)
+    for prop in (b"_XROOTPMAP_ID", b"ESETROOT_PMAP_ID"):
+        x.XChangeProperty(d, root, x.XInternAtom(d, prop, 0), 20, 32, 0, ctypes.byref(value), 1)  # XA_PIXMAP
+    # Cleared with an expose: a compositing manager repaints the root at once.
+    x.XClearArea(d, root, 0, 0, 0, 0, 1)
+    x.XSetCloseDownMode(d, 1)  # RetainPermanent: the pixmap outlives us
+    x.XCloseDisplay(d)

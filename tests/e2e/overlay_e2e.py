@@ -3,7 +3,7 @@
 (run through scripts/with-display):
 
   - with no toast a click in the overlay's area reaches the window beneath,
-    with one toast the overlay takes it;
+    with one toast the overlay takes a click on it and no other;
   - a notice sent from the settings page, as notifyToast sends it, shows in
     the overlay, its markup as typed;
   - three notices stack newest first and are all gone 7 s after the last;
@@ -67,9 +67,9 @@ def main():
             if not answer.get("ok"):
                 raise SystemExit(f"emit {event}: {answer}")
 
-        overlay = wait_for(lambda: x_window("^PebbleCove Notifications$"), 10)
-        check(f"overlay window mapped {overlay}", overlay is not None)
-        ox, oy, ow, oh = overlay["X"], overlay["Y"], overlay["WIDTH"], overlay["HEIGHT"]
+        check("with no toast the overlay window is not mapped", x_window("^PebbleCove Notifications$") is None)
+        # Its place: 16 px in from the top-right corner of the 1280 x 800 screen.
+        ox, oy, ow, oh = 1280 - 340 - 16, 16, 340, 560
 
         # Click-through: the settings window moved under the overlay records presses.
         main = app.window("main")
@@ -85,16 +85,23 @@ def main():
               and app.window("notifications").run("return window.__presses") == 0)
         send("dock-notify", {"kind": "info", "title": "Takes the mouse", "message": None})
         wait_for(lambda: len(toasts()) == 1, 5)
-        time.sleep(0.3)
-        click(px, py)
-        check("with one toast the whole overlay takes the click",
+        time.sleep(0.6)
+        box = app.window("notifications").run(
+            "const r = document.querySelector('[data-toast]').getBoundingClientRect();"
+            "return [Math.round(r.left + r.width / 3), Math.round(r.top + r.height / 2)];")
+        click(ox + box[0], oy + box[1])
+        check("with one toast a click on it is the overlay's",
               app.window("main").run("return window.__presses") == 1
+              and app.window("notifications").run("return window.__presses") == 1)
+        click(px, py)
+        check("and a click in the overlay's area beside the toast reaches the window beneath",
+              app.window("main").run("return window.__presses") == 2
               and app.window("notifications").run("return window.__presses") == 1)
         wait_for(lambda: toasts() == [], 8)
         time.sleep(0.3)
-        click(px, py)
-        check("once the toast has gone clicks reach the window beneath again",
-              app.window("main").run("return window.__presses") == 2)
+        click(ox + box[0], oy + box[1])
+        check("once the toast has gone a click where it was reaches the window beneath",
+              app.window("main").run("return window.__presses") == 3)
         main.invoke("plugin:window|set_position", {"x": 40, "y": 40})
 
         # A notice from a page, with markup in its title and message.

@@ -7,7 +7,7 @@ scripts/with-display, which gives a D-Bus session and a temporary HOME):
     within 2 s of start;
   - a second launch exits 0 at once and adds nothing to the log;
   - the settings window shows itself after its first render, and the
-    notification overlay sits at the top right (screenshot);
+    notification overlay exists, unmapped while no toast shows (screenshot);
   - SIGTERM ends it with status 0 and the log's last line is the drain line;
   - in a second run, a save queued 100 ms before SIGTERM is on disk.
 
@@ -97,25 +97,14 @@ def main():
         maps = pathlib.Path(f"/proc/{proc.pid}/maps")
         check("the image library is loaded once the window has shown",
               bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
-        overlay = wait_for(lambda: x_window("^PebbleCove Notifications$"), 5, 0.1)
-        screen = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True).stdout.split()
-        if overlay and screen:
-            right = int(screen[0]) - (overlay["X"] + overlay["WIDTH"])
-            check(f"overlay at the top right, 16 px in {overlay}", right == 16 and overlay["Y"] == 16)
-        else:
-            check("overlay window exists", False)
+        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py).
+        named = subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"], capture_output=True,
+                               text=True).stdout.split()
+        check("the overlay window exists, not mapped while no toast shows",
+              bool(named) and x_window("^PebbleCove Notifications$") is None)
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)
-            if overlay:
-                # The overlay is transparent until a notice arrives: outline
-                # where it sits so the screenshot shows its place.
-                x, y, w, h = overlay["X"], overlay["Y"], overlay["WIDTH"], overlay["HEIGHT"]
-                subprocess.run(["convert", shot, "-fill", "none", "-stroke", "#ff5050", "-strokewidth", "2",
-                                "-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}",
-                                "-fill", "#ff5050", "-stroke", "none", "-pointsize", "13",
-                                "-draw", f"text {x + 8},{y + 20} 'notifications overlay (outline added by the test)'",
-                                shot], check=False)
 
         proc.send_signal(signal.SIGTERM)
         code = proc.wait(timeout=10)

@@ -154,7 +154,7 @@ TEST(UpdaterSettings, PlaceholdersInBothForms) {
 
 TEST(Permissions, WhatTheWindowsMayCall) {
   const auto& table = context().permissions;
-  EXPECT_EQ(table.allowed.size(), 123u);
+  EXPECT_EQ(table.allowed.size(), 124u);
   EXPECT_TRUE(table.denied.empty());
   EXPECT_FALSE(table.app_command_check);
 
@@ -171,6 +171,7 @@ TEST(Permissions, WhatTheWindowsMayCall) {
       {"plugin:window|start_dragging", "stash-search", true, true},
       {"plugin:window|internal_toggle_maximize", "quick-preview", true, true},
       {"plugin:window|set_ignore_cursor_events", "notifications", true, true},
+      {"plugin:window|set_shape", "notifications", true, true},
       {"plugin:drag|start_drag", "stash-search", true, true},
       {"plugin:window|create", "main", true, false},
       {"plugin:window|unminimize", "main", true, false},

@@ -2,13 +2,15 @@ import { askForFirstView, firstAsks } from "./firstAsks";
 import { StrictMode, useEffect, type ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { installReceiver } from "./bridge";
+import { currentWindow, installReceiver } from "./bridge";
 import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
+import { showWhenDrawn } from "./showWhenDrawn";
 import { applyStartLook, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
+import "./compositor.css";
 import { preloadFirstView, SettingsWindow } from "./views/settings/SettingsWindow";
 
 // The settings window, shown at start, comes with the page's own code (its
@@ -46,7 +48,8 @@ function FirstCommit() {
 
 installReceiver();
 installFocusModality();
-const loadView = views[viewForFragment(window.location.hash)]();
+const viewName = viewForFragment(window.location.hash);
+const loadView = views[viewName]();
 const root = document.getElementById("root");
 if (!root) throw new Error("Root element not found");
 initI18n();
@@ -61,4 +64,5 @@ void loadView.then((View) => {
       </StrictMode>,
     ),
   );
+  showWhenDrawn(viewName, currentWindow());
 });

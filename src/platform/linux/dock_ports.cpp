@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/click_counter.h"
+#include "platform/linux/frame_shape.h"
 
 namespace platform::linux {
 
@@ -25,22 +26,26 @@ gboolean run_once(gpointer data) {
 void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
 
-// The pixels of alpha 128 or more, as row runs.
-std::vector<XRectangle> opaque_runs(const PixelFrame& f) {
-  std::vector<XRectangle> runs;
-  for (uint32_t y = 0; y < f.height; ++y) {
-    const uint8_t* row = f.data + static_cast<size_t>(y) * f.stride;
-    uint32_t x = 0;
-    while (x < f.width) {
-      while (x < f.width && row[x * 4 + 3] < 128) ++x;
-      uint32_t start = x;
-      while (x < f.width && row[x * 4 + 3] >= 128) ++x;
-      if (x > start) {
-        runs.push_back({static_cast<short>(start), static_cast<short>(y), static_cast<unsigned short>(x - start), 1});
-      }
-    }
+// The frame's solid part as X rectangles.
+std::vector<XRectangle> shape_rects(const PixelFrame& f) {
+  std::vector<XRectangle> rects;
+  for (const Run& r : solid_runs(f)) {
+    rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width), 1});
   }
-  return runs;
+  return rects;
+}
+
+// The rectangles, their edges moved outward to whole pixels.
+cairo_region_t* region_of(const std::vector<WindowRect>& rects) {
+  cairo_region_t* r = cairo_region_create();
+  for (const WindowRect& w : rects) {
+    int x0 = static_cast<int>(std::floor(w.x)), y0 = static_cast<int>(std::floor(w.y));
+    int x1 = static_cast<int>(std::ceil(w.x + w.width)), y1 = static_cast<int>(std::ceil(w.y + w.height));
+    if (x1 <= x0 || y1 <= y0) continue;
+    cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
+    cairo_region_union_rectangle(r, &rect);
+  }
+  return r;
 }
 
 bool same_runs(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
@@ -71,6 +76,13 @@ struct GtkPanel::Impl {
   DrawHandler draw;
   ScreenRect frame{0, 0, 400, 100};
   std::optional<std::vector<XRectangle>> shape;
+  // The part of the window the dock claims for the pointer.
+  std::optional<std::vector<WindowRect>> claimed;
+  // Without a compositor the X server gives a window the pointer only
+  // within its shape: an input-only window over the panel takes it where
+  // the dock claims it and the shape leaves it out (the peek pill's band
+  // above its line). Its events go to the panel's own handlers.
+  GdkWindow* band = nullptr;
   bool wanted = true;
   cairo_surface_t* last = nullptr;
   GdkKeymap* keymap = nullptr;
@@ -232,26 +244,91 @@ struct GtkPanel::Impl {
     cairo_surface_flush(last);
     int stride = cairo_image_surface_get_stride(last);
     uint8_t* dst = cairo_image_surface_get_data(last);
-    for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    if (composited()) {
+      for (int y = 0; y < h; ++y) std::memcpy(dst + y * stride, f.data + y * f.stride, size_t(w) * 4);
+    } else {
+      opaque_pixels(f, dst, stride);
+    }
     cairo_surface_mark_dirty(last);
     update_shape(f);
     blit(cr, last);
   }
 
+  bool composited() const { return gdk_screen_is_composited(gtk_widget_get_screen(window)); }
+
   // Without a compositor the RGBA visual shows black where the frame is
-  // transparent: the window takes the frame's outline as its shape. It is
-  // set on the X window itself: GDK would also clip its own drawing to a
+  // transparent: the window takes the frame's solid part as its shape. It
+  // is set on the X window itself: GDK would also clip its own drawing to a
   // shape it knows of, and a fully transparent frame would then never be
   // redrawn.
+  // A compositor started or stopped: the shape goes or comes with the next frame.
+  static void on_composited_changed(GdkScreen* screen, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    GdkWindow* gw = self->window ? gtk_widget_get_window(self->window) : nullptr;
+    if (gw && GDK_IS_X11_WINDOW(gw) && gdk_screen_is_composited(screen)) {
+      XShapeCombineMask(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw)), GDK_WINDOW_XID(gw), ShapeBounding, 0, 0,
+                        None, ShapeSet);
+    }
+    self->shape.reset();
+    self->wanted = true;
+    self->update_band();
+    if (self->window) gtk_widget_queue_draw(self->window);
+  }
+
+  void update_band() {
+    if (!window) return;
+    GdkWindow* gw = gtk_widget_get_window(window);
+    cairo_region_t* uncovered = nullptr;
+    if (gw && GDK_IS_X11_WINDOW(gw) && !composited() && gtk_widget_get_visible(window) && claimed && shape) {
+      uncovered = region_of(*claimed);
+      cairo_region_t* solid = cairo_region_create();
+      for (const XRectangle& r : *shape) {
+        cairo_rectangle_int_t rect{r.x, r.y, r.width, r.height};
+        cairo_region_union_rectangle(solid, &rect);
+      }
+      cairo_region_subtract(uncovered, solid);
+      cairo_region_destroy(solid);
+    }
+    if (!uncovered || cairo_region_is_empty(uncovered)) {
+      if (uncovered) cairo_region_destroy(uncovered);
+      if (band) gdk_window_hide(band);
+      return;
+    }
+    const int x = static_cast<int>(frame.x), y = static_cast<int>(frame.y);
+    const int w = std::max(1, static_cast<int>(frame.width)), h = std::max(1, static_cast<int>(frame.height));
+    if (!band) {
+      GdkWindowAttr attr{};
+      attr.wclass = GDK_INPUT_ONLY;
+      attr.window_type = GDK_WINDOW_TEMP;
+      attr.x = x;
+      attr.y = y;
+      attr.width = w;
+      attr.height = h;
+      attr.event_mask = GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                        GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK;
+      band = gdk_window_new(nullptr, &attr, GDK_WA_X | GDK_WA_Y);
+      // Not a window the window manager frames (GDK does not make an
+      // input-only one override-redirect by its type).
+      gdk_window_set_override_redirect(band, TRUE);
+      gdk_window_set_user_data(band, window);
+    }
+    gdk_window_move_resize(band, x, y, w, h);
+    gdk_window_input_shape_combine_region(band, uncovered, 0, 0);
+    cairo_region_destroy(uncovered);
+    gdk_window_show(band);
+    gdk_window_raise(band);
+  }
+
   void update_shape(const PixelFrame& f) {
     GdkWindow* gw = gtk_widget_get_window(window);
-    if (!gw || !GDK_IS_X11_WINDOW(gw) || gdk_screen_is_composited(gtk_widget_get_screen(window))) return;
-    auto runs = opaque_runs(f);
+    if (!gw || !GDK_IS_X11_WINDOW(gw) || composited()) return;
+    auto runs = shape_rects(f);
     if (shape && same_runs(*shape, runs)) return;
     Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gw));
     XShapeCombineRectangles(dpy, GDK_WINDOW_XID(gw), ShapeBounding, 0, 0, runs.data(), static_cast<int>(runs.size()),
                             ShapeSet, YXBanded);
     shape = std::move(runs);
+    update_band();
   }
 };
 
@@ -263,7 +340,14 @@ GtkPanel::GtkPanel(std::function<bool()> is_dark, std::function<std::optional<Ac
 
 GtkPanel::~GtkPanel() {
   if (impl_->keymap_state) g_signal_handler_disconnect(impl_->keymap, impl_->keymap_state);
-  if (impl_->window) gtk_widget_destroy(impl_->window);
+  if (impl_->band) {
+    gdk_window_set_user_data(impl_->band, nullptr);
+    gdk_window_destroy(impl_->band);
+  }
+  if (impl_->window) {
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(impl_->window), impl_.get());
+    gtk_widget_destroy(impl_->window);
+  }
   if (impl_->last_motion) gdk_event_free(impl_->last_motion);
   if (impl_->last) cairo_surface_destroy(impl_->last);
 }
@@ -305,6 +389,7 @@ bool GtkPanel::create(DrawHandler draw) {
   g_signal_connect(w, "drag-end", G_CALLBACK(Impl::on_drag_end), impl);
   impl_->keymap = gdk_keymap_get_for_display(gdk_display_get_default());
   impl_->keymap_state = g_signal_connect(impl_->keymap, "state-changed", G_CALLBACK(Impl::on_keymap_state), impl);
+  g_signal_connect(gtk_widget_get_screen(w), "composited-changed", G_CALLBACK(Impl::on_composited_changed), impl);
   impl_->window = w;
   // The X window exists from here, hidden, so tests can find it by title.
   gtk_widget_realize(w);
@@ -322,6 +407,7 @@ void GtkPanel::set_frame(const ScreenRect& f) {
   if (!impl_->window) return;
   GtkWindow* w = GTK_WINDOW(impl_->window);
   gtk_window_move(w, static_cast<int>(f.x), static_cast<int>(f.y));
+  impl_->update_band();
   if (!resized) {
     gtk_widget_queue_draw(impl_->window);
     return;
@@ -343,10 +429,12 @@ void GtkPanel::order_front() {
   if (!impl_->window) return;
   gtk_widget_show(impl_->window);
   if (GdkWindow* gw = gtk_widget_get_window(impl_->window)) gdk_window_raise(gw);
+  impl_->update_band();
 }
 
 void GtkPanel::order_out() {
   if (impl_->window) gtk_widget_hide(impl_->window);
+  impl_->update_band();
 }
 
 bool GtkPanel::is_visible() const { return impl_->window && gtk_widget_get_visible(impl_->window); }
@@ -395,23 +483,18 @@ std::optional<AccentColour> GtkPanel::system_accent() const {
 void GtkPanel::set_events(PanelEvents* events) { impl_->events = events; }
 
 void GtkPanel::set_input_region(const std::optional<std::vector<WindowRect>>& region) {
+  impl_->claimed = region;
   if (!impl_->window) return;
   GdkWindow* gw = gtk_widget_get_window(impl_->window);
   if (!gw) return;
   if (!region) {
     gdk_window_input_shape_combine_region(gw, nullptr, 0, 0);
-    return;
+  } else {
+    cairo_region_t* r = region_of(*region);
+    gdk_window_input_shape_combine_region(gw, r, 0, 0);
+    cairo_region_destroy(r);
   }
-  cairo_region_t* r = cairo_region_create();
-  for (const WindowRect& w : *region) {
-    int x0 = static_cast<int>(std::floor(w.x)), y0 = static_cast<int>(std::floor(w.y));
-    int x1 = static_cast<int>(std::ceil(w.x + w.width)), y1 = static_cast<int>(std::ceil(w.y + w.height));
-    if (x1 <= x0 || y1 <= y0) continue;
-    cairo_rectangle_int_t rect{x0, y0, x1 - x0, y1 - y0};
-    cairo_region_union_rectangle(r, &rect);
-  }
-  gdk_window_input_shape_combine_region(gw, r, 0, 0);
-  cairo_region_destroy(r);
+  impl_->update_band();
 }
 
 std::optional<ScreenPoint> GtkPanel::pointer() const {

@@ -23,7 +23,8 @@ class GlibScheduler : public Scheduler {
 
 // The dock window. Never focused; raised on every show; titled
 // "PebbleCove Dock" (never shown, for tests). Without a compositor its
-// bounding shape is the frame's pixels of alpha 128 or more. Its pointer
+// bounding shape is the frame's solid part, drawn opaque (frame_shape.h),
+// and follows a compositor's start and stop. Its pointer
 // signals (motion, crossing, buttons 1 and 3 with click counts of our own)
 // go to the dock's events; it takes `text/uri-list` drops of local files
 // and drags files out with the theme's default drag icon.

@@ -11,6 +11,8 @@ export interface CurrentWindow {
   minimize(): Promise<void>;
   close(): Promise<void>;
   setIgnoreCursorEvents(ignore: boolean): Promise<void>;
+  // For a window shaped by its page: the rounded boxes it shows (window pixels).
+  setShape(rects: { x: number; y: number; width: number; height: number; radius?: number }[]): Promise<void>;
   startDragging(): Promise<void>;
   onFocusChanged(handler: (focused: boolean) => void): Promise<Unlisten>;
 }
@@ -33,6 +35,7 @@ export function currentWindow(): CurrentWindow {
     minimize: () => call("minimize"),
     close: () => call("close"),
     setIgnoreCursorEvents: (ignore) => call("set_ignore_cursor_events", { value: ignore }),
+    setShape: (rects) => call("set_shape", { rects }),
     startDragging: () => call("start_dragging"),
     onFocusChanged: async (handler) => {
       const focus = await listen("pebblecove://focus", () => handler(true));

@@ -1,4 +1,4 @@
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import { currentWindow } from "../../bridge";
 import { Icon } from "../../icons/Icon";
@@ -12,6 +12,7 @@ import {
   useToastStore,
   type Toast,
 } from "../../stores/toasts";
+import { followShape } from "./toastShape";
 
 const BADGE: Record<Toast["kind"], { icon: IconName; colour: string }> = {
   info: { icon: "sparkle", colour: "var(--color-accent)" },
@@ -73,6 +74,24 @@ function dismiss(id: string) {
 // The column of toasts at the window's top right, newest on top.
 export function ToastStack() {
   const toasts = useToastStore((s) => s.toasts);
+  const column = useRef<HTMLDivElement>(null);
+  const shape = useRef<ReturnType<typeof followShape> | null>(null);
+
+  // The window shows (and takes clicks) only where its toasts are.
+  useEffect(() => {
+    const win = currentWindow();
+    const follow = followShape(
+      () => Array.from(column.current?.querySelectorAll("[data-toast]") ?? []),
+      (rects) => void win.setShape(rects).catch(() => {}),
+    );
+    shape.current = follow;
+    follow.wake();
+    return () => {
+      follow.stop();
+      shape.current = null;
+    };
+  }, []);
+  useEffect(() => shape.current?.wake(), [toasts]);
 
   useEffect(() => {
     const store = useToastStore;
@@ -93,7 +112,7 @@ export function ToastStack() {
   }, []);
 
   return (
-    <div className="pointer-events-none absolute top-4 right-4 flex w-[300px] flex-col gap-2">
+    <div ref={column} className="pointer-events-none absolute top-4 right-4 flex w-[300px] flex-col gap-2">
       <AnimatePresence initial={false}>
         {[...toasts].reverse().map((toast) => (
           <motion.div

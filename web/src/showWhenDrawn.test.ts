@@ -1,0 +1,25 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { ViewName } from "./routes";
+import { showWhenDrawn } from "./showWhenDrawn";
+
+describe("showWhenDrawn", () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[ViewName, boolean]>([
+    ["preview", true],
+    ["search", false],
+    ["settings", false],
+    ["notifications", false],
+  ])("%s shows itself after its first commit: %s", async (view, shows) => {
+    const calls: string[] = [];
+    const win = {
+      show: async () => void calls.push("show"),
+      setFocus: async () => void calls.push("focus"),
+    };
+    showWhenDrawn(view, win);
+    expect(calls).toEqual([]); // never within the commit itself
+    await vi.runAllTimersAsync();
+    expect(calls).toEqual(shows ? ["show", "focus"] : []);
+  });
+});

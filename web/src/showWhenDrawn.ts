@@ -1,0 +1,33 @@
+// The windows built hidden that show themselves: each shows once its first
+// view has drawn, so it never maps before its page has pixels (no black or
+// empty frame first). The settings window has its own, later moment.
+
+import type { CurrentWindow } from "./bridge/window";
+import type { ViewName } from "./routes";
+
+export const SHOWS_WHEN_DRAWN: ReadonlySet<ViewName> = new Set<ViewName>(["preview"]);
+
+// A hidden window's page gets no animation frames: two timer turns after
+// the first commit, its frame has been painted.
+export function showWhenDrawn(view: ViewName, win: Pick<CurrentWindow, "show" | "setFocus">): void {
+  if (!SHOWS_WHEN_DRAWN.has(view)) return;
+  setTimeout(() => {
+    setTimeout(() => {
+      // The control the page focused while hidden takes the keys once the
+      // window has the focus.
+      const focused = typeof document === "undefined" ? null : document.activeElement;
+      const refocus = () => {
+        if (!focused) return;
+        if (focused instanceof HTMLElement && focused !== document.body && document.activeElement !== focused) {
+          focused.focus();
+        }
+      };
+      if (focused) window.addEventListener("focus", refocus, { once: true });
+      win
+        .show()
+        .then(() => win.setFocus())
+        .then(refocus)
+        .catch((error) => console.warn(`[${view}] show:`, error));
+    }, 0);
+  }, 0);
+}
