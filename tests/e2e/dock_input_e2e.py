@@ -74,6 +74,11 @@ def drag_tile_out(ptr, at, to):
     """From AWAY onto the tile at `at`, then dragged to `to` and let go there."""
     ptr.glide(AWAY, at, steps=10)
     time.sleep(0.3)
+    drag_from_here(ptr, at, to)
+
+
+def drag_from_here(ptr, at, to):
+    """Presses on the tile under the resting pointer, drags it to `to` and lets go."""
     ptr.down()
     ptr.glide(at, (at[0] + 12, at[1] - 12), steps=4)
     ptr.glide((at[0] + 12, at[1] - 12), to, steps=20)

@@ -25,7 +25,7 @@ import time
 
 from activation_e2e import Windows, centre
 from dock_e2e import staged_item
-from dock_input_e2e import AWAY, dock_geometry, drag_tile_out, drop_from, names, tile_centre
+from dock_input_e2e import AWAY, dock_geometry, drag_from_here, drop_from, names, tile_centre
 from harness import Pointer, Program, check, data_dir, envelope, failures, read_store, screenshot, wait_for
 
 SCREEN_W = 1280
@@ -142,7 +142,9 @@ def flows(program, shots, ptr, windows, dropped, received):
         shot(shots, "seams-hotkey-after-autohide.png")
 
         # (b) A drag-out, then the pointer away: the dock goes by itself.
-        drag_tile_out(ptr, at, centre(tgt))
+        # The pointer rests on the tile already: going out and back first
+        # would let the dock's own short auto-hide race the glide back.
+        drag_from_here(ptr, at, centre(tgt))
         uri = wait_for(lambda: received.exists() and received.read_text().strip(), 5)
         check(f"the target received the tile's file: {uri!r}", bool(uri) and uri.endswith("/notes.txt"))
         left = wait_for(lambda: "notes.txt" not in names(), 5)
