@@ -4,6 +4,7 @@
 // that reads back as the same double, exponents unpadded: 0.94, 120.0,
 // 1000000000000000.0, 1e16, 1e21, 0.00001, 1e-7, 1.5e-10.
 
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -18,12 +19,72 @@ std::string shortest_floats(std::string_view text);
 // The shortest form of one finite double.
 std::string shortest_float(double d);
 
-// dump() with `indent` (-1: one line), then shortest_floats. Throws what
-// dump throws for invalid UTF-8 under the strict handler.
+namespace json_text_detail {
+
+template <class Json>
+using Leaf = nlohmann::detail::serializer<Json>;
+
+// Writes `v` as the library's dump would, floats in their shortest form;
+// scalars and strings go through the library's own writer `leaf`.
+template <class Json>
+void write(std::string& out, Leaf<Json>& leaf, const Json& v, bool pretty, bool ascii, unsigned step,
+           unsigned indent) {
+  using T = nlohmann::detail::value_t;
+  switch (v.type()) {
+    case T::object:
+    case T::array: {
+      const bool object = v.type() == T::object;
+      if (v.empty()) {
+        out += object ? "{}" : "[]";
+        return;
+      }
+      out += object ? '{' : '[';
+      if (pretty) out += '\n';
+      bool first = true;
+      for (auto it = v.cbegin(); it != v.cend(); ++it) {
+        if (!first) out += pretty ? ",\n" : ",";
+        first = false;
+        if (pretty) out.append(indent + step, ' ');
+        if (object) {
+          leaf.dump(Json(it.key()), false, ascii, 0);
+          out += pretty ? ": " : ":";
+        }
+        write(out, leaf, *it, pretty, ascii, step, indent + step);
+      }
+      if (pretty) {
+        out += '\n';
+        out.append(indent, ' ');
+      }
+      out += object ? '}' : ']';
+      return;
+    }
+    case T::number_float: {
+      const double d = v.template get<double>();
+      if (std::isfinite(d)) {
+        out += shortest_float(d);
+      } else {
+        out += "null";
+      }
+      return;
+    }
+    default:
+      leaf.dump(v, false, ascii, 0);
+  }
+}
+
+}  // namespace json_text_detail
+
+// The text of dump() with `indent` (-1: one line) after shortest_floats,
+// written in one pass. Throws what dump throws for invalid UTF-8 under the
+// strict handler.
 template <class Json>
 std::string json_text(const Json& value, int indent = -1, bool ensure_ascii = false,
                       typename Json::error_handler_t handler = Json::error_handler_t::strict) {
-  return shortest_floats(value.dump(indent, ' ', ensure_ascii, handler));
+  std::string out;
+  json_text_detail::Leaf<Json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ', handler);
+  json_text_detail::write(out, leaf, value, indent >= 0, ensure_ascii, indent >= 0 ? static_cast<unsigned>(indent) : 0,
+                          0);
+  return out;
 }
 
 }  // namespace common

@@ -200,11 +200,13 @@ void App::emit_to(std::string label, std::string event, nlohmann::ordered_json p
 void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
   // Pages get the payload with its keys in the order it was built; the
   // text is made only once a page listens.
-  std::optional<std::string> text;
+  std::shared_ptr<const std::string> text;
   for (Window* w : windows()) {
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) {
-      if (!text) text = common::json_text(payload, -1, true, json::error_handler_t::replace);
-      w->deliver_event(event, *text);
+      if (!text) {
+        text = std::make_shared<const std::string>(common::json_text(payload, -1, true, json::error_handler_t::replace));
+      }
+      w->deliver_event(event, text);
     }
   }
   if (!label) {

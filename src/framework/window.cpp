@@ -475,12 +475,20 @@ void Window::toggle_maximize() {
   }
 }
 
-void Window::deliver_event(std::string_view event, const std::string& payload_json) {
+void Window::deliver_event(std::string_view event, std::shared_ptr<const std::string> payload_json) {
   if (!view_) return;
+  // The page's text is lent to the call, not copied: the bytes keep it alive.
+  const char* data = payload_json->c_str();
+  const size_t size = payload_json->size() + 1;
+  auto* held = new std::shared_ptr<const std::string>(std::move(payload_json));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      data, size, [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
+  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, FALSE);
+  g_bytes_unref(bytes);
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(std::string(event).c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_json.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", payload);
   webkit_web_view_call_async_javascript_function(
       view_, "const r = window.__PEBBLECOVE_IPC__; if (r) r.event(name, payload);", -1,
       g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);

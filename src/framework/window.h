@@ -3,6 +3,7 @@
 // Created, used and destroyed on the main thread.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +75,7 @@ class Window {
   void on_close_requested(std::function<bool(Window&)> handler) { close_handler_ = std::move(handler); }
 
   // Hands the page an event it registered for.
-  void deliver_event(std::string_view event, const std::string& payload_json);
+  void deliver_event(std::string_view event, std::shared_ptr<const std::string> payload_json);
 
  private:
   static int on_delete(GtkWidget*, void*, Window* self);

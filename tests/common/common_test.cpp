@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <filesystem>
@@ -214,6 +215,39 @@ TEST(JsonText, FloatsInTheirShortestForm) {
     EXPECT_EQ(common::json_text(doc), std::string("{\"f\":") + c.text + ",\"n\":-12,\"s\":\"1e-07 \\\"2.50\\\"\"}");
   }
   EXPECT_EQ(common::json_text(nlohmann::json::parse("[1e-07, [2.5e+21, 3]]"), 1), "[\n 1e-7,\n [\n  2.5e21,\n  3\n ]\n]");
+}
+
+TEST(JsonText, OnePassEqualsDumpThenShortestFloats) {
+  // Tricky documents: floats and exponents at every depth, strings that
+  // look like numbers or hold quotes, escapes, control and non-ASCII
+  // characters, invalid UTF-8 (replace handler), empty containers.
+  const std::string bad = std::string("a\xff") + "b\xc3";
+  std::vector<nlohmann::ordered_json> docs = {
+      nlohmann::ordered_json::parse(R"({"z":1.5,"a":[1e-7,-0.0,2.5e21,{"k":[]}],"e":{},"s":"-1.50e+3 \"9.0\" \\"})"),
+      nlohmann::ordered_json::parse(R"([[[0.1,[0.2,[1e300]]]],-9007199254740993,18446744073709551615,true,null])"),
+      {{"d\"1.0\"", "caf\u00e9 \u2603 \U0001F600"}, {"ctl", std::string("\x01\n\t\x7f", 4)}, {"bad", bad}},
+      {{"nan", std::nan("")}, {"inf", HUGE_VAL}, {"big", 1e15}, {"tiny", 5e-324}, {"n", -12}},
+      nlohmann::ordered_json::array(),
+      nlohmann::ordered_json("1.25"),
+      nlohmann::ordered_json(0.94),
+  };
+  using H = nlohmann::ordered_json::error_handler_t;
+  for (const auto& doc : docs) {
+    for (int indent : {-1, 0, 2, 4}) {
+      for (bool ascii : {false, true}) {
+        for (H handler : {H::replace, H::ignore}) {
+          EXPECT_EQ(common::json_text(doc, indent, ascii, handler),
+                    common::shortest_floats(doc.dump(indent, ' ', ascii, handler)))
+              << doc.dump(-1, ' ', true, H::replace) << " indent " << indent << " ascii " << ascii;
+        }
+      }
+    }
+  }
+  // The strict handler throws the library's error for invalid UTF-8, nested too.
+  nlohmann::json nested = {{"k", {1.5, bad}}};
+  EXPECT_THROW(common::json_text(nested), nlohmann::json::type_error);
+  nlohmann::json key_bad = {{bad, 1}};
+  EXPECT_THROW(common::json_text(key_bad, 2), nlohmann::json::type_error);
 }
 
 TEST(Paths, DataFoldersFollowTheBaseDirectoryRules) {

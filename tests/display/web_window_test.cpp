@@ -187,14 +187,16 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   json heard_in_cpp;
   app->listen("dock-notify", [&](const json& payload) { heard_in_cpp = payload; });
   // Keys reach the page in the order the payload was built, not sorted.
-  nlohmann::ordered_json item = {{"name", "n"}, {"id", "a"}};
+  // The text reaches the page whole: quotes, escapes and non-ASCII too.
+  nlohmann::ordered_json item = {{"name", "n \"caf\u00e9\" 1.50"}, {"id", "a"}, {"x", 0.5}};
   app->emit("stash-changed", nlohmann::ordered_json::array({item}));
   app->emit("no-page-listens", json::object());
   auto heard = [&](framework::Window& w) { return run_js(w, "return window.__heard;"); };
   ASSERT_TRUE(wait_until([&] { auto h = heard(*main); return h.ok() && !h->empty(); }));
   pump(100);
-  EXPECT_EQ(*heard(*main), json::parse(R"([["stash-changed", [{"id": "a", "name": "n"}]]])"));
-  EXPECT_EQ(*run_js(*main, "return window.__raw;"), json::array({R"([{"name":"n","id":"a"}])"}));
+  EXPECT_EQ(*heard(*main), json::parse(R"([["stash-changed", [{"id": "a", "name": "n \"caf\u00e9\" 1.50", "x": 0.5}]]])"));
+  EXPECT_EQ(*run_js(*main, "return window.__raw;"),
+            json::array({R"([{"name":"n \"caf\u00e9\" 1.50","id":"a","x":0.5}])"}));
   EXPECT_EQ(*heard(**second), json::array()) << "a page hears only what it registered for";
 
   auto emitted = run_js(**second, raw_invoke("plugin:event|emit", R"({"event": "dock-notify", "payload": {"kind": "info", "title": "Hi"}})"));

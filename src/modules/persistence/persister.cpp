@@ -108,7 +108,7 @@ bool Persister::flush_due() {
     }
     remaining = !pending_.empty();
   }
-  for (const PendingKey& key : due) (void)write_one(key);
+  for (PendingKey& key : due) (void)write_one(std::move(key));
   return remaining;
 }
 
@@ -119,7 +119,7 @@ void Persister::flush_now() {
     std::lock_guard lock(pending_mu_);
     all.swap(pending_);
   }
-  for (const auto& [file, key] : all) (void)write_one(key);
+  for (auto& [file, key] : all) (void)write_one(std::move(key));
 }
 
 common::Status<std::string> Persister::write_through(const std::string& file) {
@@ -132,20 +132,20 @@ common::Status<std::string> Persister::write_through(const std::string& file) {
       pending_.erase(it);
     }
   }
-  if (key) return write_one(*key);
+  if (key) return write_one(std::move(*key));
   // Nothing queued: an earlier pass wrote it, or failed to.
   if (auto it = failed_.find(file); it != failed_.end()) return common::err(it->second);
   return common::Unit{};
 }
 
-common::Status<std::string> Persister::write_one(const PendingKey& key) {
+common::Status<std::string> Persister::write_one(PendingKey key) {
   auto opened = store_->open(key.file);
   if (!opened) {
     common::log::error(kTarget, "persistence: failed to open {}: {}", key.file, opened.error());
     failed_[key.file] = opened.error();
     return common::err(opened.error());
   }
-  (*opened)->set("payload", key.value);
+  (*opened)->set("payload", std::move(key.value));
   if (auto saved = (*opened)->save(); !saved) {
     common::log::error(kTarget, "persistence: failed to save {}: {}", key.file, saved.error());
     failed_[key.file] = saved.error();
@@ -162,7 +162,8 @@ bool Persister::load_with(Store& store, const std::string& file,
   StoreFile& f = **opened;
   if (f.first_state() == FileState::Missing) return false;
   if (f.first_state() == FileState::Read) {
-    if (auto payload = f.get("payload"); payload && read_payload(file, *payload, read)) return false;
+    if (f.read("payload", [&](const nlohmann::json& payload) { return read_payload(file, payload, read); }))
+      return false;
   }
   // The file is there but gave no record: keep it out of the way of the
   // next save.

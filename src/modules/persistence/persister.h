@@ -88,7 +88,7 @@ class Persister {
   static void spawn_flusher(std::weak_ptr<Persister> self);
   // One flusher pass; answers whether saves remain queued.
   bool flush_due();
-  common::Status<std::string> write_one(const PendingKey& key);
+  common::Status<std::string> write_one(PendingKey key);
 
   std::shared_ptr<Store> store_;
   std::chrono::milliseconds debounce_ = kDebounce;

@@ -97,18 +97,24 @@ std::optional<nlohmann::json> StoreFile::get(const std::string& key) const {
   return *it;
 }
 
+bool StoreFile::read(const std::string& key, const std::function<bool(const nlohmann::json&)>& fn) const {
+  std::lock_guard lock(mu_);
+  auto it = keys_.find(key);
+  return it != keys_.end() && fn(*it);
+}
+
 void StoreFile::set(const std::string& key, nlohmann::json value) {
   std::lock_guard lock(mu_);
   keys_[key] = std::move(value);
 }
 
 common::Status<std::string> StoreFile::save() {
-  nlohmann::json copy;
+  std::string bytes;
   {
+    // Rendered from the kept keys themselves, not from a copy of them.
     std::lock_guard lock(mu_);
-    copy = keys_;
+    bytes = TRY(render(keys_));
   }
-  const std::string bytes = TRY(render(copy));
   if (auto dir = common::ensure_private_dir(path_.parent_path()); !dir) return common::err(dir.error().message);
   if (auto w = common::write_atomically(path_, bytes, kFileMode); !w) return common::err(w.error().message);
   return common::Unit{};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@ class StoreFile {
   StoreFile(std::filesystem::path path, nlohmann::json keys, FileState state);
 
   std::optional<nlohmann::json> get(const std::string& key) const;
+  // Calls `fn` with the kept value of `key`, without copying it, and
+  // answers what it answers; false when the key is not kept. The file is
+  // locked meanwhile: `fn` must not use it.
+  bool read(const std::string& key, const std::function<bool(const nlohmann::json&)>& fn) const;
   void set(const std::string& key, nlohmann::json value);
 
   // Writes every kept key: two-space indent, keys sorted, no final newline;

@@ -281,6 +281,26 @@ TEST_F(PersisterTest, BareRecordAndExtraTopLevelKeyKeptThroughSaves) {
   EXPECT_EQ(on_disk["payload"]["data"], loaded->to_value());
 }
 
+TEST_F(PersisterTest, LoadsOfAnOpenFileReadTheKeptRecordWithoutTakingIt) {
+  // The record is read where the file keeps it: a later load of the same
+  // open file still finds it, and nothing is moved aside.
+  write_file(folder() / "preferences.json", kFreshPreferences);
+  auto s = store();
+  auto first = load_prefs(*s);
+  auto second = load_prefs(*s);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->to_value(), first->to_value());
+  EXPECT_EQ(read_file(folder() / "preferences.json"), kFreshPreferences);
+  auto file = s->open("preferences.json");
+  ASSERT_TRUE(file);
+  bool called = false;
+  EXPECT_FALSE((*file)->read("absent", [&](const json&) { return called = true; }));
+  EXPECT_FALSE(called);
+  EXPECT_TRUE((*file)->read("payload", [](const json& v) { return v.at("schemaVersion") == 1; }));
+  EXPECT_EQ(log_text(), "");
+}
+
 TEST_F(PersisterTest, WriteFailuresAreLogged) {
   auto nowhere = Persister::create(std::make_shared<Store>(std::nullopt));
   ASSERT_TRUE(nowhere->queue_save("stash.json", json::array()).ok());
