@@ -13,16 +13,9 @@ DEPTH=${DEPTH:-1500}
 RUNS=${RUNS:-5}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-deep-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/measure.sh"
 "$TOOL" maketree "$WORK/Deep" "$DEPTH"
 
-# Appends "seconds peak-KiB" of a command to $1; its output goes to $WORK/out.
-measure() {
-  local into=$1
-  shift
-  /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  cat "$WORK/time" >>"$into"
-}
-median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for run in $(seq 1 "$RUNS"); do
   rm -rf "$WORK/root"
@@ -33,5 +26,5 @@ for run in $(seq 1 "$RUNS"); do
   unzip -tqq "$(cat "$WORK/out")" >/dev/null
 done
 echo "== a $DEPTH-level folder, median of $RUNS runs"
-printf '  stage:    %6.2f s  peak %8d KiB\n' "$(median "$WORK/stage.txt" 1)" "$(median "$WORK/stage.txt" 2)"
-printf '  compress: %6.2f s  peak %8d KiB\n' "$(median "$WORK/zip.txt" 1)" "$(median "$WORK/zip.txt" 2)"
+printf '  stage:    %6.2f s  peak %8d KiB\n' "$(median "$WORK/stage.txt" 1)" "$(median "$WORK/stage.txt" 3)"
+printf '  compress: %6.2f s  peak %8d KiB\n' "$(median "$WORK/zip.txt" 1)" "$(median "$WORK/zip.txt" 3)"

@@ -13,16 +13,9 @@ PAGES=${PAGES:-2000}
 RUNS=${RUNS:-5}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-pdf-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/measure.sh"
 "$TOOL" makepdf "$WORK/doc.pdf" "$PAGES"
 
-# Appends "wall-seconds cpu-seconds peak-KiB" of a command to $1.
-measure() {
-  local into=$1
-  shift
-  /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >/dev/null 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$into"
-}
-median() { cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for run in $(seq 1 "$RUNS"); do

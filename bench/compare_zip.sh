@@ -15,6 +15,7 @@ RUNS=${RUNS:-3}
 SCALE=${SCALE:-1}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-zip-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/measure.sh"
 TREE="$WORK/tree"
 mkdir -p "$TREE/random" "$TREE/text" "$TREE/small" "$TREE/empty"
 
@@ -32,21 +33,12 @@ settle() {  # nothing left to write back, the tree in the page cache
   find "$TREE" -type f -exec cat {} + >/dev/null
 }
 
-# Appends "wall-seconds cpu-seconds peak-KiB" of a command to $1; its
-# standard output goes to $WORK/out.
-measure() {
-  local into=$1
-  shift
-  /usr/bin/time -f "%e %U %S %M" -o "$WORK/time" "$@" >"$WORK/out" 2>"$WORK/err" || { cat "$WORK/err" >&2; exit 1; }
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$WORK/time" >>"$into"
-}
 
 same_tree() {
   diff -r "$TREE" "$1" >/dev/null || { echo "unpacked tree differs from the source: $1" >&2; exit 1; }
 }
 
 # The median of column $2 (default 1) of the file $1.
-median() { cut -d' ' -f"${2:-1}" "$1" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # "cores used, peak MiB" of the median runs in $1.
 usage() { awk -v w="$(median "$1" 1)" -v c="$(median "$1" 2)" -v k="$(median "$1" 3)" 'BEGIN { printf "%.1f cores, peak %d MiB", c / w, k / 1024 }'; }
 
