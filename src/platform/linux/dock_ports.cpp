@@ -256,11 +256,6 @@ struct GtkPanel::Impl {
 
   bool composited() const { return gdk_screen_is_composited(gtk_widget_get_screen(window)); }
 
-  // Without a compositor the RGBA visual shows black where the frame is
-  // transparent: the window takes the frame's solid part as its shape. It
-  // is set on the X window itself: GDK would also clip its own drawing to a
-  // shape it knows of, and a fully transparent frame would then never be
-  // redrawn.
   // A compositor started or stopped: the shape goes or comes with the next frame.
   static void on_composited_changed(GdkScreen* screen, gpointer data) {
     auto* self = static_cast<Impl*>(data);
@@ -319,6 +314,11 @@ struct GtkPanel::Impl {
     gdk_window_raise(band);
   }
 
+  // Without a compositor the RGBA visual shows black where the frame is
+  // transparent: the window takes the frame's solid part as its shape. It
+  // is set on the X window itself: GDK would also clip its own drawing to a
+  // shape it knows of, and a fully transparent frame would then never be
+  // redrawn.
   void update_shape(const PixelFrame& f) {
     GdkWindow* gw = gtk_widget_get_window(window);
     if (!gw || !GDK_IS_X11_WINDOW(gw) || composited()) return;
