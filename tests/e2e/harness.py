@@ -135,10 +135,30 @@ class Program:
         finally:
             self.driver.terminate()
             self.driver.wait(timeout=10)
+            # A next launch while this copy still winds down would only be
+            # handed over to it.
+            wait_for(lambda: not self._program_running(), 10)
             if exc[0] is not None or failures:
                 self.driver_log.seek(0)
                 print("--- program stderr (last 6000 characters)\n" + self.driver_log.read()[-6000:], flush=True)
             self.driver_log.close()
+
+    def _program_running(self):
+        """Whether a copy of the program with this test's HOME still runs."""
+        home = f"HOME={os.environ.get('HOME', '')}".encode() + b"\0"
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    cmd = f.read().split(b"\0")[0]
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    env = f.read() + b"\0"
+            except OSError:
+                continue
+            if os.path.basename(cmd) == os.path.basename(self.binary).encode() and b"\0" + home in b"\0" + env:
+                return True
+        return False
 
     def _driver_up(self):
         try:
