@@ -20,7 +20,7 @@ export const useAppInfoStore = create<AppInfoState>()((set) => ({
   loaded: false,
   setAppInfo: (appInfo) => set({ appInfo }),
   load: () =>
-    (asked ??= invoke<AppInfo>("get_app_info").then(
+    (asked ??= invoke("get_app_info").then(
       (appInfo) => set({ appInfo, loaded: true }),
       () => set({ loaded: true }),
     )),

@@ -27,7 +27,7 @@ export function createPrefsStore(call: Invoke): UseBoundStore<StoreApi<PrefsStat
     async load() {
       set({ loading: true });
       try {
-        const answer = await call<Preferences>("get_preferences");
+        const answer = await call("get_preferences");
         accepted = { seq: sent, prefs: answer };
         set({ prefs: answer, loading: false });
       } catch {

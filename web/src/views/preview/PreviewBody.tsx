@@ -114,7 +114,7 @@ export const FileCard = ({ item }: { item: StashItem }) => <Card item={item} fol
 
 export function NativeRenderingPreview({ item, path }: { item: StashItem; path: string }) {
   const got = useFetch(JSON.stringify([item.id, path]), () =>
-    invoke<string>("get_native_preview_data_uri", { path, targetPx: NATIVE_TARGET_PX }),
+    invoke("get_native_preview_data_uri", { path, targetPx: NATIVE_TARGET_PX }),
   );
   if (!got) return <LoadingPanel />;
   return got.failed ? <FileCard item={item} /> : <ImagePreview src={got.value} alt={item.name} />;
@@ -124,7 +124,7 @@ export function NativeRenderingPreview({ item, path }: { item: StashItem; path: 
 // forms, pop-ups or navigation, and an opaque origin.
 export function HtmlPreview({ item, path }: { item: StashItem; path: string }) {
   const got = useFetch(JSON.stringify([item.id, path]), () =>
-    invoke<string>("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
+    invoke("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
   );
   if (!got) return <LoadingPanel />;
   if (got.failed) return item.preview ? <TextBlock text={item.preview} /> : <FileCard item={item} />;
@@ -147,7 +147,7 @@ export function TextPreview({ item }: { item: StashItem }) {
 
 function StagedTextPreview({ item, path }: { item: StashItem; path: string }) {
   const got = useFetch(JSON.stringify([item.id, path, item.preview]), () =>
-    invoke<string>("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
+    invoke("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
   );
   if (!got) return <LoadingPanel />;
   return <TextBlock text={got.failed ? excerptText(item.preview) : got.value} />;

@@ -50,7 +50,7 @@ export function searchKeyAction(key: string, command: boolean, index: number, le
 export function startStashList(backend: Backend, setItems: (items: StashItem[]) => void): () => void {
   let live = true;
   const fetch = () => {
-    backend.invoke<StashItem[]>("get_stash_items").then(
+    backend.invoke("get_stash_items").then(
       (items) => live && setItems(Array.isArray(items) ? items : []),
       () => live && setItems([]),
     );

@@ -10,12 +10,12 @@ export interface DockRequestTargets {
 
 export function startDockRequests(backend: Backend, targets: DockRequestTargets): () => void {
   return together(
-    subscribe<{ itemIds?: unknown }>(backend, "dock-open-convert", (payload) => {
+    subscribe(backend, "dock-open-convert", (payload) => {
       const ids = Array.isArray(payload?.itemIds) ? payload.itemIds.filter((id) => typeof id === "string") : [];
       targets.openConvert(ids);
       targets.reveal();
     }),
-    subscribe<unknown>(backend, "dock-quick-preview", (id) => {
+    subscribe(backend, "dock-quick-preview", (id) => {
       if (typeof id === "string" && id !== "") backend.invoke("open_quick_preview", { itemId: id }).catch(() => {});
     }),
   );

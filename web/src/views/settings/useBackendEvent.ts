@@ -1,9 +1,10 @@
 import { useEffect, useRef } from "react";
+import type { EventName, Events } from "../../bridge";
 import { bridgeBackend, subscribe } from "../../stores/backend";
 
 // Hears an event while the component is mounted; the latest handler runs.
-export function useBackendEvent<T>(event: string, handler: (payload: T) => void): void {
+export function useBackendEvent<E extends EventName>(event: E, handler: (payload: Events[E]) => void): void {
   const latest = useRef(handler);
   latest.current = handler;
-  useEffect(() => subscribe<T>(bridgeBackend, event, (payload) => latest.current(payload)), [event]);
+  useEffect(() => subscribe(bridgeBackend, event, (payload) => latest.current(payload)), [event]);
 }

@@ -14,7 +14,6 @@ import {
   offerShown,
   systemClock,
   type UpdateChecker,
-  type UpdateDownloadProgress,
 } from "./updates";
 
 const toast = (kind: "info" | "warn" | "error", title: string, message?: string) =>
@@ -33,7 +32,7 @@ function useUpdateChecker(enabled: boolean): UpdateChecker {
     }),
   );
   useEffect(() => {
-    const stop = subscribe<UpdateDownloadProgress>(bridgeBackend, "update-download-progress", checker.onProgress);
+    const stop = subscribe(bridgeBackend, "update-download-progress", checker.onProgress);
     return () => {
       stop();
       checker.setAutoCheck(false);

@@ -149,7 +149,7 @@ export function createBugReportSession(deps: BugReportDeps): BugReportSession {
     open() {
       const request = ++requests;
       dispatch({ type: "open", request });
-      deps.invoke<BugReportPreview>("prepare_bug_report").then(
+      deps.invoke("prepare_bug_report").then(
         (preview) => dispatch({ type: "preview", request, preview }),
         (failure) => dispatch({ type: "previewFailed", request, message: previewFailureMessage(failure) }),
       );
@@ -161,7 +161,7 @@ export function createBugReportSession(deps: BugReportDeps): BugReportSession {
       if (!canSubmit(phase)) return;
       const preview = phase.preview;
       dispatch({ type: "submit" });
-      deps.invoke<SubmitResult>("submit_bug_report_to_browser", { args: { ...flags } }).then(
+      deps.invoke("submit_bug_report_to_browser", { args: { ...flags } }).then(
         (result) => {
           dispatch({ type: "submitted", preview, result });
           void deps.notify("info", deps.t("settings.help.toast.bugOpened"), deps.t("settings.help.toast.bugOpenedHint"));

@@ -18,7 +18,7 @@ export function StorageSection({ general, setGeneral }: StorageSectionProps) {
   const [stats, setStats] = useState<StashStats | null>(null);
   const [confirming, setConfirming] = useState(false);
   const ask = useCallback(() => {
-    invoke<StashStats>("get_stash_stats").then(
+    invoke("get_stash_stats").then(
       (answer) => answer && setStats(answer),
       () => {},
     );

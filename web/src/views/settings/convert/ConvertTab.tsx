@@ -16,7 +16,7 @@ import { QuickPresetEditor } from "./QuickPresetEditor";
 function useStashItems(): StashItem[] {
   const [items, setItems] = useState<StashItem[]>([]);
   const ask = useCallback(() => {
-    invoke<StashItem[]>("get_stash_items").then(
+    invoke("get_stash_items").then(
       (answer) => Array.isArray(answer) && setItems(answer),
       () => {},
     );

@@ -19,7 +19,7 @@ import { NotificationHistoryList } from "./NotificationHistoryList";
 function useUndo(): [boolean, () => void] {
   const [canUndo, setCanUndo] = useState(false);
   const ask = useCallback(() => {
-    invoke<boolean>("can_undo").then(
+    invoke("can_undo").then(
       (answer) => setCanUndo(answer === true),
       () => {},
     );
