@@ -3,7 +3,7 @@
 
 import { useEffect } from "react";
 import type { Preferences, Rgb } from "../types";
-import { bridgeBackend, subscribe, together, type Backend } from "./backend";
+import { subscribe, together, useBackend, type Backend } from "./backend";
 
 export const DEFAULT_ACCENT: Rgb = [10, 132, 255];
 const DEFAULT_OPACITY = 0.94;
@@ -155,12 +155,14 @@ export function osPrefersReducedMotion(): boolean {
 }
 
 export function useThemeSync(): void {
-  useEffect(() => startThemeSync(bridgeBackend, document.documentElement), []);
+  const backend = useBackend();
+  useEffect(() => startThemeSync(backend, document.documentElement), [backend]);
 }
 
 export function useAppearanceSync(): void {
+  const backend = useBackend();
   useEffect(() => {
     const root = document.documentElement;
-    return startAppearanceSync(bridgeBackend, (s) => applyRootSettings(root, s), osPrefersReducedMotion);
-  }, []);
+    return startAppearanceSync(backend, (s) => applyRootSettings(root, s), osPrefersReducedMotion);
+  }, [backend]);
 }

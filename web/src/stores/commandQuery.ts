@@ -86,21 +86,24 @@ export function useCommandQuery<C extends CommandName>(
   { runAtOnce = true, refreshOn, keepLastAnswer = false }: CommandQueryOptions = {},
 ): CommandQuery<AnswerOf<C>> {
   const backend = useBackend();
-  const [state, setState] = useState<CommandQueryState<AnswerOf<C>>>({ data: null, error: null, loading: runAtOnce });
-  const latest = useRef(state);
-  latest.current = state;
+  // A new argument object with the same content is the same query.
+  const key = JSON.stringify([command, args]);
+  const [held, setHeld] = useState<{ key: string; state: CommandQueryState<AnswerOf<C>> }>(() => ({
+    key,
+    state: { data: null, error: null, loading: runAtOnce },
+  }));
+  const latest = useRef(held.state);
+  latest.current = held.state;
   const query = useRef<RunningQuery<AnswerOf<C>> | null>(null);
   const argsRef = useRef(args);
   argsRef.current = args;
-  // A new argument object with the same content is the same query.
-  const argsKey = JSON.stringify(args);
   useEffect(() => {
     const running = startCommandQuery(
       backend,
       command,
       argsRef.current,
       { runAtOnce, refreshOn, keepLastAnswer },
-      setState,
+      (state) => setHeld({ key, state }),
       latest.current,
     );
     query.current = running;
@@ -108,7 +111,9 @@ export function useCommandQuery<C extends CommandName>(
       running.stop();
       if (query.current === running) query.current = null;
     };
-  }, [backend, command, argsKey, runAtOnce, refreshOn, keepLastAnswer]);
+  }, [backend, command, key, runAtOnce, refreshOn, keepLastAnswer]);
   const execute = useCallback(async () => (query.current ? query.current.execute() : null), []);
+  // Until the run for new arguments has begun, the answer held is not theirs.
+  const state = held.key === key || !runAtOnce ? held.state : { ...held.state, loading: true };
   return { ...state, execute };
 }

@@ -1,7 +1,7 @@
 // Behaviours of the settings window that keep its stores current.
 
 import type { ActivationEvent } from "../types";
-import { subscribe, together, type Backend } from "./backend";
+import { subscribe, together, warnIgnored, type Backend } from "./backend";
 import type { NotificationHistoryState } from "./history";
 
 export function startActivationEventFeed(backend: Backend, setEvent: (event: ActivationEvent) => void): () => void {
@@ -17,7 +17,7 @@ export function startNotificationHistorySync(
   let live = true;
   backend.invoke("get_notification_history").then(
     (entries) => live && Array.isArray(entries) && store.setAll(entries),
-    () => {},
+    warnIgnored("get_notification_history"),
   );
   const stop = subscribe(backend, "notification-added", (entry) => store.prepend(entry));
   return together(() => (live = false), stop);

@@ -1,7 +1,7 @@
 // What the dock asks of the settings window: the convert dialog for an item
 // (then the window comes forward) and the quick preview of a hovered tile.
 
-import { subscribe, together, type Backend } from "../../stores/backend";
+import { subscribe, together, warnIgnored, type Backend } from "../../stores/backend";
 
 export interface DockRequestTargets {
   openConvert(ids: string[]): void;
@@ -16,7 +16,7 @@ export function startDockRequests(backend: Backend, targets: DockRequestTargets)
       targets.reveal();
     }),
     subscribe(backend, "dock-quick-preview", (id) => {
-      if (typeof id === "string" && id !== "") backend.invoke("open_quick_preview", { itemId: id }).catch(() => {});
+      if (typeof id === "string" && id !== "") backend.invoke("open_quick_preview", { itemId: id }).catch(warnIgnored("open_quick_preview"));
     }),
   );
 }

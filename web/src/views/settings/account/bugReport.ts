@@ -1,6 +1,7 @@
 // The bug-report dialog's state: its phases as a reducer, the texts of its
 // fact lines, and the session that runs the two commands.
 
+import { BackendError } from "../../../bridge";
 import type { Invoke } from "../../../stores/backend";
 import type { BugReportPreview, NoticeKind, SubmitArgs, SubmitResult } from "../../../types";
 
@@ -103,14 +104,21 @@ export function logLine(preview: BugReportPreview): string {
 export const PREVIEW_FAILED = "Couldn't read app context.";
 export const SUBMIT_FAILED = "Couldn't open the review page.";
 
+// The back end's text: a BackendError's message (or a bare string); null
+// for a script error.
+function backendText(failure: unknown): string | null {
+  if (failure instanceof BackendError) return failure.message;
+  return typeof failure === "string" ? failure : null;
+}
+
 export function previewFailureMessage(failure: unknown): string {
-  return failure instanceof Error ? failure.message : PREVIEW_FAILED;
+  return backendText(failure) === null && failure instanceof Error ? failure.message : PREVIEW_FAILED;
 }
 
 export function submitFailureMessage(failure: unknown): string {
-  if (typeof failure === "string" && failure !== "") return failure;
-  if (failure instanceof Error) return failure.message;
-  return SUBMIT_FAILED;
+  const text = backendText(failure);
+  if (text !== null) return text !== "" ? text : SUBMIT_FAILED;
+  return failure instanceof Error ? failure.message : SUBMIT_FAILED;
 }
 
 export interface BugReportDeps {

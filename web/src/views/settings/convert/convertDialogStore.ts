@@ -3,7 +3,7 @@
 
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { failureText } from "../../../stores/commandQuery";
-import { bridgeBackend, type Backend } from "../../../stores/backend";
+import { bridgeBackend, warnIgnored, type Backend } from "../../../stores/backend";
 import type { ConversionEstimate, ConversionKind, StashItem } from "../../../types";
 import { convertClassOf, DEFAULT_TARGET } from "./conversion";
 
@@ -66,8 +66,9 @@ export function createConvertDialogView(backend: Backend): UseBoundStore<StoreAp
         if (run !== loadRun || items.length === 0) return;
         const conversion = prefs.conversion;
         set({ target: convertClassOf(items[0]) === "document" ? conversion.defaultDocument : conversion.defaultImage });
-      } catch {
+      } catch (failure) {
         // Nothing to show: the dialog keeps what it had.
+        warnIgnored("convert dialog load")(failure);
       }
     },
 
