@@ -25,54 +25,65 @@ import type {
 type None = Record<string, never>;
 type Id = { id: string };
 
-export interface Commands {
-  get_stash_items: { args: None; answer: StashItem[] };
-  get_stash_stats: { args: None; answer: StashStats };
-  add_stash_item: { args: { path: string }; answer: StashItem | null };
-  add_text_to_stash: { args: { content: string }; answer: StashItem | null };
-  remove_stash_item: { args: Id; answer: null };
-  undo_remove: { args: None; answer: boolean };
-  can_undo: { args: None; answer: boolean };
-  release_stash_item: { args: Id; answer: ReleaseOutcome };
-  clear_stash: { args: None; answer: null };
-  toggle_stash_selection: { args: Id; answer: null };
-  select_all_stash: { args: { selected: boolean }; answer: null };
-  reorder_stash_item: { args: { id: string; delta: number }; answer: null };
-  open_file_path: { args: { path: string }; answer: null };
-  open_stash_folder: { args: None; answer: null };
-  open_roadmap_url: { args: None; answer: null };
-  copy_stash_item_path: { args: Id; answer: null };
-  reveal_stash_item: { args: Id; answer: null };
-  share_stash_item: { args: Id; answer: null };
-  email_stash_item: { args: Id; answer: null };
-  show_drop_zone: { args: None; answer: null };
-  hide_drop_zone: { args: None; answer: null };
-  // The answer is the job's id.
-  convert_stash_items: { args: { ids: string[]; options: ConversionKind }; answer: string };
-  convert_stash_item: { args: { id: string; options: ConversionKind }; answer: string };
-  estimate_conversion: { args: { id: string; options: ConversionKind }; answer: ConversionEstimate };
-  zip_stash_items: { args: { ids: string[] }; answer: null };
-  compress_stash_item: { args: Id; answer: null };
-  extract_stash_item: { args: Id; answer: null };
-  strip_metadata_from_stash_item: { args: Id; answer: null };
-  get_app_info: { args: None; answer: AppInfo };
-  get_system_accent: { args: None; answer: AccentColor };
-  get_preferences: { args: None; answer: Preferences };
-  update_preferences: { args: { prefs: Preferences }; answer: null };
-  start_activation: { args: None; answer: null };
-  stop_activation: { args: None; answer: null };
-  get_notification_history: { args: None; answer: NotificationEntry[] };
-  clear_notification_history: { args: None; answer: null };
-  open_quick_preview: { args: { itemId: string }; answer: null };
-  open_stash_search: { args: None; answer: null };
-  read_stash_text: { args: { path: string; maxBytes: number }; answer: string };
-  // A PNG data URL.
-  get_native_preview_data_uri: { args: { path: string; targetPx: number }; answer: string };
-  check_for_update: { args: None; answer: UpdateCheckResult };
-  install_pending_update: { args: None; answer: null };
-  prepare_bug_report: { args: None; answer: BugReportPreview };
-  submit_bug_report_to_browser: { args: { args: SubmitArgs }; answer: SubmitResult };
+// Only the types matter; the values are there so the names exist at run time.
+function command<Args, Answer>(): { args: Args; answer: Answer } {
+  return {} as { args: Args; answer: Answer };
 }
+
+function event<Payload>(): Payload {
+  return {} as Payload;
+}
+
+export const COMMANDS = {
+  get_stash_items: command<None, StashItem[]>(),
+  get_stash_stats: command<None, StashStats>(),
+  add_stash_item: command<{ path: string }, StashItem | null>(),
+  add_text_to_stash: command<{ content: string }, StashItem | null>(),
+  remove_stash_item: command<Id, null>(),
+  undo_remove: command<None, boolean>(),
+  can_undo: command<None, boolean>(),
+  release_stash_item: command<Id, ReleaseOutcome>(),
+  clear_stash: command<None, null>(),
+  toggle_stash_selection: command<Id, null>(),
+  select_all_stash: command<{ selected: boolean }, null>(),
+  reorder_stash_item: command<{ id: string; delta: number }, null>(),
+  open_file_path: command<{ path: string }, null>(),
+  open_stash_folder: command<None, null>(),
+  open_roadmap_url: command<None, null>(),
+  copy_stash_item_path: command<Id, null>(),
+  reveal_stash_item: command<Id, null>(),
+  share_stash_item: command<Id, null>(),
+  email_stash_item: command<Id, null>(),
+  show_drop_zone: command<None, null>(),
+  hide_drop_zone: command<None, null>(),
+  // The answer is the job's id.
+  convert_stash_items: command<{ ids: string[]; options: ConversionKind }, string>(),
+  convert_stash_item: command<{ id: string; options: ConversionKind }, string>(),
+  estimate_conversion: command<{ id: string; options: ConversionKind }, ConversionEstimate>(),
+  zip_stash_items: command<{ ids: string[] }, null>(),
+  compress_stash_item: command<Id, null>(),
+  extract_stash_item: command<Id, null>(),
+  strip_metadata_from_stash_item: command<Id, null>(),
+  get_app_info: command<None, AppInfo>(),
+  get_system_accent: command<None, AccentColor>(),
+  get_preferences: command<None, Preferences>(),
+  update_preferences: command<{ prefs: Preferences }, null>(),
+  start_activation: command<None, null>(),
+  stop_activation: command<None, null>(),
+  get_notification_history: command<None, NotificationEntry[]>(),
+  clear_notification_history: command<None, null>(),
+  open_quick_preview: command<{ itemId: string }, null>(),
+  open_stash_search: command<None, null>(),
+  read_stash_text: command<{ path: string; maxBytes: number }, string>(),
+  // A PNG data URL.
+  get_native_preview_data_uri: command<{ path: string; targetPx: number }, string>(),
+  check_for_update: command<None, UpdateCheckResult>(),
+  install_pending_update: command<None, null>(),
+  prepare_bug_report: command<None, BugReportPreview>(),
+  submit_bug_report_to_browser: command<{ args: SubmitArgs }, SubmitResult>(),
+};
+
+export type Commands = typeof COMMANDS;
 
 export type CommandName = keyof Commands;
 export type ArgsOf<C extends CommandName> = Commands[C]["args"];
@@ -85,20 +96,22 @@ export type ArgsParam<C extends CommandName> = ArgsOf<C> extends None ? [args?: 
 export type Invoke = <C extends CommandName>(cmd: C, ...args: ArgsParam<C>) => Promise<AnswerOf<C>>;
 
 // Events by name, with their payloads.
-export interface Events {
-  "stash-changed": StashItem[];
-  "preferences-changed": Preferences;
-  "notification-added": NotificationEntry;
-  "activation-event": ActivationEvent;
-  "dock-notify": DockNotify;
-  "conversion-progress": ConversionProgress;
-  "update-download-progress": UpdateDownloadProgress;
-  "dock-open-convert": { itemIds?: unknown; intent?: unknown };
-  "dock-quick-preview": unknown;
-  "quick-preview-show": unknown;
+export const EVENTS = {
+  "stash-changed": event<StashItem[]>(),
+  "preferences-changed": event<Preferences>(),
+  "notification-added": event<NotificationEntry>(),
+  "activation-event": event<ActivationEvent>(),
+  "dock-notify": event<DockNotify>(),
+  "conversion-progress": event<ConversionProgress>(),
+  "update-download-progress": event<UpdateDownloadProgress>(),
+  "dock-open-convert": event<{ itemIds?: unknown; intent?: unknown }>(),
+  "dock-quick-preview": event<unknown>(),
+  "quick-preview-show": event<unknown>(),
   // The page's own window gained or lost the focus.
-  "pebblecove://focus": unknown;
-  "pebblecove://blur": unknown;
-}
+  "pebblecove://focus": event<unknown>(),
+  "pebblecove://blur": event<unknown>(),
+};
+
+export type Events = typeof EVENTS;
 
 export type EventName = keyof Events;
