@@ -2,7 +2,7 @@
 // a command renamed, added or dropped on either side fails here.
 
 import { describe, expect, it } from "vitest";
-import { COMMANDS, EVENTS } from "./commands";
+import { COMMANDS, EVENTS, type Invoke } from "./commands";
 
 // The C++ sources, read when the test runs.
 const cppFiles = import.meta.glob<string>("../../../src/**/*.{cpp,h}", {
@@ -71,5 +71,19 @@ describe("the event map", () => {
   const everything = Object.values(cppFiles).join("\n");
   it.each(Object.keys(EVENTS))("%s is a name the back end uses", (name) => {
     expect(everything).toContain(`"${name}"`);
+  });
+});
+
+describe("the typed call", () => {
+  it("takes only known names with their own arguments (checked by the type check)", async () => {
+    const seen: unknown[] = [];
+    const call = (async (cmd: string, args?: unknown) => seen.push([cmd, args ?? {}])) as unknown as Invoke;
+    // @ts-expect-error: no such command
+    await call("get_stash_item");
+    // @ts-expect-error: the delta is missing
+    await call("reorder_stash_item", { id: "1" });
+    await call("can_undo");
+    await call("reorder_stash_item", { id: "1", delta: -1 });
+    expect(seen.length).toBe(4);
   });
 });

@@ -1,6 +1,6 @@
 // The page's client of the back end: invoke, listen, emit, current window.
 
-import type { Invoke } from "./commands";
+import type { AnswerOf, ArgsParam, CommandName, Invoke } from "./commands";
 import { send } from "./transport";
 
 export { emit, listen, installReceiver, type EventRecord, type Unlisten } from "./events";
@@ -10,4 +10,5 @@ export { BackendError } from "./transport";
 export type { AnswerOf, ArgsOf, CommandName, Commands, EventName, Events, Invoke } from "./commands";
 
 // Invokes a command by name with one object of camelCase arguments.
-export const invoke: Invoke = (cmd, ...args) => send(cmd, args[0] ?? {}) as Promise<never>;
+export const invoke: Invoke = <C extends CommandName>(cmd: C, ...args: ArgsParam<C>) =>
+  send(cmd, args[0] ?? {}) as Promise<AnswerOf<C>>;
