@@ -183,3 +183,22 @@ export interface SubmitResult {
   url: string;
   expiresAt: string;
 }
+
+export interface UpdateCheckResult {
+  available: boolean;
+  version: string | null;
+  date: string | null;
+  notes: string | null;
+}
+
+export interface UpdateDownloadProgress {
+  downloaded: number;
+  total: number;
+}
+
+// What release_stash_item did with the item.
+export type ReleaseOutcome =
+  | { kind: "released"; name: string; path: string }
+  | { kind: "removedOnly"; name: string }
+  | { kind: "restoreFailed"; name: string; error: string }
+  | { kind: "notFound" };

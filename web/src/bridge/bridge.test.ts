@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { emit, invoke, listen, startFileDrag } from "./index";
+import { BackendError, emit, invoke, listen, startFileDrag } from "./index";
 import { deliver } from "./events";
 import { viewForFragment } from "../routes";
 import { notifyToast } from "../stores/notifyToast";
@@ -39,13 +39,25 @@ describe("invoke", () => {
     ]);
   });
 
-  it("rejects with the back end's plain text", async () => {
-    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+  it("rejects with a BackendError holding the back end's plain text", async () => {
+    const unknownName = invoke as (cmd: string) => Promise<unknown>;
+    const failure = await unknownName("nope").catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(BackendError);
+    expect(failure).toMatchObject({ name: "BackendError", message: "Command nope not found" });
   });
 
-  it("rejects when the page has no channel to the back end", async () => {
-    (globalThis as { window?: unknown }).window = {};
-    await expect(invoke("get_stash_items")).rejects.toMatch(/not reachable/);
+  it.each([
+    ["no channel to the back end", () => ((globalThis as { window?: unknown }).window = {}), /not reachable/],
+    [
+      "an answer that is not JSON",
+      () => (window.webkit!.messageHandlers!.pebblecove!.postMessage = async () => "{"),
+      /malformed answer to get_stash_items/,
+    ],
+  ])("rejects with a BackendError on %s", async (_, breakIt, text) => {
+    breakIt();
+    const failure = await invoke("get_stash_items").catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(BackendError);
+    expect((failure as Error).message).toMatch(text);
   });
 });
 
@@ -65,7 +77,7 @@ describe("events", () => {
   it("a refused registration leaves no handler behind", async () => {
     answer = (cmd) => ({ error: `Command ${cmd} not allowed by ACL` });
     const heard: unknown[] = [];
-    await expect(listen("dock-notify", (e) => heard.push(e.payload))).rejects.toMatch(/not allowed/);
+    await expect(listen("dock-notify", (e) => heard.push(e.payload))).rejects.toThrow(/not allowed/);
     deliver("dock-notify", "{}");
     expect(heard).toEqual([]);
   });
@@ -105,7 +117,7 @@ describe("startFileDrag", () => {
   it("hands the channel's events to the handler and passes a refusal on", async () => {
     answer = (cmd) => (cmd.startsWith("plugin:drag") ? { error: "start_drag: /gone: No such file" } : { ok: true, value: null });
     const heard: unknown[] = [];
-    await expect(startFileDrag(["/gone"], "", undefined, (e) => heard.push(e))).rejects.toMatch(/No such file/);
+    await expect(startFileDrag(["/gone"], "", undefined, (e) => heard.push(e))).rejects.toThrow(/No such file/);
     expect(calls.map((c) => c.cmd)).toEqual(["plugin:event|listen", "plugin:drag|start_drag", "plugin:event|unlisten"]);
     answer = () => ({ ok: true, value: null });
     await startFileDrag(["/s/1/a"], "", "copy", (e) => heard.push(e));

@@ -2,6 +2,14 @@
 // message. A call is the JSON text {cmd, args}; the answer is the JSON text
 // {ok: true, value} or {error: "plain text"}.
 
+// A call the back end refused or could not take; the message is its text.
+export class BackendError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "BackendError";
+  }
+}
+
 export interface MessageHandler {
   postMessage(text: string): Promise<unknown>;
 }
@@ -26,17 +34,18 @@ function handler(): MessageHandler | undefined {
   return globalThis.window?.webkit?.messageHandlers?.[HANDLER_NAME];
 }
 
-// Sends one call; resolves with the answer's value, rejects with its plain text.
+// Sends one call; resolves with the answer's value, rejects with a
+// BackendError holding its plain text.
 export async function send(cmd: string, args: unknown): Promise<unknown> {
   const channel = handler();
-  if (!channel) throw "the back end is not reachable from this page";
+  if (!channel) throw new BackendError("the back end is not reachable from this page");
   const raw = await channel.postMessage(JSON.stringify({ cmd, args }));
   let reply: Reply;
   try {
     reply = JSON.parse(String(raw)) as Reply;
   } catch {
-    throw `malformed answer to ${cmd}`;
+    throw new BackendError(`malformed answer to ${cmd}`);
   }
-  if (typeof reply.error === "string") throw reply.error;
+  if (typeof reply.error === "string") throw new BackendError(reply.error);
   return reply.value ?? null;
 }

@@ -1,4 +1,5 @@
 import { currentWindow } from "../bridge";
+import { warnIgnored } from "../stores/backend";
 import { Icon } from "../icons/Icon";
 
 const round =
@@ -8,7 +9,7 @@ const round =
 export function WindowButtons({ minimizable = true }: { minimizable?: boolean }) {
   const act = (op: "minimize" | "close") => () => {
     const w = currentWindow();
-    (op === "minimize" ? w.minimize() : w.close()).catch(() => {});
+    (op === "minimize" ? w.minimize() : w.close()).catch(warnIgnored(op));
   };
   return (
     <div className="flex gap-1" onMouseDown={(e) => e.stopPropagation()}>

@@ -1,7 +1,7 @@
 // The application's version and platform, as get_app_info answered them.
 
 import { create } from "zustand";
-import { invoke } from "../bridge";
+import { bridgeBackend } from "./backend";
 import type { AppInfo } from "../types";
 
 export interface AppInfoState {
@@ -20,7 +20,7 @@ export const useAppInfoStore = create<AppInfoState>()((set) => ({
   loaded: false,
   setAppInfo: (appInfo) => set({ appInfo }),
   load: () =>
-    (asked ??= invoke<AppInfo>("get_app_info").then(
+    (asked ??= bridgeBackend.invoke("get_app_info").then(
       (appInfo) => set({ appInfo, loaded: true }),
       () => set({ loaded: true }),
     )),

@@ -2,8 +2,8 @@
 // accent, chrome opacity, tint and reduced motion.
 
 import { useEffect } from "react";
-import type { AccentColor, Preferences, Rgb } from "../types";
-import { bridgeBackend, subscribe, together, type Backend } from "./backend";
+import type { Preferences, Rgb } from "../types";
+import { subscribe, together, useBackend, type Backend } from "./backend";
 
 export const DEFAULT_ACCENT: Rgb = [10, 132, 255];
 const DEFAULT_OPACITY = 0.94;
@@ -84,7 +84,7 @@ export function knownSystemAccent(): Rgb | null {
 
 // null when it failed or gave none.
 export function askSystemAccent(backend: Backend): Promise<Rgb | null> {
-  return backend.invoke<AccentColor>("get_system_accent").then(
+  return backend.invoke("get_system_accent").then(
     (c) => (c ? (lastSystemAccent = [c.r, c.g, c.b]) : null),
     () => null,
   );
@@ -103,12 +103,12 @@ export function applyStartLook(root: HTMLElement, look: StartLook, osReducedMoti
 export function startThemeSync(backend: Backend, root: HTMLElement, start?: StartLook): () => void {
   let live = true;
   if (!start) {
-    backend.invoke<Preferences>("get_preferences").then(
+    backend.invoke("get_preferences").then(
       (prefs) => live && applyTheme(root, prefs),
       () => {},
     );
   }
-  const stop = subscribe<Preferences>(backend, "preferences-changed", (prefs) => applyTheme(root, prefs));
+  const stop = subscribe(backend, "preferences-changed", (prefs) => applyTheme(root, prefs));
   return () => {
     live = false;
     stop();
@@ -132,7 +132,7 @@ export function startAppearanceSync(
       accent = c;
       render();
     });
-    backend.invoke<Preferences>("get_preferences").then(
+    backend.invoke("get_preferences").then(
       (answer) => {
         if (!live) return;
         prefs = answer;
@@ -141,7 +141,7 @@ export function startAppearanceSync(
       () => {},
     );
   }
-  const stop = subscribe<Preferences>(backend, "preferences-changed", (payload) => {
+  const stop = subscribe(backend, "preferences-changed", (payload) => {
     prefs = payload;
     render();
   });
@@ -155,12 +155,14 @@ export function osPrefersReducedMotion(): boolean {
 }
 
 export function useThemeSync(): void {
-  useEffect(() => startThemeSync(bridgeBackend, document.documentElement), []);
+  const backend = useBackend();
+  useEffect(() => startThemeSync(backend, document.documentElement), [backend]);
 }
 
 export function useAppearanceSync(): void {
+  const backend = useBackend();
   useEffect(() => {
     const root = document.documentElement;
-    return startAppearanceSync(bridgeBackend, (s) => applyRootSettings(root, s), osPrefersReducedMotion);
-  }, []);
+    return startAppearanceSync(backend, (s) => applyRootSettings(root, s), osPrefersReducedMotion);
+  }, [backend]);
 }

@@ -1,9 +1,10 @@
 // What a behaviour needs of the back end; the bridge in a window, a fake in tests.
 
-import { invoke, listen, type EventRecord, type Unlisten } from "../bridge";
+import { createContext, useContext } from "react";
+import { invoke, listen, type EventName, type EventRecord, type Events, type Invoke, type Unlisten } from "../bridge";
 
-export type Invoke = <T = unknown>(cmd: string, args?: Record<string, unknown>) => Promise<T>;
-export type Listen = <T>(event: string, handler: (event: EventRecord<T>) => void) => Promise<Unlisten>;
+export type { Invoke };
+export type Listen = <E extends EventName>(event: E, handler: (event: EventRecord<Events[E]>) => void) => Promise<Unlisten>;
 
 export interface Backend {
   invoke: Invoke;
@@ -12,18 +13,37 @@ export interface Backend {
 
 export const bridgeBackend: Backend = { invoke, listen };
 
+// The back end that components call: the bridge, unless a test provides another.
+export const BackendContext = createContext<Backend>(bridgeBackend);
+
+export function useBackend(): Backend {
+  return useContext(BackendContext);
+}
+
+// For a failure that changes nothing the user sees: its reason goes to the console.
+export function warnIgnored(what: string): (failure: unknown) => void {
+  return (failure) => console.warn(`[ignored] ${what}:`, failure);
+}
+
 // Listens to one event until the returned stop runs. Stopping waits for the
 // registration to complete, so no listener is left behind; nothing is
 // delivered after the stop.
-export function subscribe<T>(backend: Backend, event: string, handler: (payload: T) => void): () => void {
+export function subscribe<E extends EventName>(
+  backend: Backend,
+  event: E,
+  handler: (payload: Events[E]) => void,
+): () => void {
   let stopped = false;
-  const registration = backend.listen<T>(event, (e) => {
+  const registration = backend.listen(event, (e) => {
     if (!stopped) handler(e.payload);
   });
-  registration.catch(() => {});
+  registration.catch(warnIgnored(`listen ${event}`));
   return () => {
     stopped = true;
-    registration.then((unlisten) => unlisten()).catch(() => {});
+    registration.then(
+      (unlisten) => unlisten().catch(warnIgnored(`unlisten ${event}`)),
+      () => undefined, // the refusal was logged above
+    );
   };
 }
 

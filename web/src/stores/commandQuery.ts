@@ -1,9 +1,10 @@
-// A command's answer as component state: run at mount (or on demand), again
-// when the command or its arguments change.
+// A command's answer as state: asked at once (or on demand) and again on
+// each refreshing event. startCommandQuery holds one query; the hook gives a
+// component one, started afresh when the command or its arguments change.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invoke } from "../bridge";
-import type { Invoke } from "./backend";
+import type { AnswerOf, ArgsOf, CommandName, EventName } from "../bridge";
+import { subscribe, useBackend, type Backend } from "./backend";
 
 export interface CommandQueryState<T> {
   data: T | null;
@@ -15,58 +16,104 @@ export interface CommandQuery<T> extends CommandQueryState<T> {
   execute(): Promise<T | null>;
 }
 
+export interface CommandQueryOptions {
+  // Run once right after the start, as a microtask (default on).
+  runAtOnce?: boolean;
+  // Run again on every such event.
+  refreshOn?: EventName;
+  // A failure keeps the last answer instead of clearing it.
+  keepLastAnswer?: boolean;
+}
+
 export function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
 
-// One run: loading with the old data kept, then the answer or the failure.
-export async function runCommand<T>(
-  call: Invoke,
-  command: string,
-  args: Record<string, unknown>,
-  set: (update: (s: CommandQueryState<T>) => CommandQueryState<T>) => void,
-): Promise<T | null> {
-  set((s) => ({ ...s, error: null, loading: true }));
-  try {
-    const data = await call<T>(command, args);
-    set(() => ({ data, error: null, loading: false }));
-    return data;
-  } catch (failure) {
-    set(() => ({ data: null, error: failureText(failure), loading: false }));
-    return null;
-  }
+export interface RunningQuery<T> {
+  execute(): Promise<T | null>;
+  stop(): void;
 }
 
-export function useCommandQuery<T = unknown>(
-  command: string,
-  args: Record<string, unknown> = {},
-  runAtOnce = true,
-): CommandQuery<T> {
-  const [state, setState] = useState<CommandQueryState<T>>({ data: null, error: null, loading: runAtOnce });
-  const argsKey = JSON.stringify(args);
+// Each run sets loading (keeping the data), then the answer or the failure.
+// Only the newest run's answer is applied; nothing is applied after stop.
+export function startCommandQuery<C extends CommandName>(
+  backend: Backend,
+  command: C,
+  args: ArgsOf<C>,
+  options: CommandQueryOptions,
+  onState: (state: CommandQueryState<AnswerOf<C>>) => void,
+  initial: CommandQueryState<AnswerOf<C>> = { data: null, error: null, loading: options.runAtOnce ?? true },
+): RunningQuery<AnswerOf<C>> {
+  const call = backend.invoke as (cmd: C, args: ArgsOf<C>) => Promise<AnswerOf<C>>;
+  let state = initial;
+  let runs = 0;
+  let stopped = false;
+  const set = (next: CommandQueryState<AnswerOf<C>>) => {
+    state = next;
+    if (!stopped) onState(state);
+  };
+  const execute = async (): Promise<AnswerOf<C> | null> => {
+    const run = ++runs;
+    const current = () => !stopped && run === runs;
+    set({ ...state, error: null, loading: true });
+    try {
+      const data = await call(command, args);
+      if (current()) set({ data, error: null, loading: false });
+      return data;
+    } catch (failure) {
+      if (current()) set({ data: options.keepLastAnswer ? state.data : null, error: failureText(failure), loading: false });
+      return null;
+    }
+  };
+  const unsubscribe = options.refreshOn ? subscribe(backend, options.refreshOn, () => void execute()) : () => {};
+  if (options.runAtOnce ?? true) {
+    queueMicrotask(() => {
+      if (!stopped) void execute();
+    });
+  }
+  return {
+    execute,
+    stop() {
+      stopped = true;
+      unsubscribe();
+    },
+  };
+}
+
+export function useCommandQuery<C extends CommandName>(
+  command: C,
+  args: ArgsOf<C>,
+  { runAtOnce = true, refreshOn, keepLastAnswer = false }: CommandQueryOptions = {},
+): CommandQuery<AnswerOf<C>> {
+  const backend = useBackend();
+  // A new argument object with the same content is the same query.
+  const key = JSON.stringify([command, args]);
+  const [held, setHeld] = useState<{ key: string; state: CommandQueryState<AnswerOf<C>> }>(() => ({
+    key,
+    state: { data: null, error: null, loading: runAtOnce },
+  }));
+  const latest = useRef(held.state);
+  latest.current = held.state;
+  const query = useRef<RunningQuery<AnswerOf<C>> | null>(null);
   const argsRef = useRef(args);
   argsRef.current = args;
-  const mounted = useRef(true);
-  const execute = useCallback(
-    () =>
-      runCommand<T>(invoke, command, argsRef.current, (update) => {
-        if (mounted.current) setState(update);
-      }),
-    // A new argument object with the same content is the same query.
-    [command, argsKey],
-  );
   useEffect(() => {
-    mounted.current = true;
-    let cancelled = false;
-    if (runAtOnce) {
-      queueMicrotask(() => {
-        if (!cancelled) void execute();
-      });
-    }
+    const running = startCommandQuery(
+      backend,
+      command,
+      argsRef.current,
+      { runAtOnce, refreshOn, keepLastAnswer },
+      (state) => setHeld({ key, state }),
+      latest.current,
+    );
+    query.current = running;
     return () => {
-      cancelled = true;
-      mounted.current = false;
+      running.stop();
+      if (query.current === running) query.current = null;
     };
-  }, [execute, runAtOnce]);
+  }, [backend, command, key, runAtOnce, refreshOn, keepLastAnswer]);
+  const execute = useCallback(async () => (query.current ? query.current.execute() : null), []);
+  // Until the run for new arguments has begun, the answer held is not theirs.
+  const state = held.key === key || !runAtOnce ? held.state : { ...held.state, loading: true };
   return { ...state, execute };
 }

@@ -3,9 +3,8 @@
 
 import { useEffect } from "react";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
-import { invoke } from "../bridge";
 import type { Preferences } from "../types";
-import type { Invoke } from "./backend";
+import { bridgeBackend, type Invoke } from "./backend";
 
 export interface PrefsState {
   prefs: Preferences | null;
@@ -27,7 +26,7 @@ export function createPrefsStore(call: Invoke): UseBoundStore<StoreApi<PrefsStat
     async load() {
       set({ loading: true });
       try {
-        const answer = await call<Preferences>("get_preferences");
+        const answer = await call("get_preferences");
         accepted = { seq: sent, prefs: answer };
         set({ prefs: answer, loading: false });
       } catch {
@@ -48,7 +47,7 @@ export function createPrefsStore(call: Invoke): UseBoundStore<StoreApi<PrefsStat
   }));
 }
 
-export const usePrefsStore = createPrefsStore(invoke);
+export const usePrefsStore = createPrefsStore(bridgeBackend.invoke);
 
 // For components: the preferences, whether a load runs, and update. Starts a
 // load whenever nothing is held and none runs, so a failed load is retried.

@@ -126,12 +126,12 @@ export function startToastFeed(backend: Backend, list: ToastList): () => void {
     }, ms);
     timers.add(timer);
   };
-  const stopNotices = subscribe<DockNotify>(backend, "dock-notify", (notice) => {
+  const stopNotices = subscribe(backend, "dock-notify", (notice) => {
     const toast = noticeToast(++notices, notice);
     list.set([...list.get(), toast]);
     removeLater(toast.id, NOTICE_LIFETIME_MS);
   });
-  const stopProgress = subscribe<ConversionProgress>(backend, "conversion-progress", (event) => {
+  const stopProgress = subscribe(backend, "conversion-progress", (event) => {
     if (!event || typeof event !== "object") return;
     const toast = progressToast(event);
     list.set(upsertToast(list.get(), toast));

@@ -1,8 +1,8 @@
 // A back end for tests: commands answer through handlers (or stay pending
 // until settled by hand), and events are fired by the test.
 
-import type { EventRecord, Unlisten } from "../bridge";
-import type { Backend } from "../stores/backend";
+import type { CommandName, EventName, EventRecord, Invoke, Unlisten } from "../bridge";
+import type { Backend, Listen } from "../stores/backend";
 
 export interface Pending {
   cmd: string;
@@ -15,9 +15,9 @@ export interface FakeBackend extends Backend {
   calls: { cmd: string; args: Record<string, unknown> }[];
   pending: Pending[];
   // A handler answers at once; without one the call waits in `pending`.
-  answer(cmd: string, handler: (args: Record<string, unknown>) => unknown): void;
-  fire(event: string, payload: unknown): void;
-  listeners(event: string): number;
+  answer(cmd: CommandName, handler: (args: Record<string, unknown>) => unknown): void;
+  fire(event: EventName, payload: unknown): void;
+  listeners(event: EventName): number;
 }
 
 export function fakeBackend(): FakeBackend {
@@ -29,7 +29,7 @@ export function fakeBackend(): FakeBackend {
     answer(cmd, handler) {
       handlers.set(cmd, handler);
     },
-    invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    invoke: (<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> => {
       fake.calls.push({ cmd, args });
       const handler = handlers.get(cmd);
       if (handler) {
@@ -42,8 +42,8 @@ export function fakeBackend(): FakeBackend {
       return new Promise<T>((resolve, reject) => {
         fake.pending.push({ cmd, args, resolve: resolve as (v: unknown) => void, reject });
       });
-    },
-    async listen<T>(event: string, handler: (e: EventRecord<T>) => void): Promise<Unlisten> {
+    }) as Invoke,
+    listen: (async <T>(event: string, handler: (e: EventRecord<T>) => void): Promise<Unlisten> => {
       const set = listeners.get(event) ?? new Set();
       listeners.set(event, set);
       const entry = handler as (e: EventRecord<unknown>) => void;
@@ -51,7 +51,7 @@ export function fakeBackend(): FakeBackend {
       return async () => {
         set.delete(entry);
       };
-    },
+    }) as Listen,
     fire(event, payload) {
       for (const handler of [...(listeners.get(event) ?? [])]) handler({ event, payload });
     },

@@ -3,7 +3,7 @@ import { AnimatePresence, motion } from "motion/react";
 import { currentWindow } from "../../bridge";
 import { Icon } from "../../icons/Icon";
 import type { IconName } from "../../icons/iconSet";
-import { bridgeBackend } from "../../stores/backend";
+import { useBackend, warnIgnored } from "../../stores/backend";
 import {
   progressShare,
   selectToastCount,
@@ -73,6 +73,7 @@ function dismiss(id: string) {
 
 // The column of toasts at the window's top right, newest on top.
 export function ToastStack() {
+  const backend = useBackend();
   const toasts = useToastStore((s) => s.toasts);
   const column = useRef<HTMLDivElement>(null);
   const shape = useRef<ReturnType<typeof followShape> | null>(null);
@@ -82,7 +83,7 @@ export function ToastStack() {
     const win = currentWindow();
     const follow = followShape(
       () => Array.from(column.current?.querySelectorAll("[data-toast]") ?? []),
-      (rects) => void win.setShape(rects).catch(() => {}),
+      (rects) => void win.setShape(rects).catch(warnIgnored("set_shape")),
     );
     shape.current = follow;
     follow.wake();
@@ -95,7 +96,7 @@ export function ToastStack() {
 
   useEffect(() => {
     const store = useToastStore;
-    const stopFeed = startToastFeed(bridgeBackend, {
+    const stopFeed = startToastFeed(backend, {
       get: () => store.getState().toasts,
       set: (list) => store.getState().set(list),
     });
@@ -103,13 +104,13 @@ export function ToastStack() {
     const stopClicks = startClickThrough(
       (onChange) => store.subscribe((s) => onChange(selectToastCount(s))),
       selectToastCount(store.getState()),
-      (ignore) => void win.setIgnoreCursorEvents(ignore).catch(() => {}),
+      (ignore) => void win.setIgnoreCursorEvents(ignore).catch(warnIgnored("set_ignore_cursor_events")),
     );
     return () => {
       stopFeed();
       stopClicks();
     };
-  }, []);
+  }, [backend]);
 
   return (
     <div ref={column} className="pointer-events-none absolute top-4 right-4 flex w-[300px] flex-col gap-2">

@@ -1,6 +1,6 @@
-import { useEffect, useState, type ReactNode } from "react";
-import { invoke } from "../../bridge";
+import type { ReactNode } from "react";
 import { Icon } from "../../icons/Icon";
+import { useCommandQuery, type CommandQuery } from "../../stores/commandQuery";
 import type { StashItem } from "../../types";
 import {
   NATIVE_TARGET_PX,
@@ -11,24 +11,19 @@ import {
   itemTypeText,
 } from "./previewModel";
 
-type Fetched<T> = { key: string; value: T; failed: false } | { key: string; failed: true };
+type Fetched<T> = { value: T; failed: false } | { failed: true };
 
-// One fetch per key; a new key or the view's end raises the old fetch's
-// cancellation flag, so its late answer is dropped. Null while loading.
-function useFetch<T>(key: string, run: () => Promise<T>): Fetched<T> | null {
-  const [result, setResult] = useState<Fetched<T> | null>(null);
-  useEffect(() => {
-    let cancelled = false;
-    run().then(
-      (value) => !cancelled && setResult({ key, value, failed: false }),
-      () => !cancelled && setResult({ key, failed: true }),
-    );
-    return () => {
-      cancelled = true;
-    };
-    // The key names everything the fetch reads.
-  }, [key]);
-  return result?.key === key ? result : null;
+// A query's outcome for the panels: null while it runs. New arguments start
+// it again (a new item remounts the panel, see PreviewBody); the answer of an
+// older run is dropped.
+function fetched<T>(query: CommandQuery<T>): Fetched<T> | null {
+  if (query.loading) return null;
+  if (query.error !== null || query.data === null) return { failed: true };
+  return { value: query.data, failed: false };
+}
+
+function useStagedText(path: string): Fetched<string> | null {
+  return fetched(useCommandQuery("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }));
 }
 
 export function LoadingPanel() {
@@ -113,9 +108,7 @@ export const FolderCard = ({ item }: { item: StashItem }) => <Card item={item} f
 export const FileCard = ({ item }: { item: StashItem }) => <Card item={item} folder={false} />;
 
 export function NativeRenderingPreview({ item, path }: { item: StashItem; path: string }) {
-  const got = useFetch(JSON.stringify([item.id, path]), () =>
-    invoke<string>("get_native_preview_data_uri", { path, targetPx: NATIVE_TARGET_PX }),
-  );
+  const got = fetched(useCommandQuery("get_native_preview_data_uri", { path, targetPx: NATIVE_TARGET_PX }));
   if (!got) return <LoadingPanel />;
   return got.failed ? <FileCard item={item} /> : <ImagePreview src={got.value} alt={item.name} />;
 }
@@ -123,9 +116,7 @@ export function NativeRenderingPreview({ item, path }: { item: StashItem; path: 
 // The page's text in a frame without any sandbox allowance: no scripts,
 // forms, pop-ups or navigation, and an opaque origin.
 export function HtmlPreview({ item, path }: { item: StashItem; path: string }) {
-  const got = useFetch(JSON.stringify([item.id, path]), () =>
-    invoke<string>("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
-  );
+  const got = useStagedText(path);
   if (!got) return <LoadingPanel />;
   if (got.failed) return item.preview ? <TextBlock text={item.preview} /> : <FileCard item={item} />;
   return (
@@ -142,30 +133,30 @@ export function HtmlPreview({ item, path }: { item: StashItem; path: string }) {
 export function TextPreview({ item }: { item: StashItem }) {
   const path = item.stagedPath;
   if (!path) return <TextBlock text={excerptText(item.preview)} />;
-  return <StagedTextPreview item={item} path={path} />;
+  // A new preview text starts the read again.
+  return <StagedTextPreview key={item.preview ?? ""} item={item} path={path} />;
 }
 
 function StagedTextPreview({ item, path }: { item: StashItem; path: string }) {
-  const got = useFetch(JSON.stringify([item.id, path, item.preview]), () =>
-    invoke<string>("read_stash_text", { path, maxBytes: TEXT_CAP_BYTES }),
-  );
+  const got = useStagedText(path);
   if (!got) return <LoadingPanel />;
   return <TextBlock text={got.failed ? excerptText(item.preview) : got.value} />;
 }
 
+// Each item gets panels of its own, so a read for another item starts afresh.
 export function PreviewBody({ item }: { item: StashItem }): ReactNode {
   const path = item.stagedPath ?? "";
   switch (choosePreview(item)) {
     case "image":
       return <ImagePreview src={item.preview ?? ""} alt={item.name} />;
     case "html":
-      return <HtmlPreview item={item} path={path} />;
+      return <HtmlPreview key={item.id} item={item} path={path} />;
     case "folder":
       return <FolderCard item={item} />;
     case "native":
-      return <NativeRenderingPreview item={item} path={path} />;
+      return <NativeRenderingPreview key={item.id} item={item} path={path} />;
     case "text":
-      return <TextPreview item={item} />;
+      return <TextPreview key={item.id} item={item} />;
     case "file":
       return <FileCard item={item} />;
   }

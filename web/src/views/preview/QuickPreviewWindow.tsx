@@ -3,27 +3,28 @@ import { currentWindow } from "../../bridge";
 import { startWindowDrag } from "../../controls";
 import { Icon } from "../../icons/Icon";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
-import { bridgeBackend } from "../../stores/backend";
+import { useBackend, warnIgnored } from "../../stores/backend";
 import { LoadingPanel, MessagePanel, PreviewBody } from "./PreviewBody";
 import { itemDetails, itemIdFromFragment, startPreviewTracker, type PreviewState } from "./previewModel";
 
-const hide = () => void currentWindow().hide().catch(() => {});
+const hide = () => void currentWindow().hide().catch(warnIgnored("hide"));
 
 export function QuickPreviewWindow() {
   useThemeSync();
   useAppearanceSync();
   const root = useRef<HTMLDivElement>(null);
   const [{ item, message }, setState] = useState<PreviewState>({ itemId: null, item: null, message: null });
+  const backend = useBackend();
 
   useEffect(() => {
-    const tracker = startPreviewTracker(bridgeBackend, itemIdFromFragment(window.location.hash), setState);
+    const tracker = startPreviewTracker(backend, itemIdFromFragment(window.location.hash), setState);
     const onHash = () => tracker.show(itemIdFromFragment(window.location.hash));
     window.addEventListener("hashchange", onHash);
     return () => {
       window.removeEventListener("hashchange", onHash);
       tracker.stop();
     };
-  }, []);
+  }, [backend]);
 
   useEffect(() => {
     root.current?.focus();

@@ -122,7 +122,7 @@ export function startPreviewTracker(
     if (id === state.itemId) return;
     const seq = ++fetchSeq;
     set({ itemId: id });
-    backend.invoke<StashItem[]>("get_stash_items").then(
+    backend.invoke("get_stash_items").then(
       (list) => !stopped && seq === fetchSeq && found(list),
       (error) => !stopped && seq === fetchSeq && set({ message: failureText(error) }),
     );
@@ -131,8 +131,8 @@ export function startPreviewTracker(
     if (typeof id === "string" && id !== "") select(id);
   };
   const stop = together(
-    subscribe<string>(backend, "quick-preview-show", show),
-    subscribe<StashItem[]>(backend, "stash-changed", (list) => state.itemId !== null && found(list)),
+    subscribe(backend, "quick-preview-show", show),
+    subscribe(backend, "stash-changed", (list) => state.itemId !== null && found(list)),
     () => (stopped = true),
   );
   if (initialId) select(initialId);

@@ -1,12 +1,13 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { AnimatePresence, motion } from "motion/react";
-import { currentWindow, invoke, startFileDrag } from "../../bridge";
+import { currentWindow, startFileDrag } from "../../bridge";
 import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
 import { Icon } from "../../icons/Icon";
 import { fileTypeIcon } from "../../icons/fileTypeIcon";
 import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
-import { bridgeBackend } from "../../stores/backend";
+import { useBackend, warnIgnored, type Backend } from "../../stores/backend";
+import { useCommandQuery } from "../../stores/commandQuery";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
 import type { StashItem } from "../../types";
 import {
@@ -17,11 +18,11 @@ import {
   itemPath,
   releaseItem,
   searchKeyAction,
-  startStashList,
 } from "./searchModel";
 
 const DRAG_CLEAR_MS = 300;
-const hide = () => void currentWindow().hide().catch(() => {});
+const hide = () => void currentWindow().hide().catch(warnIgnored("hide"));
+const NO_ITEMS: StashItem[] = [];
 
 export interface StashSearchModel {
   items: StashItem[];
@@ -31,17 +32,21 @@ export interface StashSearchModel {
   release(id: string): Promise<void>;
 }
 
+// The list as last fetched, at mount and after every stash change; a
+// failure empties it.
 export function useStashSearchModel(): StashSearchModel {
-  const [items, setItems] = useState<StashItem[]>([]);
+  const backend = useBackend();
+  const { data } = useCommandQuery("get_stash_items", {}, { refreshOn: "stash-changed" });
+  const items = Array.isArray(data) ? data : NO_ITEMS;
   const [query, setQuery] = useState("");
-  useEffect(() => startStashList(bridgeBackend, setItems), []);
   const filtered = useMemo(() => filterItems(items, query), [items, query]);
-  return { items, filtered, query, setQuery, release: (id) => releaseItem(bridgeBackend, id) };
+  return { items, filtered, query, setQuery, release: (id) => releaseItem(backend, id) };
 }
 
-function openItem(item: StashItem): void {
+// Not awaited; a failure is not shown.
+function openItem(backend: Backend, item: StashItem): void {
   const path = itemPath(item);
-  if (path) invoke("open_file_path", { path }).catch(() => {});
+  if (path) backend.invoke("open_file_path", { path }).catch(warnIgnored("open_file_path"));
 }
 
 export function StashSearchWindow() {
@@ -49,6 +54,7 @@ export function StashSearchWindow() {
   useThemeSync();
   useAppearanceSync();
   const reduced = useReducedMotionQuery();
+  const backend = useBackend();
   const { filtered, query, setQuery, release } = useStashSearchModel();
   const [selectedIndex, setSelectedIndex] = useState(0);
   const [processingId, setProcessingId] = useState<string | null>(null);
@@ -70,17 +76,17 @@ export function StashSearchWindow() {
       hide();
     };
     window.addEventListener("keydown", onKey);
-    const stopFocus = followWindowFocus(bridgeBackend, () => field.current?.focus({ preventScroll: true }), hide);
+    const stopFocus = followWindowFocus(backend, () => field.current?.focus({ preventScroll: true }), hide);
     return () => {
       window.removeEventListener("keydown", onKey);
       stopFocus();
     };
-  }, []);
+  }, [backend]);
 
   const remove = (item: StashItem) => {
     setProcessingId(item.id);
     release(item.id)
-      .catch(() => {})
+      .catch(warnIgnored("release_stash_item"))
       .finally(() => setProcessingId(null));
   };
 
@@ -89,7 +95,7 @@ export function StashSearchWindow() {
     if (!path) return;
     setProcessingId(item.id);
     startFileDrag([path], "")
-      .catch(() => {})
+      .catch(warnIgnored("start_drag"))
       .finally(() => setTimeout(() => setProcessingId(null), DRAG_CLEAR_MS));
   };
 
@@ -98,7 +104,7 @@ export function StashSearchWindow() {
     if (!action) return;
     e.preventDefault();
     if ("select" in action) setSelectedIndex(action.select);
-    else if ("open" in action) openItem(filtered[action.open]);
+    else if ("open" in action) openItem(backend, filtered[action.open]);
     else remove(filtered[action.remove]);
   };
 
@@ -198,7 +204,7 @@ export function StashSearchWindow() {
                       exit={{ opacity: 0, scale: 0.98 }}
                       transition={rowMotion}
                       onMouseEnter={() => setSelectedIndex(index)}
-                      onDoubleClick={() => openItem(item)}
+                      onDoubleClick={() => openItem(backend, item)}
                       onMouseDown={(e) => {
                         if (e.button !== 0) return;
                         // The field keeps the focus, so typing goes on filtering.

@@ -10,7 +10,6 @@ import {
   itemPath,
   releaseItem,
   searchKeyAction,
-  startStashList,
 } from "./searchModel";
 
 const ITEMS = [
@@ -80,22 +79,6 @@ describe("selection and keys", () => {
 });
 
 describe("the list", () => {
-  it("is fetched at start and after every stash change; a failure empties it", async () => {
-    const backend = fakeBackend();
-    let items: StashItem[] = [stashItem("x", "x")];
-    const stop = startStashList(backend, (list) => (items = list));
-    backend.pending[0].reject("boom");
-    await settle();
-    expect(items).toEqual([]);
-    backend.fire("stash-changed", null);
-    backend.pending[1].resolve(ITEMS);
-    await settle();
-    expect(items).toBe(ITEMS);
-    stop();
-    backend.fire("stash-changed", null);
-    expect(backend.pending.length).toBe(2);
-  });
-
   it("release sends the id and passes a failure on", async () => {
     const backend = fakeBackend();
     backend.answer("release_stash_item", () => {

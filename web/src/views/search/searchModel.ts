@@ -45,20 +45,6 @@ export function searchKeyAction(key: string, command: boolean, index: number, le
   }
 }
 
-// The list as last fetched: at start and after every stash change. Fetches
-// are not ordered; the last answer wins. A failure empties the list.
-export function startStashList(backend: Backend, setItems: (items: StashItem[]) => void): () => void {
-  let live = true;
-  const fetch = () => {
-    backend.invoke<StashItem[]>("get_stash_items").then(
-      (items) => live && setItems(Array.isArray(items) ? items : []),
-      () => live && setItems([]),
-    );
-  };
-  fetch();
-  return together(subscribe(backend, "stash-changed", fetch), () => (live = false));
-}
-
 // The answer is not used: the list changes through the next "stash-changed".
 export async function releaseItem(backend: Backend, id: string): Promise<void> {
   await backend.invoke("release_stash_item", { id });

@@ -1,6 +1,7 @@
 import { Suspense, useCallback, useEffect, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { SegmentedControl, type Segment } from "../../controls/SegmentedControl";
+import { warnIgnored } from "../../stores/backend";
 import { ErrorBoundary } from "../../stores/ErrorBoundary";
 import { usePrefs, usePrefsStore } from "../../stores/prefs";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
@@ -79,7 +80,8 @@ export function SettingsTabs({
   const update = useCallback((sections: SectionEdit) => {
     const store = usePrefsStore.getState();
     const next = mergeSections(store.prefs, sections);
-    if (next) store.update(next).catch(() => {});
+    // The store has put the previous values back; the tabs show nothing more.
+    if (next) store.update(next).catch(warnIgnored("update_preferences"));
   }, []);
 
   const loadingText = <div className="text-hint flex h-full items-center justify-center">{t("status.loading")}</div>;

@@ -1,6 +1,6 @@
 import { Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { currentWindow, invoke } from "../../bridge";
+import { currentWindow } from "../../bridge";
 // The controls' files themselves: the index brings the animated ones in.
 import { startWindowDrag } from "../../controls/dragArea";
 import { WindowButtons } from "../../controls/WindowButtons";
@@ -15,7 +15,7 @@ import {
   startThemeSync,
   type StartLook,
 } from "../../stores/appearance";
-import { bridgeBackend, together } from "../../stores/backend";
+import { together, useBackend, warnIgnored, type Backend } from "../../stores/backend";
 import { useDragPhaseStore } from "../../stores/dragPhase";
 import { startActivationEventFeed, startNotificationHistorySync } from "../../stores/feeds";
 import { useNotificationHistoryStore } from "../../stores/history";
@@ -71,7 +71,7 @@ function revealWindow(): void {
 // has committed. It holds no state: a render more would delay the window.
 // onShown runs once the window is asked to show; onRestLoaded once the
 // convert dialog's code is in.
-function useRevealOnFirstView(onShown: () => void, onRestLoaded: () => void): () => void {
+function useRevealOnFirstView(backend: Backend, onShown: () => void, onRestLoaded: () => void): () => void {
   const revealed = useRef(false);
   const asked = useRef(false);
   const cancel = useRef<() => void>(() => {});
@@ -81,7 +81,7 @@ function useRevealOnFirstView(onShown: () => void, onRestLoaded: () => void): ()
     performance.mark("pebblecove:first-view"); // for the start-up benchmark
     const rest = () => {
       // Its first run blocks the program for a while: not before the frame is up.
-      invoke("start_activation").catch(() => {});
+      backend.invoke("start_activation").catch(warnIgnored("start_activation"));
       preloadTabs();
       ConvertDialog.preload().then(onRestLoaded, (error) => console.warn("[settings] convert dialog:", error));
     };
@@ -92,7 +92,7 @@ function useRevealOnFirstView(onShown: () => void, onRestLoaded: () => void): ()
     revealWindow();
     onShown();
     whenVisible(() => afterTwoFrames(rest));
-  }, [onShown, onRestLoaded]);
+  }, [backend, onShown, onRestLoaded]);
   useEffect(() => {
     const late = setTimeout(reveal, REVEAL_LATEST_MS);
     return () => {
@@ -118,14 +118,14 @@ function useRevealOnFirstView(onShown: () => void, onRestLoaded: () => void): ()
 // What the first view does not need, started once the window is asked to
 // show: the feeds and the listeners. look: what the page's look was first
 // written with (none when the preferences did not load).
-function startInBackground(look: StartLook | undefined): () => void {
+function startInBackground(backend: Backend, look: StartLook | undefined): () => void {
   const root = document.documentElement;
   return together(
-    startActivationEventFeed(bridgeBackend, (e) => useDragPhaseStore.getState().setEvent(e)),
-    startThemeSync(bridgeBackend, root, look),
-    startAppearanceSync(bridgeBackend, (s) => applyRootSettings(root, s), osPrefersReducedMotion, look),
-    startNotificationHistorySync(bridgeBackend, useNotificationHistoryStore.getState()),
-    startDockRequests(bridgeBackend, {
+    startActivationEventFeed(backend, (e) => useDragPhaseStore.getState().setEvent(e)),
+    startThemeSync(backend, root, look),
+    startAppearanceSync(backend, (s) => applyRootSettings(root, s), osPrefersReducedMotion, look),
+    startNotificationHistorySync(backend, useNotificationHistoryStore.getState()),
+    startDockRequests(backend, {
       openConvert: (ids) => useConvertDialogStore.getState().openFor(ids),
       reveal: revealWindow,
     }),
@@ -163,8 +163,10 @@ export function SettingsWindow({ look }: { look?: StartLook }) {
   const convertAsked = useConvertDialogStore((s) => s.open);
   const [convertMounted, setConvertMounted] = useState(false);
   if ((convertLoaded || convertAsked) && !convertMounted) setConvertMounted(true);
-  const onShown = useStartOnceShown(() => startInBackground(look));
+  const backend = useBackend();
+  const onShown = useStartOnceShown(() => startInBackground(backend, look));
   const onContentShown = useRevealOnFirstView(
+    backend,
     onShown,
     useCallback(() => setConvertLoaded(true), []),
   );

@@ -1,7 +1,7 @@
 // What the dock asks of the settings window: the convert dialog for an item
 // (then the window comes forward) and the quick preview of a hovered tile.
 
-import { subscribe, together, type Backend } from "../../stores/backend";
+import { subscribe, together, warnIgnored, type Backend } from "../../stores/backend";
 
 export interface DockRequestTargets {
   openConvert(ids: string[]): void;
@@ -10,13 +10,13 @@ export interface DockRequestTargets {
 
 export function startDockRequests(backend: Backend, targets: DockRequestTargets): () => void {
   return together(
-    subscribe<{ itemIds?: unknown }>(backend, "dock-open-convert", (payload) => {
+    subscribe(backend, "dock-open-convert", (payload) => {
       const ids = Array.isArray(payload?.itemIds) ? payload.itemIds.filter((id) => typeof id === "string") : [];
       targets.openConvert(ids);
       targets.reveal();
     }),
-    subscribe<unknown>(backend, "dock-quick-preview", (id) => {
-      if (typeof id === "string" && id !== "") backend.invoke("open_quick_preview", { itemId: id }).catch(() => {});
+    subscribe(backend, "dock-quick-preview", (id) => {
+      if (typeof id === "string" && id !== "") backend.invoke("open_quick_preview", { itemId: id }).catch(warnIgnored("open_quick_preview"));
     }),
   );
 }

@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 import { Button, Modal } from "../../../controls";
 import { Icon } from "../../../icons/Icon";
-import { notifyToast } from "../../../stores/notifyToast";
+import { useBackend } from "../../../stores/backend";
+import { showToast } from "../../../stores/notifyToast";
 import type { BugReportPreview, SubmitArgs } from "../../../types";
 import {
   appVersionText,
@@ -15,7 +15,6 @@ import {
   systemInfoLine,
   type BugReportFlag,
   type BugReportPhase,
-  type BugReportSession,
   type BugReportState,
 } from "./bugReport";
 
@@ -218,14 +217,6 @@ export function BugReportFooter({ phase, onClose, onSubmit }: { phase: BugReport
   );
 }
 
-function bridgeSession(t: (key: string) => string): BugReportSession {
-  return createBugReportSession({
-    invoke,
-    notify: (kind, title, message) => notifyToast(kind, title, message).catch(() => {}),
-    t,
-  });
-}
-
 export interface BugReportDialogProps {
   open: boolean;
   onClose(): void;
@@ -234,7 +225,8 @@ export interface BugReportDialogProps {
 // Keeps its phase and flags while mounted, across closing and opening.
 export function BugReportDialog({ open, onClose }: BugReportDialogProps) {
   const { t } = useTranslation();
-  const [session] = useState(() => bridgeSession((key) => t(key)));
+  const { invoke } = useBackend();
+  const [session] = useState(() => createBugReportSession({ invoke, notify: showToast, t: (key) => t(key) }));
   const state = useSyncExternalStore(session.subscribe, session.getState);
 
   useEffect(() => {

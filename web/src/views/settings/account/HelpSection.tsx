@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 import { Button, SettingRow, SettingSection } from "../../../controls";
 import { Icon } from "../../../icons/Icon";
+import { useBackend, warnIgnored } from "../../../stores/backend";
 import { BugReportDialog } from "./BugReportDialog";
 
 export function HelpRows({ onReportBug, onBrowseRoadmap }: { onReportBug(): void; onBrowseRoadmap(): void }) {
@@ -36,12 +36,13 @@ export function HelpRows({ onReportBug, onBrowseRoadmap }: { onReportBug(): void
 // The Account tab's feedback block: the bug-report dialog and the roadmap.
 export function HelpSection() {
   const [open, setOpen] = useState(false);
+  const backend = useBackend();
   return (
     <>
       <HelpRows
         onReportBug={() => setOpen(true)}
         // A failure shows nothing.
-        onBrowseRoadmap={() => void invoke("open_roadmap_url").catch(() => {})}
+        onBrowseRoadmap={() => void backend.invoke("open_roadmap_url").catch(warnIgnored("open_roadmap_url"))}
       />
       <BugReportDialog open={open} onClose={() => setOpen(false)} />
     </>

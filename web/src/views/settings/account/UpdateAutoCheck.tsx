@@ -1,17 +1,18 @@
 import { useEffect, useState } from "react";
-import { invoke } from "../../../bridge";
-import { notifyToast } from "../../../stores/notifyToast";
+import { useBackend } from "../../../stores/backend";
+import { showToast } from "../../../stores/notifyToast";
 import { usePrefsStore } from "../../../stores/prefs";
 import { autoCheckEnabled, createUpdateAutoCheck, systemClock } from "./updates";
 
 // The page-long background check: announces each new version once.
 export function UpdateAutoCheck() {
   const enabled = usePrefsStore((s) => autoCheckEnabled(s.prefs));
+  const { invoke } = useBackend();
   const [auto] = useState(() =>
     createUpdateAutoCheck({
       invoke,
       clock: systemClock,
-      toast: (kind, title, message) => void notifyToast(kind, title, message).catch(() => {}),
+      toast: showToast,
       prefs: () => usePrefsStore.getState().prefs,
     }),
   );

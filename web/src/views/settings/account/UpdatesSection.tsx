@@ -1,10 +1,9 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 import { Button, SettingRow, SettingSection, Switch } from "../../../controls";
 import { useAppInfoStore } from "../../../stores/appInfo";
-import { bridgeBackend, subscribe } from "../../../stores/backend";
-import { notifyToast } from "../../../stores/notifyToast";
+import { subscribe, useBackend } from "../../../stores/backend";
+import { showToast } from "../../../stores/notifyToast";
 import { usePrefsStore } from "../../../stores/prefs";
 import type { Preferences } from "../../../types";
 import type { SectionEdit } from "../tabs";
@@ -14,31 +13,28 @@ import {
   offerShown,
   systemClock,
   type UpdateChecker,
-  type UpdateDownloadProgress,
 } from "./updates";
-
-const toast = (kind: "info" | "warn" | "error", title: string, message?: string) =>
-  void notifyToast(kind, title, message).catch(() => {});
 
 // One checker for the life of the section: progress events from mount to
 // unmount, background checks while "updates.enabled" is on.
 function useUpdateChecker(enabled: boolean): UpdateChecker {
+  const backend = useBackend();
   const [checker] = useState(() =>
     createUpdateChecker({
-      invoke,
+      invoke: backend.invoke,
       clock: systemClock,
-      toast,
+      toast: showToast,
       prefs: () => usePrefsStore.getState().prefs,
       updatePrefs: (next) => usePrefsStore.getState().update(next),
     }),
   );
   useEffect(() => {
-    const stop = subscribe<UpdateDownloadProgress>(bridgeBackend, "update-download-progress", checker.onProgress);
+    const stop = subscribe(backend, "update-download-progress", checker.onProgress);
     return () => {
       stop();
       checker.setAutoCheck(false);
     };
-  }, [checker]);
+  }, [backend, checker]);
   useEffect(() => checker.setAutoCheck(enabled), [checker, enabled]);
   return checker;
 }

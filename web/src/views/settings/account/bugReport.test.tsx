@@ -1,6 +1,7 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { beforeEach, describe, expect, it } from "vitest";
 import { initI18n } from "../../../i18n";
+import { BackendError } from "../../../bridge";
 import { fakeBackend, settle, type FakeBackend } from "../../../testing/fakeBackend";
 import type { BugReportPreview, NoticeKind, SubmitArgs } from "../../../types";
 import { BugReportBody, BugReportFooter } from "./BugReportDialog";
@@ -56,6 +57,8 @@ describe("fact lines", () => {
 describe("failure messages", () => {
   it.each<[string, unknown, string, string]>([
     ["the back end's text", "endpoint: http://x is not https", "Couldn't read app context.", "endpoint: http://x is not https"],
+    ["the back end's error", new BackendError("staging: 503"), "Couldn't read app context.", "staging: 503"],
+    ["the back end's empty error", new BackendError(""), "Couldn't read app context.", "Couldn't open the review page."],
     ["a script error", new TypeError("boom"), "boom", "boom"],
     ["anything else", { code: 3 }, "Couldn't read app context.", "Couldn't open the review page."],
     ["nothing", undefined, "Couldn't read app context.", "Couldn't open the review page."],

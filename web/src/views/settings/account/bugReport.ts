@@ -1,6 +1,7 @@
 // The bug-report dialog's state: its phases as a reducer, the texts of its
 // fact lines, and the session that runs the two commands.
 
+import { BackendError } from "../../../bridge";
 import type { Invoke } from "../../../stores/backend";
 import type { BugReportPreview, NoticeKind, SubmitArgs, SubmitResult } from "../../../types";
 
@@ -103,14 +104,21 @@ export function logLine(preview: BugReportPreview): string {
 export const PREVIEW_FAILED = "Couldn't read app context.";
 export const SUBMIT_FAILED = "Couldn't open the review page.";
 
+// The back end's text: a BackendError's message (or a bare string); null
+// for a script error.
+function backendText(failure: unknown): string | null {
+  if (failure instanceof BackendError) return failure.message;
+  return typeof failure === "string" ? failure : null;
+}
+
 export function previewFailureMessage(failure: unknown): string {
-  return failure instanceof Error ? failure.message : PREVIEW_FAILED;
+  return backendText(failure) === null && failure instanceof Error ? failure.message : PREVIEW_FAILED;
 }
 
 export function submitFailureMessage(failure: unknown): string {
-  if (typeof failure === "string" && failure !== "") return failure;
-  if (failure instanceof Error) return failure.message;
-  return SUBMIT_FAILED;
+  const text = backendText(failure);
+  if (text !== null) return text !== "" ? text : SUBMIT_FAILED;
+  return failure instanceof Error ? failure.message : SUBMIT_FAILED;
 }
 
 export interface BugReportDeps {
@@ -149,7 +157,7 @@ export function createBugReportSession(deps: BugReportDeps): BugReportSession {
     open() {
       const request = ++requests;
       dispatch({ type: "open", request });
-      deps.invoke<BugReportPreview>("prepare_bug_report").then(
+      deps.invoke("prepare_bug_report").then(
         (preview) => dispatch({ type: "preview", request, preview }),
         (failure) => dispatch({ type: "previewFailed", request, message: previewFailureMessage(failure) }),
       );
@@ -161,7 +169,7 @@ export function createBugReportSession(deps: BugReportDeps): BugReportSession {
       if (!canSubmit(phase)) return;
       const preview = phase.preview;
       dispatch({ type: "submit" });
-      deps.invoke<SubmitResult>("submit_bug_report_to_browser", { args: { ...flags } }).then(
+      deps.invoke("submit_bug_report_to_browser", { args: { ...flags } }).then(
         (result) => {
           dispatch({ type: "submitted", preview, result });
           void deps.notify("info", deps.t("settings.help.toast.bugOpened"), deps.t("settings.help.toast.bugOpenedHint"));

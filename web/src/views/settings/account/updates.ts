@@ -6,22 +6,12 @@ import type { TFunction } from "i18next";
 import { UiStrings } from "../../../i18n/strings";
 import type { Invoke } from "../../../stores/backend";
 import { failureText } from "../../../stores/commandQuery";
-import type { NoticeKind, Preferences } from "../../../types";
+import type { NoticeKind, Preferences, UpdateCheckResult, UpdateDownloadProgress } from "../../../types";
 
 export const FIRST_CHECK_MS = 60_000;
 export const REPEAT_CHECK_MS = 14_400_000;
 
-export interface UpdateCheckResult {
-  available: boolean;
-  version: string | null;
-  date: string | null;
-  notes: string | null;
-}
-
-export interface UpdateDownloadProgress {
-  downloaded: number;
-  total: number;
-}
+export type { UpdateCheckResult, UpdateDownloadProgress };
 
 export type UpdateStatus = "idle" | "checking" | "uptoDate" | "available" | "downloading" | "error";
 
@@ -124,7 +114,7 @@ export function createUpdateChecker(deps: CheckerDeps): UpdateChecker {
     inflight = true;
     set({ status: "checking", error: null });
     try {
-      const answer = await deps.invoke<UpdateCheckResult>("check_for_update");
+      const answer = await deps.invoke("check_for_update");
       const version = offeredVersion(answer);
       if (!version) {
         set({ update: null, status: "uptoDate" });
@@ -267,7 +257,7 @@ export function createUpdateAutoCheck(deps: AutoCheckDeps): UpdateAutoCheck {
   let enabled: boolean | null = null;
   let stopTimers: (() => void) | null = null;
   const run = () => {
-    deps.invoke<UpdateCheckResult>("check_for_update").then(
+    deps.invoke("check_for_update").then(
       (answer) => {
         const version = offeredVersion(answer);
         if (!version || version === last || skippedVersions(deps.prefs()).includes(version)) return;

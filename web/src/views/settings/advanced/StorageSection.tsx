@@ -1,9 +1,9 @@
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 import { Button, Modal, SettingRow, SettingSection, Slider } from "../../../controls";
-import type { GeneralPrefs, StashStats } from "../../../types";
-import { useBackendEvent } from "../useBackendEvent";
+import { useBackend, warnIgnored } from "../../../stores/backend";
+import { useCommandQuery } from "../../../stores/commandQuery";
+import type { GeneralPrefs } from "../../../types";
 import { storageSizeText } from "./size";
 
 export interface StorageSectionProps {
@@ -15,21 +15,15 @@ export interface StorageSectionProps {
 // answer kept on a failure), its time to live, its folder and emptying it.
 export function StorageSection({ general, setGeneral }: StorageSectionProps) {
   const { t } = useTranslation();
-  const [stats, setStats] = useState<StashStats | null>(null);
+  const backend = useBackend();
+  const stats = useCommandQuery("get_stash_stats", {}, { refreshOn: "stash-changed", keepLastAnswer: true }).data;
   const [confirming, setConfirming] = useState(false);
-  const ask = useCallback(() => {
-    invoke<StashStats>("get_stash_stats").then(
-      (answer) => answer && setStats(answer),
-      () => {},
-    );
-  }, []);
-  useEffect(ask, [ask]);
-  useBackendEvent("stash-changed", ask);
 
   const figures = stats ? { count: stats.count, size: storageSizeText(stats.totalBytes) } : null;
   const clear = () => {
     setConfirming(false);
-    invoke("clear_stash").catch(() => {});
+    // The figures are renewed by the "stash-changed" that follows.
+    backend.invoke("clear_stash").catch(warnIgnored("clear_stash"));
   };
   const ttlText = (hours: number) =>
     hours > 0 ? `${hours}${t("settings.storage.ttlHoursSuffix")}` : `${hours} (${t("settings.storage.ttlNever")})`;
@@ -67,7 +61,7 @@ export function StorageSection({ general, setGeneral }: StorageSectionProps) {
           label={t("settings.storage.reveal")}
           hint={t("settings.storage.revealHint")}
           control={
-            <Button variant="secondary" onClick={() => void invoke("open_stash_folder").catch(() => {})}>
+            <Button variant="secondary" onClick={() => void backend.invoke("open_stash_folder").catch(warnIgnored("open_stash_folder"))}>
               {t("settings.storage.reveal")}
             </Button>
           }

@@ -1,29 +1,23 @@
-import { useCallback, useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { AnimatePresence, motion } from "motion/react";
-import { invoke } from "../../../bridge";
 import { Button, SettingSection } from "../../../controls";
 import { Icon } from "../../../icons/Icon";
+import { useCommandQuery } from "../../../stores/commandQuery";
 import type { QuickConvertPreset, StashItem } from "../../../types";
 import type { TabProps } from "../tabs";
-import { useBackendEvent } from "../useBackendEvent";
 import { BatchConvertList } from "./BatchConvertList";
 import { addPreset, changePreset, removePreset, toggleSelected } from "./conversion";
 import { useConvertDialogStore } from "./convertDialogStore";
 import { QuickPresetEditor } from "./QuickPresetEditor";
 
-// The stash list, asked at mount and again on each stash change.
+const NO_ITEMS: StashItem[] = [];
+
+// The stash list, asked at mount and again on each stash change; a failure
+// keeps the list held.
 function useStashItems(): StashItem[] {
-  const [items, setItems] = useState<StashItem[]>([]);
-  const ask = useCallback(() => {
-    invoke<StashItem[]>("get_stash_items").then(
-      (answer) => Array.isArray(answer) && setItems(answer),
-      () => {},
-    );
-  }, []);
-  useEffect(ask, [ask]);
-  useBackendEvent("stash-changed", ask);
-  return items;
+  const { data } = useCommandQuery("get_stash_items", {}, { refreshOn: "stash-changed", keepLastAnswer: true });
+  return Array.isArray(data) ? data : NO_ITEMS;
 }
 
 export function ConvertTab({ prefs, update }: TabProps) {

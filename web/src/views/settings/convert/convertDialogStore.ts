@@ -3,8 +3,8 @@
 
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import { failureText } from "../../../stores/commandQuery";
-import { bridgeBackend, type Backend } from "../../../stores/backend";
-import type { ConversionEstimate, ConversionKind, Preferences, StashItem } from "../../../types";
+import { bridgeBackend, warnIgnored, type Backend } from "../../../stores/backend";
+import type { ConversionEstimate, ConversionKind, StashItem } from "../../../types";
 import { convertClassOf, DEFAULT_TARGET } from "./conversion";
 
 export interface ConvertDialogStoreState {
@@ -57,17 +57,18 @@ export function createConvertDialogView(backend: Backend): UseBoundStore<StoreAp
       const run = ++loadRun;
       set({ error: null });
       try {
-        const stash = await backend.invoke<StashItem[]>("get_stash_items");
+        const stash = await backend.invoke("get_stash_items");
         if (run !== loadRun) return;
         const wanted = new Set(ids);
         const items = (stash ?? []).filter((item) => wanted.has(item.id));
         set({ items });
-        const prefs = await backend.invoke<Preferences>("get_preferences");
+        const prefs = await backend.invoke("get_preferences");
         if (run !== loadRun || items.length === 0) return;
         const conversion = prefs.conversion;
         set({ target: convertClassOf(items[0]) === "document" ? conversion.defaultDocument : conversion.defaultImage });
-      } catch {
+      } catch (failure) {
         // Nothing to show: the dialog keeps what it had.
+        warnIgnored("convert dialog load")(failure);
       }
     },
 
@@ -82,7 +83,7 @@ export function createConvertDialogView(backend: Backend): UseBoundStore<StoreAp
       }
       set({ estimating: true });
       timer = setTimeout(() => {
-        backend.invoke<ConversionEstimate>("estimate_conversion", { id: first.id, options: target }).then(
+        backend.invoke("estimate_conversion", { id: first.id, options: target }).then(
           (estimate) => run === estimateRun && set({ estimate, estimating: false }),
           () => run === estimateRun && set({ estimate: null, estimating: false }),
         );
@@ -93,7 +94,7 @@ export function createConvertDialogView(backend: Backend): UseBoundStore<StoreAp
       if (ids.length === 0) return;
       set({ running: true, error: null });
       try {
-        await backend.invoke<string>("convert_stash_items", { ids, options: get().target });
+        await backend.invoke("convert_stash_items", { ids, options: get().target });
         close();
       } catch (failure) {
         console.error("convert_stash_items failed", failure);

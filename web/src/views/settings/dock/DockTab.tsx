@@ -1,6 +1,6 @@
 import { useTranslation } from "react-i18next";
 import { Dropdown, KeyComboRecorder, SettingRow, SettingSection, Slider } from "../../../controls";
-import { notifyToast } from "../../../stores/notifyToast";
+import { showToast } from "../../../stores/notifyToast";
 import type { DropZonePrefs, Edge } from "../../../types";
 import { keySetter, type TabProps } from "../tabs";
 import { ContextMenuEditor } from "./ContextMenuEditor";
@@ -21,7 +21,7 @@ export function DockTab(props: TabProps) {
       update({ dropZone: { ...dropZone, edgeSide: "bottom" }, activation: { ...prefs.activation, dwellEdge: "bottom" } });
       return;
     }
-    notifyToast("info", t("settings.edgeComingSoonToast"), t("settings.edgeComingSoonHint")).catch(() => {});
+    showToast("info", t("settings.edgeComingSoonToast"), t("settings.edgeComingSoonHint"));
   };
 
   return (

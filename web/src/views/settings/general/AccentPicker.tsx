@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Icon } from "../../../icons/Icon";
 import { askSystemAccent, DEFAULT_ACCENT, knownSystemAccent, sameRgb } from "../../../stores/appearance";
-import { bridgeBackend } from "../../../stores/backend";
+import { useBackend } from "../../../stores/backend";
 import type { Rgb } from "../../../types";
 import { ColourDot, ColourPicker, NullButtonFrame, type Swatch } from "./ColourPicker";
 
@@ -34,9 +34,10 @@ export function AccentPicker({ value, onChange }: PickerProps) {
   const { t } = useTranslation();
   // What the page asked at load, asked again in case it changed since.
   const [system, setSystem] = useState<Rgb>(() => knownSystemAccent() ?? DEFAULT_ACCENT);
+  const backend = useBackend();
   useEffect(() => {
     let live = true;
-    void askSystemAccent(bridgeBackend).then((rgb) => {
+    void askSystemAccent(backend).then((rgb) => {
       if (live && rgb) setSystem((shown) => (sameRgb(shown, rgb) ? shown : rgb));
     });
     return () => {

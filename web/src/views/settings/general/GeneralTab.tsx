@@ -1,6 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { invoke } from "../../../bridge";
 // The controls' files themselves: the index brings the dialog (and its animation library) in.
 import { Button } from "../../../controls/Button";
 import { Dropdown } from "../../../controls/Dropdown";
@@ -9,27 +7,22 @@ import { SettingSection } from "../../../controls/SettingSection";
 import { Slider } from "../../../controls/Slider";
 import { Switch } from "../../../controls/Switch";
 import type { ThemeMode } from "../../../types";
+import { useBackend, warnIgnored } from "../../../stores/backend";
+import { useCommandQuery } from "../../../stores/commandQuery";
 import { keySetter, type TabProps } from "../tabs";
-import { useBackendEvent } from "../useBackendEvent";
 import { AccentPicker, TintPicker } from "./AccentPicker";
 import { percentOf } from "./format";
 import { NotificationHistoryList } from "./NotificationHistoryList";
 
-// "Undo" is enabled by the back end's answer, asked at mount and on each stash change.
+// "Undo" is enabled by the back end's answer, asked at mount and on each
+// stash change; a failed ask or undo leaves the button as it was.
 function useUndo(): [boolean, () => void] {
-  const [canUndo, setCanUndo] = useState(false);
-  const ask = useCallback(() => {
-    invoke<boolean>("can_undo").then(
-      (answer) => setCanUndo(answer === true),
-      () => {},
-    );
-  }, []);
-  useEffect(ask, [ask]);
-  useBackendEvent("stash-changed", ask);
+  const backend = useBackend();
+  const query = useCommandQuery("can_undo", {}, { refreshOn: "stash-changed", keepLastAnswer: true });
   const undo = () => {
-    invoke("undo_remove").then(ask, () => {});
+    backend.invoke("undo_remove").then(query.execute, warnIgnored("undo_remove"));
   };
-  return [canUndo, undo];
+  return [query.data === true, undo];
 }
 
 export function GeneralTab(props: TabProps) {

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../../controls/Button";
 import { SettingSection } from "../../../controls/SettingSection";
-import { bridgeBackend, type Invoke } from "../../../stores/backend";
+import { useBackend, warnIgnored, type Invoke } from "../../../stores/backend";
 import { useNotificationHistoryStore } from "../../../stores/history";
 import type { NotificationKind } from "../../../types";
 import { ageText } from "./format";
@@ -15,14 +15,16 @@ export async function clearHistory(call: Invoke, clear: () => void): Promise<voi
   try {
     await call("clear_notification_history");
     clear();
-  } catch {
+  } catch (failure) {
     // The history stays, here and in the back end.
+    warnIgnored("clear_notification_history")(failure);
   }
 }
 
 export function NotificationHistoryList() {
   const { t } = useTranslation();
   const items = useNotificationHistoryStore((s) => s.items);
+  const backend = useBackend();
   const [now, setNow] = useState(Date.now);
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), AGE_REFRESH_MS);
@@ -57,7 +59,7 @@ export function NotificationHistoryList() {
           <Button
             variant="ghost"
             className="self-start"
-            onClick={() => void clearHistory(bridgeBackend.invoke, useNotificationHistoryStore.getState().clear)}
+            onClick={() => void clearHistory(backend.invoke, useNotificationHistoryStore.getState().clear)}
           >
             {t("settings.notifications.clear")}
           </Button>
