@@ -16,6 +16,7 @@ import {
   formatCompactSize,
   itemPath,
   releaseItem,
+  rowHover,
   searchKeyAction,
   startStashList,
 } from "./searchModel";
@@ -54,6 +55,7 @@ export function StashSearchWindow() {
   const [processingId, setProcessingId] = useState<string | null>(null);
   const rows = useRef(new Map<string, HTMLLIElement>());
   const field = useRef<HTMLInputElement>(null);
+  const [hover] = useState(() => rowHover(setSelectedIndex));
 
   useEffect(() => setSelectedIndex(0), [query]);
   useEffect(() => setSelectedIndex((i) => clampSelection(i, filtered.length)), [filtered.length]);
@@ -70,7 +72,11 @@ export function StashSearchWindow() {
       hide();
     };
     window.addEventListener("keydown", onKey);
-    const stopFocus = followWindowFocus(bridgeBackend, () => field.current?.focus({ preventScroll: true }), hide);
+    const opened = () => {
+      hover.reset();
+      field.current?.focus({ preventScroll: true });
+    };
+    const stopFocus = followWindowFocus(bridgeBackend, opened, hide);
     return () => {
       window.removeEventListener("keydown", onKey);
       stopFocus();
@@ -197,7 +203,8 @@ export function StashSearchWindow() {
                       animate={{ opacity: 1, y: 0, scale: 1 }}
                       exit={{ opacity: 0, scale: 0.98 }}
                       transition={rowMotion}
-                      onMouseEnter={() => setSelectedIndex(index)}
+                      onMouseMove={(e) => hover.move(index, e.screenX, e.screenY)}
+                      onMouseLeave={() => hover.leave()}
                       onDoubleClick={() => openItem(item)}
                       onMouseDown={(e) => {
                         if (e.button !== 0) return;
