@@ -65,6 +65,8 @@ framework::WindowDefinition quick_preview_definition(const std::string& item_id)
 framework::WindowDefinition stash_search_definition() {
   auto d = floating(kStashSearch, "index.html#search", "PebbleCove Search", 560, 440);
   d.resizable = false;
+  // Its page shows it once drawn.
+  d.visible = false;
   d.card_inset = 20;
   d.card_radius = 22;
   return d;

@@ -43,8 +43,9 @@ TEST(WindowDefinitions, TheTwoWindowsAsBuilt) {
   EXPECT_EQ(search.title, "PebbleCove Search");
   EXPECT_EQ((std::tuple{search.width, search.height}), (std::tuple{560, 440}));
   EXPECT_FALSE(search.min_width.has_value());
-  EXPECT_TRUE(search.transparent && search.always_on_top && search.center && search.visible);
+  EXPECT_TRUE(search.transparent && search.always_on_top && search.center && search.focus);
   EXPECT_FALSE(search.resizable || search.decorations || search.shadow);
+  EXPECT_FALSE(search.visible) << "its page shows it once drawn";
   EXPECT_EQ((std::pair{search.card_inset, search.card_radius}), (std::pair{20, 22}));
 }
 

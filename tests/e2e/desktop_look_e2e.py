@@ -11,15 +11,23 @@ with --compositor):
   - the quick preview's first screenshot once it is on the screen is its
     drawn page (never black), and a full repaint of its loaded page draws
     the same pixels (nothing of "Loading…" left behind);
-  - the stash search's margins show what lies behind it;
+  - the stash search's first screenshot once it is on the screen is its
+    drawn page, its margins show what lies behind it, and it takes the arrow
+    keys and typed text without a click;
+  - a file dragged from a GTK window onto the middle of the dock's peek
+    pill's band lands in the stash;
   - without a compositor at start, one started while the program runs is
-    followed: the overlay's area stays white (the settings window's margins
-    are noted: its card's shadow shows dark there);
+    followed: the overlay's area stays white and the settings window's
+    margins show the white desktop under a soft shadow;
+  - with reduced motion and no compositor, the settings window's and the
+    search's first screenshots show their cards no darker than they stay
+    (no fade through black);
   - screenshots of the settings window, the overlay with a toast, the quick
     preview and the stash search, dark and light.
 
     desktop_look_e2e.py PROGRAM [SCREENSHOT_DIR]
 """
+import json
 import os
 import pathlib
 import subprocess
@@ -30,11 +38,12 @@ import uuid
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-from harness import (Program, check, data_dir, envelope, failures, paint_desktop, set_general,  # noqa: E402
-                     wait_for, x_window)
+from harness import (DEFAULT_PREFERENCES, Pointer, Program, check, data_dir, drag_and_drop, envelope,  # noqa: E402
+                     failures, paint_desktop, read_store, seed_store, set_general, wait_for, x_window)
 
 SCRIPTS = HERE.parent.parent / "scripts"
 ITEM = str(uuid.uuid4())
+OTHERS = [str(uuid.uuid4()), str(uuid.uuid4())]
 TOAST_BOXES = """
 return [...document.querySelectorAll('[data-toast]')].map((t) => {
   const r = t.getBoundingClientRect();
@@ -111,12 +120,9 @@ def check_margins(what, g, started_late=False):
     pixels = margin_pixels(g)
     darkest = min(min(p) for p in pixels)
     # Without a compositor nothing is drawn there; with one, a soft shadow.
-    # One started late may keep a stray pixel of a window gone meanwhile.
-    if started_late:
-        # Not yet: the card's shadow shows dark in its margins once xcompmgr has taken over.
-        print(f"note {what}: {share(pixels, dark):.4f} of its margins black", flush=True)
-    elif composited():
-        check(f"{what}: its margins show the white desktop under a soft shadow (darkest {darkest})", darkest > 150)
+    if composited():
+        check(f"{what}: its margins show the white desktop under a soft shadow "
+              f"(darkest {darkest}, {share(pixels, dark):.4f} black)", darkest > 150)
     else:
         check(f"{what}: its margins are the white desktop ({share(pixels, white):.3f} white)",
               share(pixels, white) > 0.999)
@@ -133,14 +139,78 @@ def themed_shots(app, title, shot, name):
 
 
 def seed():
+    """notes.txt, which the quick preview shows, and two more for the search."""
     root = data_dir() / "pebblecove"
-    (root / ITEM).mkdir(parents=True)
-    text = "".join(f"line {i}: the quick preview shows this text\n" for i in range(40)).encode()
-    (root / ITEM / "notes.txt").write_bytes(text)
-    item = {"id": ITEM, "kind": "file", "name": "notes.txt", "sizeBytes": len(text), "path": None,
-            "stagedPath": str(root / ITEM / "notes.txt"), "preview": None, "mimeType": "text/plain",
-            "selected": False, "stagedAt": int(time.time()), "missing": False}
-    (data_dir() / "stash.json").write_text(envelope([item]))
+    items = []
+    for item_id, name in [(ITEM, "notes.txt"), (OTHERS[0], "alpha.txt"), (OTHERS[1], "beta.txt")]:
+        (root / item_id).mkdir(parents=True)
+        text = "".join(f"line {i}: the quick preview shows this text\n" for i in range(40)).encode()
+        (root / item_id / name).write_bytes(text)
+        items.append({"id": item_id, "kind": "file", "name": name, "sizeBytes": len(text), "path": None,
+                      "stagedPath": str(root / item_id / name), "preview": None, "mimeType": "text/plain",
+                      "selected": False, "stagedAt": int(time.time()), "missing": False})
+    (data_dir() / "stash.json").write_text(envelope(items))
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "60", *keys], check=True)
+
+
+def active_window_is(title):
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], capture_output=True,
+                         text=True).stdout.split()
+    active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
+    return bool(active) and active in ids
+
+
+def drop_on_band(main_window, pill, at):
+    """A file dragged from a GTK window and let go on the middle of the pill's band."""
+    subprocess.run(["xdotool", "mousemove", "20", "20"], check=True)
+    main_window.invoke("hide_drop_zone")
+    again = wait_for(lambda: (g := x_window("^PebbleCove Dock$")) and g["HEIGHT"] < 100 and g, 10)
+    check(f"the dock is its pill again {again}", again == pill)
+    dropped = pathlib.Path.home() / "dropped-on-band.txt"
+    dropped.write_text("onto the band\n")
+    source = subprocess.Popen(["/usr/bin/python3", str(HERE / "drag_windows.py"), "source", "file", str(dropped)],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        source.stdout.readline()
+        drag_and_drop(Pointer(), (250, 200), at)  # from the source's middle
+        landed = wait_for(lambda: "dropped-on-band.txt" in [i["name"] for i in read_store("stash.json") or []], 10)
+        check("a file dropped on the middle of the pill's band lands in the stash", bool(landed))
+    finally:
+        source.terminate()
+        source.wait(timeout=5)
+        subprocess.run(["xdotool", "mousemove", "20", "20"], check=True)
+
+
+def reduced_motion_look(program, shot):
+    """With reduced motion, the cards the windows show first are the cards as they stay."""
+    prefs = json.loads(json.dumps(DEFAULT_PREFERENCES))
+    prefs["general"]["reducedMotion"] = True
+    prefs["general"]["theme"] = "light"
+    seed_store("preferences.json", prefs)
+    with Program(program) as app:
+        for title, open_it in [("PebbleCove", None),
+                               ("PebbleCove Search", lambda: app.window("main").invoke("open_stash_search"))]:
+            if open_it:
+                open_it()
+            g = wait_for(lambda: x_window(f"^{title}$"), 20, 0.01)
+            if not g:
+                check(f"{title} shows", False)
+                continue
+            card = (g["X"] + 30, g["Y"] + 30, g["WIDTH"] - 60, g["HEIGHT"] - 60)
+            first = Screen()
+            first.save(shot(f"reduced-motion-first-{title.split()[-1].lower()}"), g["X"], g["Y"], g["WIDTH"],
+                       g["HEIGHT"])
+            time.sleep(1.0)
+            # A frame not painted yet shows the white desktop; a fade, a darker card.
+            settled = Screen().box(*card)
+            darker = sum(1 for p, q in zip(first.box(*card), settled) if max(q[i] - p[i] for i in range(3)) > 40)
+            check(f"with reduced motion, {title}'s first screenshot shows its card no darker than it stays "
+                  f"({darker} of {card[2] * card[3]} pixels darker)", darker <= card[2] * card[3] * 0.02)
+            if title == "PebbleCove":
+                app.window("main").first_render_ready()
 
 
 def main():
@@ -246,6 +316,8 @@ def main():
         # -- the stash search
         set_general(app.window("main"), theme="light")
         time.sleep(0.5)
+        # The pointer rests where its third row shows: moving onto a row selects it, resting there does not.
+        subprocess.run(["xdotool", "mousemove", "640", "465"], check=True)
         behind = Screen()
         app.window("main").invoke("open_stash_search")
         search = wait_for(lambda: x_window("^PebbleCove Search$"), 20, 0.01)
@@ -253,8 +325,8 @@ def main():
             first = Screen()
             first.save(shot("search-first"), search["X"], search["Y"], search["WIDTH"], search["HEIGHT"])
             card = first.box(search["X"] + 30, search["Y"] + 30, search["WIDTH"] - 60, search["HEIGHT"] - 60)
-            # Not yet: the search maps when it is built, before its page has drawn.
-            print(f"note the search's first screenshot: {share(card, dark):.3f} of its card black", flush=True)
+            check(f"the search's first screenshot is its drawn page ({share(card, dark):.3f} of its card black)",
+                  share(card, dark) < 0.01 and share(card, white) < 0.995)
             time.sleep(0.8)
             # It opens over the settings window: its margins show that window as it was.
             now = Screen()
@@ -263,6 +335,22 @@ def main():
             total = sum(b[2] * b[3] for b in strips)
             limit = total * (0.25 if composited() else 0.001)  # a compositor lays a soft shadow there
             check(f"the stash search's margins show what lies behind ({changed} of {total} differ)", changed <= limit)
+            # Shown once drawn, it has the keys: no click, no activation by hand.
+            check("the search is the active window", bool(wait_for(lambda: active_window_is("PebbleCove Search"), 5)))
+            key("Down")
+            in_search = app.window("stash-search")
+            selected = "return document.querySelector('[data-row][aria-selected=true]')?.dataset.row ?? null"
+            rows = "return [...document.querySelectorAll('[data-row]')].map((r) => r.dataset.row)"
+            listed = in_search.run(rows)
+            moved = wait_for(lambda: len(listed) == 3 and in_search.run(selected) == listed[1], 3)
+            check(f"the Down arrow moves the search's selection to the second row of {listed} "
+                  f"({in_search.run(selected)})", bool(moved))
+            key("b", "e", "t")
+            typed = wait_for(lambda: in_search.run(rows) == [OTHERS[1]], 3)
+            value = in_search.run("return document.querySelector('input').value")
+            check(f"typed text goes to its field ({value!r})", bool(typed))
+            key("ctrl+a", "BackSpace")
+            wait_for(lambda: len(in_search.run(rows)) == 3, 3)
             themed_shots(app, "PebbleCove Search", shot, "search")
             app.window("stash-search").invoke("plugin:window|hide")
             wait_for(lambda: x_window("^PebbleCove Search$") is None, 5)
@@ -292,6 +380,7 @@ def main():
                                check=True)
                 grown = wait_for(lambda: (g := x_window("^PebbleCove Dock$")) and g["HEIGHT"] > 100, 2, 0.05)
                 check("the peek pill expands when the pointer enters the middle of its band", bool(grown))
+                drop_on_band(main_window, pill, (mx, my))
             subprocess.run(["xdotool", "mousemove", "20", "20"], check=True)
             prefs["dropZone"]["hideBehavior"] = "autoHide"
             main_window.invoke("update_preferences", {"prefs": prefs})
@@ -315,6 +404,10 @@ def main():
             finally:
                 cm.terminate()
                 cm.wait(5)
+
+    if mode == "plain":
+        wait_for(lambda: not composited(), 10, 0.1)
+        reduced_motion_look(program, shot)
 
     print(f"{len(failures)} failure(s)")
     return 1 if failures else 0

@@ -17,7 +17,8 @@ import time
 
 from activation_e2e import Windows, centre
 from dock_e2e import SHAPE_INPUT, Watcher, dock_window, geometry, shape_covers
-from harness import Pointer, check, data_dir, failures, read_store, screenshot, stop_program, wait_for
+from harness import (Pointer, check, data_dir, drag_and_drop, failures, read_store, screenshot, stop_program,
+                     wait_for)
 
 
 def dock_geometry():
@@ -61,13 +62,7 @@ AWAY = (1200, 60)
 
 def drop_from(ptr, src, to):
     """Drags what the source window offers from its middle to `to` and lets go there."""
-    start = centre(src)
-    ptr.move(*start)
-    ptr.down()
-    ptr.glide(start, (start[0] + 30, start[1]), steps=5)
-    ptr.glide((start[0] + 30, start[1]), to, steps=20)
-    time.sleep(0.3)
-    ptr.up()
+    drag_and_drop(ptr, centre(src), to)
 
 
 def drag_tile_out(ptr, at, to):

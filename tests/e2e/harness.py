@@ -335,6 +335,16 @@ class Pointer:
         self._xdo("key", keys)
 
 
+def drag_and_drop(ptr, start, to):
+    """Presses at `start`, drags what is there to `to` and lets go."""
+    ptr.move(*start)
+    ptr.down()
+    ptr.glide(start, (start[0] + 30, start[1]), steps=5)
+    ptr.glide((start[0] + 30, start[1]), to, steps=20)
+    time.sleep(0.3)
+    ptr.up()
+
+
 FOCUSED = """
 const e = document.activeElement;
 if (!e || e === document.body) return null;

@@ -98,8 +98,9 @@ def main():
         check("the image library is loaded once the window has shown",
               bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
         # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py).
-        named = subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"], capture_output=True,
-                               text=True).stdout.split()
+        # It is built once the settings window has shown.
+        named = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"],
+                                                capture_output=True, text=True).stdout.split(), 10, 0.1)
         check("the overlay window exists, not mapped while no toast shows",
               bool(named) and x_window("^PebbleCove Notifications$") is None)
         if shot:

@@ -8,7 +8,7 @@ describe("showWhenDrawn", () => {
 
   it.each<[ViewName, boolean]>([
     ["preview", true],
-    ["search", false],
+    ["search", true],
     ["settings", false],
     ["notifications", false],
   ])("%s shows itself after its first commit: %s", async (view, shows) => {

@@ -5,7 +5,7 @@
 import type { CurrentWindow } from "./bridge/window";
 import type { ViewName } from "./routes";
 
-export const SHOWS_WHEN_DRAWN: ReadonlySet<ViewName> = new Set<ViewName>(["preview"]);
+export const SHOWS_WHEN_DRAWN: ReadonlySet<ViewName> = new Set<ViewName>(["preview", "search"]);
 
 // A hidden window's page gets no animation frames: two timer turns after
 // the first commit, its frame has been painted.

@@ -81,7 +81,8 @@ struct GtkPanel::Impl {
   // Without a compositor the X server gives a window the pointer only
   // within its shape: an input-only window over the panel takes it where
   // the dock claims it and the shape leaves it out (the peek pill's band
-  // above its line). Its events go to the panel's own handlers.
+  // above its line). Its events, drags and drops included, go to the
+  // panel's own handlers.
   GdkWindow* band = nullptr;
   bool wanted = true;
   cairo_surface_t* last = nullptr;
@@ -306,6 +307,9 @@ struct GtkPanel::Impl {
       // input-only one override-redirect by its type).
       gdk_window_set_override_redirect(band, TRUE);
       gdk_window_set_user_data(band, window);
+      // A drag source looks for the drop target under the pointer, and finds
+      // this window there: it answers as the panel does.
+      gdk_window_register_dnd(band);
     }
     gdk_window_move_resize(band, x, y, w, h);
     gdk_window_input_shape_combine_region(band, uncovered, 0, 0);

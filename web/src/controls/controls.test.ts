@@ -2,6 +2,7 @@ import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { SettingRow } from "./SettingRow";
+import { frameEntrance } from "./WindowFrame";
 import { isTabKey, trappedTabTarget } from "./focusTrap";
 import { formatKeyCombo, recorderKeyDown, recorderKeyUp, type Recording, type RecorderStep } from "./keyCombo";
 import { menuPlacement, nextOptionIndex } from "./placement";
@@ -150,5 +151,17 @@ describe("setting row hint", () => {
     const html = renderToStaticMarkup(createElement(SettingRow, { label: "Check now", hint: "https://a.example/" + "x".repeat(90) }));
     const hint = /<div class="([^"]*text-hint[^"]*)">/.exec(html);
     expect(hint?.[1].split(" ")).toContain("wrap-anywhere");
+  });
+});
+
+describe("window frame entrance", () => {
+  // Without a compositor no fade through transparency: it would show dark.
+  it.each([
+    [false, true, "reveal"],
+    [true, true, "fade"],
+    [false, false, "reveal"],
+    [true, false, "none"],
+  ] as const)("reduced motion %s, composited %s: %s", (reduced, composited, entrance) => {
+    expect(frameEntrance(reduced, composited)).toBe(entrance);
   });
 });

@@ -17,6 +17,7 @@ import {
   formatCompactSize,
   itemPath,
   releaseItem,
+  rowHover,
   searchKeyAction,
 } from "./searchModel";
 
@@ -60,6 +61,7 @@ export function StashSearchWindow() {
   const [processingId, setProcessingId] = useState<string | null>(null);
   const rows = useRef(new Map<string, HTMLLIElement>());
   const field = useRef<HTMLInputElement>(null);
+  const [hover] = useState(() => rowHover(setSelectedIndex));
 
   useEffect(() => setSelectedIndex(0), [query]);
   useEffect(() => setSelectedIndex((i) => clampSelection(i, filtered.length)), [filtered.length]);
@@ -76,7 +78,11 @@ export function StashSearchWindow() {
       hide();
     };
     window.addEventListener("keydown", onKey);
-    const stopFocus = followWindowFocus(backend, () => field.current?.focus({ preventScroll: true }), hide);
+    const opened = () => {
+      hover.reset();
+      field.current?.focus({ preventScroll: true });
+    };
+    const stopFocus = followWindowFocus(backend, opened, hide);
     return () => {
       window.removeEventListener("keydown", onKey);
       stopFocus();
@@ -203,7 +209,8 @@ export function StashSearchWindow() {
                       animate={{ opacity: 1, y: 0, scale: 1 }}
                       exit={{ opacity: 0, scale: 0.98 }}
                       transition={rowMotion}
-                      onMouseEnter={() => setSelectedIndex(index)}
+                      onMouseMove={(e) => hover.move(index, e.screenX, e.screenY)}
+                      onMouseLeave={() => hover.leave()}
                       onDoubleClick={() => openItem(backend, item)}
                       onMouseDown={(e) => {
                         if (e.button !== 0) return;

@@ -9,6 +9,7 @@ import {
   formatCompactSize,
   itemPath,
   releaseItem,
+  rowHover,
   searchKeyAction,
 } from "./searchModel";
 
@@ -105,5 +106,27 @@ describe("the window's focus", () => {
     backend.fire("pebblecove://blur", null);
     expect(seen).toEqual(["field", "hide", "field"]);
     expect(backend.listeners("pebblecove://focus") + backend.listeners("pebblecove://blur")).toBe(0);
+  });
+});
+
+describe("the row under the pointer", () => {
+  // Steps: "move I X Y" (over row I at X,Y), "leave" (the row), "reset" (an open).
+  it.each<[string, string, number[]]>([
+    ["a window shown under a resting pointer", "move 2 50 60", []],
+    ["the pointer moving onto a row", "move 0 50 10 | move 1 50 30", [1]],
+    ["a move in place after an open", "move 1 50 30 | move 2 50 60 | reset | move 2 50 60", [2]],
+    ["moves within the selected row after the arrows moved on", "move 0 5 5 | move 1 5 30 | move 1 6 31 | move 1 7 32", [1]],
+    ["back onto a row it left", "move 0 5 5 | move 1 5 30 | leave | move 1 5 31", [1, 1]],
+    ["from row to row", "move 0 5 5 | move 1 5 30 | leave | move 2 5 60 | leave | move 1 5 30", [1, 2, 1]],
+  ])("%s", (_, steps, selected) => {
+    const seen: number[] = [];
+    const hover = rowHover((i) => seen.push(i));
+    for (const step of steps.split(" | ")) {
+      const [what, ...args] = step.split(" ");
+      if (what === "move") hover.move(Number(args[0]), Number(args[1]), Number(args[2]));
+      else if (what === "leave") hover.leave();
+      else hover.reset();
+    }
+    expect(seen).toEqual(selected);
   });
 });

@@ -50,6 +50,39 @@ export async function releaseItem(backend: Backend, id: string): Promise<void> {
   await backend.invoke("release_stash_item", { id });
 }
 
+// Moving the mouse onto a row selects it. A window shown under a resting
+// pointer is handed a move in place, which selects nothing; nor does a move
+// within the row the pointer last selected (the arrows may have moved on).
+export interface RowHover {
+  move(index: number, x: number, y: number): void;
+  leave(): void;
+  // Each open: the pointer's place is not known yet.
+  reset(): void;
+}
+
+export function rowHover(select: (index: number) => void): RowHover {
+  let at: string | null = null;
+  let row: number | null = null;
+  return {
+    move(index, x, y) {
+      const here = `${x},${y}`;
+      const moved = at !== null && at !== here;
+      at = here;
+      if (moved && row !== index) {
+        row = index;
+        select(index);
+      }
+    },
+    leave() {
+      row = null;
+    },
+    reset() {
+      at = null;
+      row = null;
+    },
+  };
+}
+
 // The window's focus: gained (each open), the search field takes it, so
 // typing goes into the query whatever Tab last reached; lost, the window hides.
 export function followWindowFocus(backend: Backend, focusField: () => void, hide: () => void): () => void {
