@@ -57,7 +57,8 @@ std::optional<NativePreview> generate(const std::string& path, uint32_t target_p
   }
   if (S_ISREG(st.st_mode) && !refused) {
     if (auto png = thumbnailers::run_for(path, type, box, kThumbnailerWait)) {
-      if (auto preview = shown_of(media::boxed_picture_of_bytes(*png, box)).preview) return preview;
+      Picture made = shown_of(media::boxed_picture_of_bytes(*png, box));
+      if (made.preview) return made.preview;
     }
   }
   // The icon of the type is no preview: the caller shows its own stand-in.
