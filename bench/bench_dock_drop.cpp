@@ -18,8 +18,8 @@
 
 #include "modules/augment/staging/staging.h"
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/panel/main_dock_state.h"
-#include "modules/native_dock/panel/spawn.h"
 #include "platform/fake/dock_ports.h"
 #include "platform/linux/thread_spawner.h"
 

@@ -15,7 +15,7 @@
 
 #include "framework/main_thread.h"
 #include "modules/native_dock/controller/main_dock.h"
-#include "modules/native_dock/panel/spawn.h"
+#include "modules/native_dock/controller/spawn.h"
 #include "platform/linux/dock_ports.h"
 #include "platform/linux/thread_spawner.h"
 

@@ -36,21 +36,29 @@ pkg_check_modules(FRAMEWORK_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.
 set(PEBBLECOVE_FRAMEWORK_LIBS PkgConfig::FRAMEWORK_DEPS)
 pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
 
-# modules: image codecs and resizing, PDF objects, Markdown, ZIP writing
-# (minizip, taking data deflated with zlib; found without pkg-config, whose
-# include folder would hide libzip's zip.h), Unicode properties, icons and the window icons (GTK), content types, the
-# dock's text through FreeType with a face found by fontconfig.
-pkg_check_modules(MODULES_DEPS REQUIRED IMPORTED_TARGET
-  vips-cpp libqpdf libzip zlib libcmark-gfm icu-uc icu-i18n cairo librsvg-2.0 gio-2.0 gdk-pixbuf-2.0 gtk+-3.0
-  freetype2 fontconfig)
+# stash: content types (GIO), Unicode properties for the text excerpts.
+pkg_check_modules(STASH_DEPS REQUIRED IMPORTED_TARGET gio-2.0 icu-uc)
+set(PEBBLECOVE_STASH_LIBS PkgConfig::STASH_DEPS)
+
+# augment: PDF objects, Markdown, ZIP reading and writing (minizip, taking
+# data deflated with zlib; found without pkg-config, whose include folder
+# would hide libzip's zip.h), Unicode properties.
+pkg_check_modules(AUGMENT_DEPS REQUIRED IMPORTED_TARGET libqpdf libzip zlib libcmark-gfm icu-uc)
 find_library(CMARK_GFM_EXTENSIONS_LIB cmark-gfm-extensions REQUIRED)
 find_library(MINIZIP_LIB minizip REQUIRED)
-set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS ${CMARK_GFM_EXTENSIONS_LIB} ${MINIZIP_LIB})
+set(PEBBLECOVE_AUGMENT_LIBS PkgConfig::AUGMENT_DEPS ${CMARK_GFM_EXTENSIONS_LIB} ${MINIZIP_LIB})
 
-# modules/bug_report: redaction patterns (linear-time matching) and the HTTPS
-# client.
-pkg_check_modules(BUG_REPORT_DEPS REQUIRED IMPORTED_TARGET re2 libcurl)
-list(APPEND PEBBLECOVE_MODULES_LIBS PkgConfig::BUG_REPORT_DEPS)
+# modules (the rest): the system's thumbnailers and content types (GIO), PDF
+# pages drawn with cairo, icons and the window icons (GTK, librsvg,
+# gdk-pixbuf); bug reports: redaction patterns (linear-time matching) and
+# the HTTPS client.
+pkg_check_modules(MODULES_DEPS REQUIRED IMPORTED_TARGET gio-2.0 cairo librsvg-2.0 gdk-pixbuf-2.0 gtk+-3.0 re2 libcurl)
+set(PEBBLECOVE_MODULES_LIBS PkgConfig::MODULES_DEPS)
+
+# native dock: drawing with cairo, its text through FreeType with a face
+# found by fontconfig, upper case and UTF-8 through ICU.
+pkg_check_modules(NATIVE_DOCK_DEPS REQUIRED IMPORTED_TARGET cairo freetype2 fontconfig icu-uc icu-i18n)
+set(PEBBLECOVE_NATIVE_DOCK_LIBS PkgConfig::NATIVE_DOCK_DEPS)
 
 # tray: the status-area icon.
 pkg_check_modules(TRAY_DEPS REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1 gtk+-3.0)

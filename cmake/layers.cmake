@@ -6,15 +6,20 @@
 # of a header from a layer that is not below.
 #
 #   pebblecove_layer(<name> FOLDERS <folders of src/> [EXCLUDE <folders>]
-#                    [USES <layers>] [LIBS <libraries>] [OWNS <system headers>])
+#                    [USES <layers>] [LIBS <libraries>] [OWNS <system headers>]
+#                    [PRIVATE <paths> [EXCEPT <paths>]])
 #
 # OWNS names system headers only this layer may include (poppler: every
-# poppler call goes through the media layer's lock).
+# poppler call goes through the media layer's lock; libvips: the layers
+# above work on pictures through the media layer's own types). PRIVATE
+# names this layer's own headers, a folder of src/ or one header each,
+# that no other layer may include; EXCEPT the ones among them that the
+# layers above may include all the same.
 
 set(PEBBLECOVE_LAYER_RULES "")
 
 function(pebblecove_layer name)
-  cmake_parse_arguments(L "" "" "FOLDERS;EXCLUDE;USES;LIBS;OWNS" ${ARGN})
+  cmake_parse_arguments(L "" "" "FOLDERS;EXCLUDE;USES;LIBS;OWNS;PRIVATE;EXCEPT" ${ARGN})
   set(sources)
   foreach(folder ${L_FOLDERS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/src/${folder}/*.c)
@@ -36,12 +41,16 @@ function(pebblecove_layer name)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${L_USES} ${L_LIBS})
   endif()
-  # One rule line per layer: name|own folders|excluded folders|used layers|owned headers
+  # One rule line per layer:
+  #   name|own folders|excluded folders|used layers|owned headers|private paths|their exceptions
   string(REPLACE ";" "," folders "${L_FOLDERS}")
   string(REPLACE ";" "," exclude "${L_EXCLUDE}")
   string(REPLACE ";" "," uses "${L_USES}")
   string(REPLACE ";" "," owns "${L_OWNS}")
-  set(PEBBLECOVE_LAYER_RULES "${PEBBLECOVE_LAYER_RULES}${name}|${folders}|${exclude}|${uses}|${owns}\n" PARENT_SCOPE)
+  string(REPLACE ";" "," private "${L_PRIVATE}")
+  string(REPLACE ";" "," except "${L_EXCEPT}")
+  set(PEBBLECOVE_LAYER_RULES
+      "${PEBBLECOVE_LAYER_RULES}${name}|${folders}|${exclude}|${uses}|${owns}|${private}|${except}\n" PARENT_SCOPE)
 endfunction()
 
 # Writes the rules and runs the check whenever a file of src/ changes.

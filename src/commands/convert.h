@@ -15,7 +15,7 @@
 
 #include "common/result.h"
 #include "dispatch/row.h"
-#include "modules/augment/conversion_types.h"
+#include "modules/preferences/conversion_types.h"
 
 namespace framework {
 class App;

@@ -12,12 +12,6 @@
 
 namespace media {
 
-struct RgbaImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> pixels;  // straight RGBA, rows top to bottom
-};
-
 // The header fields are checked first (check_picture); then the reader's
 // message when it cannot decode the bytes.
 common::Result<RgbaImage, std::string> decode_bmp(std::string_view bytes, Damage damage);

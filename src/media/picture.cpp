@@ -13,6 +13,7 @@
 #include "media/bmp.h"
 #include "media/preshrink.h"
 #include "media/vips.h"
+#include "media/vips_picture.h"
 
 namespace media {
 namespace {

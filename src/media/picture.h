@@ -7,11 +7,11 @@
 // and resampled with Lanczos3.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <vips/vips8>
+#include <vector>
 
 #include "common/result.h"
 
@@ -66,54 +66,49 @@ common::Result<std::string, std::string> read_picture_head(int fd);
 // check_picture_head on read_picture_head(fd).
 common::Status<std::string> check_picture_file(int fd, PictureFormat format);
 
-// The picture after check_picture, not yet decoded (BMP is decoded here),
-// read top to bottom as its user asks. `shrink` above 1 asks the JPEG and
-// WebP decoders for 1/shrink of the size (see load_shrink). `bytes` must
-// outlive the image.
-common::Result<vips::VImage, std::string> open_picture(PictureFormat format, std::string_view bytes, Damage damage,
-                                                       int shrink = 1);
-
-// The largest factor (1, 2, 4 or 8) by which `format` can shrink a width x
-// height picture while decoding it and still leave the Lanczos3 filter
-// after it a factor to work on: two for JPEG, whose shrink averages blocks
-// of the same decode; four for WebP, which scales its colour planes before
-// turning them into RGB. 1 for the other formats.
-int load_shrink(PictureFormat format, int width, int height, int to_width, int to_height);
-
-// A picture decoded for a given size, and the extent of the source it
-// covers in its own pixels: a JPEG shrunk by 8 from 1001 px wide is 126 px
-// wide and covers 125.125 of them (its last pixel averages a part block).
-struct Shrunk {
-  vips::VImage image;
-  double width = 0;
-  double height = 0;
+// Decoded pixels, 8-bit straight RGBA, rows top to bottom.
+struct RgbaImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> pixels;
 };
 
-// `header` (opened from `bytes` by open_picture) opened again at the
-// load_shrink for to_width x to_height, or `header` itself when there is
-// none.
-common::Result<Shrunk, std::string> open_shrunk(PictureFormat format, std::string_view bytes, Damage damage,
-                                                const vips::VImage& header, int to_width, int to_height);
+// The size a picture is wanted at, from the size its header declares.
+using SizeFor = std::function<PictureSize(PictureSize)>;
 
-// 8-bit sRGB with the bands the picture has (3, or 4 with alpha).
-vips::VImage to_srgb8(const vips::VImage& picture);
+// `bytes` (a picture in `format`, damage tolerated) resampled with Lanczos3
+// to size_for(its size), JPEG and WebP decoded already shrunk where they
+// can be, as an RGBA PNG (compression 6); none when it cannot be decoded.
+std::optional<std::string> fitted_png(PictureFormat format, std::string_view bytes, const SizeFor& size_for);
 
-// An 8-bit sRGB picture resampled to exactly width x height with a Lanczos3
-// convolution, the picture taken as covering from_width x from_height of
-// its pixels (its own size when 0). Only a picture with an alpha band has
-// its colour multiplied by alpha before the filter and divided after; one
-// without is filtered in 8 bits as it is. The bands are kept. A shrink
-// past what the filter takes on one axis is started with a box filter.
-// Throws vips::VError.
-vips::VImage resize_lanczos3(const vips::VImage& picture, int width, int height, double from_width = 0,
-                             double from_height = 0);
+// The same picture as straight RGBA; kept at its own size, only made 8-bit
+// sRGB, when size_for gives that size back.
+std::optional<RgbaImage> fitted_rgba(PictureFormat format, std::string_view bytes, const SizeFor& size_for);
 
-// A vips failure's text, trimmed; `fallback` when vips left none. Clears
-// the error buffer so the next failure does not repeat this one.
-std::string vips_error_text(const vips::VError& e, std::string_view fallback);
+// A PNG of any colour space and depth as 8-bit sRGB RGBA, damage refused;
+// none for anything else or a header declaring more than `max_pixels`.
+std::optional<RgbaImage> decode_png_rgba(std::string_view bytes, uint64_t max_pixels);
 
-// Whether a vips message comes from one of our formats' decoders: a picture
-// read as it is used fails in whatever step pulls its pixels.
-bool is_decoder_message(std::string_view message);
+// 8-bit pixels, `bands` bytes each (1 grey, 3 RGB, 4 RGBA), rows top to
+// bottom, as PNG; the library's text (or `fallback`) when it fails.
+common::Result<std::string, std::string> encode_png(std::string_view pixels, uint32_t width, uint32_t height,
+                                                    int bands, std::string_view fallback);
+
+// A picture fitted into a box of box x box pixels (shrunk only), as RGBA,
+// or why there is none: `refused` when its header was refused (above the
+// pixel budget, impossible fields), so no other decoder is to try it.
+struct BoxedPicture {
+  std::optional<RgbaImage> picture;
+  bool refused = false;
+};
+
+// A file of any format the image library reads. Only our formats are read
+// whole, once their header is checked from the first bytes; the library
+// reads any other as it needs, held to the pixel budget once its header is
+// read. A file named as one of ours whose first bytes are none of them is
+// refused: other decoders could read all of it to find out.
+BoxedPicture boxed_picture_of_file(const std::string& path, uint32_t box);
+// The same for bytes in memory (a thumbnailer's output).
+BoxedPicture boxed_picture_of_bytes(const std::string& bytes, uint32_t box);
 
 }  // namespace media

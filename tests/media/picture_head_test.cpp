@@ -8,6 +8,7 @@
 
 #include "media/picture.h"
 #include "media/vips.h"
+#include "media/vips_picture.h"
 #include "support/hostile_images.h"
 
 namespace {

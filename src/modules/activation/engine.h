@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "modules/activation/hooks.h"
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/manager.h"
 #include "platform/activation_ports.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "modules/activation/triggers.h"
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 #include "platform/activation_ports.h"
 #include "platform/input.h"
 

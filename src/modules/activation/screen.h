@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 #include "platform/activation_ports.h"
 
 namespace activation {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 #include "platform/input.h"
 
 namespace activation {

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
-#include "modules/activation/types.h"
-#include "modules/augment/conversion_types.h"
+#include "modules/preferences/activation_types.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/preferences/enums.h"
 
 namespace preferences {

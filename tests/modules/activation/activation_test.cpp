@@ -12,7 +12,7 @@
 #include "modules/activation/keys.h"
 #include "modules/activation/screen.h"
 #include "modules/activation/triggers.h"
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 
 namespace activation {
 namespace {

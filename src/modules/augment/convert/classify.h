@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "modules/augment/conversion_types.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/types.h"
 
 namespace augment::convert {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/result.h"
-#include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/types.h"
 
 namespace native_dock::jobs {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "modules/augment/conversion_types.h"
 #include "modules/native_dock/jobs/augment_port.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/manager.h"
 #include "platform/dock_ports.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/augment/conversion_types.h"
 #include "modules/native_dock/render/hit_rect.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/types.h"
 

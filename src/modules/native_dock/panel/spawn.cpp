@@ -1,4 +1,4 @@
-#include "modules/native_dock/panel/spawn.h"
+#include "modules/native_dock/controller/spawn.h"
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"

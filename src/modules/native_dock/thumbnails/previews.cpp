@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <vips/vips8>
-
 #include "common/file.h"
 #include "media/picture.h"
 
@@ -81,40 +79,14 @@ SharedPixmap decode_highres(const std::string& path) {
   if (!fd || !media::check_picture_file(fd->get(), *format)) return nullptr;
   auto bytes = common::read_all(fd->get());
   if (!bytes || bytes->empty()) return nullptr;
-  // Pixels are decoded line by line as the resampler asks for them; the
-  // whole picture is never held at its full size.
-  auto header = media::open_picture(*format, *bytes, media::Damage::Tolerate);
-  if (!header) return nullptr;
-  const Size source{static_cast<uint32_t>(header->width()), static_cast<uint32_t>(header->height())};
-  const Size fitted = fit_within(source, kPreviewSide);
-  try {
-    vips::VImage picture;
-    if (fitted == source) {
-      picture = media::to_srgb8(*header);
-    } else {
-      const int w = static_cast<int>(fitted.width), h = static_cast<int>(fitted.height);
-      auto shrunk = media::open_shrunk(*format, *bytes, media::Damage::Tolerate, *header, w, h);
-      if (!shrunk) return nullptr;
-      picture = media::resize_lanczos3(media::to_srgb8(shrunk->image), w, h, shrunk->width, shrunk->height);
-    }
-    if (picture.bands() == 1 || picture.bands() == 2) picture = picture.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (picture.bands() == 3) picture = picture.bandjoin_const({255});
-    if (picture.bands() != 4 || picture.format() != VIPS_FORMAT_UCHAR) return nullptr;
-    size_t len = 0;
-    void* mem = picture.write_to_memory(&len);
-    RgbaImage image;
-    image.size = {static_cast<uint32_t>(picture.width()), static_cast<uint32_t>(picture.height())};
-    const bool whole = mem && len == size_t{image.size.width} * image.size.height * 4;
-    if (whole) image.pixels.assign(static_cast<uint8_t*>(mem), static_cast<uint8_t*>(mem) + len);
-    g_free(mem);
-    if (!whole) return nullptr;
-    auto pixmap = to_pixmap(image);
-    if (!pixmap) return nullptr;
-    return std::make_shared<const render::Pixmap>(std::move(*pixmap));
-  } catch (const vips::VError& e) {
-    media::vips_error_text(e, "");  // clears the library's error buffer
-    return nullptr;
-  }
+  auto decoded = media::fitted_rgba(*format, *bytes, [](media::PictureSize source) {
+    const Size fitted = fit_within({source.width, source.height}, kPreviewSide);
+    return media::PictureSize{fitted.width, fitted.height};
+  });
+  if (!decoded) return nullptr;
+  auto pixmap = to_pixmap(RgbaImage{std::move(decoded->pixels), {decoded->width, decoded->height}});
+  if (!pixmap) return nullptr;
+  return std::make_shared<const render::Pixmap>(std::move(*pixmap));
 }
 
 SharedPixmap native_to_pixmap(const shell_preview::NativePreview& preview) {

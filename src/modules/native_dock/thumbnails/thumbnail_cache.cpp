@@ -1,7 +1,5 @@
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
 
-#include <vips/vips.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,7 +7,6 @@
 
 #include "common/base64.h"
 #include "media/picture.h"
-#include "media/vips.h"
 #include "modules/native_dock/thumbnails/previews.h"
 
 namespace native_dock::thumbnails {
@@ -122,49 +119,9 @@ std::string_view data_url_payload(std::string_view preview) {
 }
 
 std::optional<RgbaImage> decode_png(std::string_view bytes) {
-  // The header is read first: a picture beyond the budget is not decoded.
-  auto size = media::check_picture(media::PictureFormat::Png, bytes, media::Damage::Tolerate);
-  if (!size || uint64_t{size->width} * size->height > kMaxDecodePixels) return std::nullopt;
-  if (!media::ensure_vips()) return std::nullopt;
-  VipsImage* in = nullptr;
-  if (vips_pngload_buffer(const_cast<char*>(bytes.data()), bytes.size(), &in, "fail_on", VIPS_FAIL_ON_ERROR,
-                          nullptr) != 0) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  // Any colour space and depth to 8-bit sRGB with alpha.
-  VipsImage* srgb = nullptr;
-  VipsImage* with_alpha = nullptr;
-  VipsImage* bytes8 = nullptr;
-  bool ok = vips_colourspace(in, &srgb, VIPS_INTERPRETATION_sRGB, nullptr) == 0;
-  if (ok) {
-    if (vips_image_hasalpha(srgb)) {
-      with_alpha = srgb;
-      g_object_ref(with_alpha);
-    } else {
-      ok = vips_bandjoin_const1(srgb, &with_alpha, 255.0, nullptr) == 0;
-    }
-  }
-  if (ok) ok = vips_cast(with_alpha, &bytes8, VIPS_FORMAT_UCHAR, nullptr) == 0;
-  std::optional<RgbaImage> out;
-  if (ok && vips_image_get_bands(bytes8) == 4) {
-    size_t len = 0;
-    void* mem = vips_image_write_to_memory(bytes8, &len);
-    RgbaImage image;
-    image.size = {static_cast<uint32_t>(vips_image_get_width(bytes8)),
-                  static_cast<uint32_t>(vips_image_get_height(bytes8))};
-    if (mem && len == size_t{image.size.width} * image.size.height * 4) {
-      auto* p = static_cast<uint8_t*>(mem);
-      image.pixels.assign(p, p + len);
-      out = std::move(image);
-    }
-    g_free(mem);
-  }
-  for (VipsImage* i : {in, srgb, with_alpha, bytes8}) {
-    if (i) g_object_unref(i);
-  }
-  vips_error_clear();
-  return out;
+  auto decoded = media::decode_png_rgba(bytes, kMaxDecodePixels);
+  if (!decoded) return std::nullopt;
+  return RgbaImage{std::move(decoded->pixels), {decoded->width, decoded->height}};
 }
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/controller/main_dock.h"
-#include "modules/native_dock/panel/main_dock_state.h"
-#include "modules/native_dock/panel/spawn.h"
+#include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/dock_fixtures.h"
+#include "modules/native_dock/panel/main_dock_state.h"
 #include "platform/fake/dock_ports.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/panel/main_dock_state.h"
-#include "modules/native_dock/panel/spawn.h"
 #include "platform/fake/dock_ports.h"
 #include "support/temp_tree.h"
 

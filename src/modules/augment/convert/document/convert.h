@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/types.h"
 
 namespace augment::document {

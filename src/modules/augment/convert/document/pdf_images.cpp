@@ -17,14 +17,12 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <vips/vips8>
 
 #include "common/file.h"
+#include "common/log.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
-#include "common/log.h"
 #include "media/picture.h"
-#include "media/vips.h"
 #include "modules/augment/convert/document/convert.h"
 #include "modules/augment/convert/document/pdf_builders.h"
 #include "modules/augment/convert/document/text.h"
@@ -141,21 +139,9 @@ common::Result<std::string, AugmentError> encode_raw_png(std::string_view raw, u
   const uint64_t needed = static_cast<uint64_t>(width) * height * static_cast<uint64_t>(bands);
   if (raw.size() < needed)
     return common::err(AugmentError::image_processing(fmt::format(fmt::runtime(too_small), raw.size(), needed)));
-  media::ensure_vips();
-  try {
-    vips::VImage img = vips::VImage::new_from_memory(const_cast<char*>(raw.data()), needed, static_cast<int>(width),
-                                                     static_cast<int>(height), bands, VIPS_FORMAT_UCHAR);
-    img = img.copy(vips::VImage::option()->set(
-        "interpretation", bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
-    void* buf = nullptr;
-    size_t len = 0;
-    img.write_to_buffer(".png", &buf, &len);
-    std::string out(static_cast<const char*>(buf), len);
-    g_free(buf);
-    return out;
-  } catch (const vips::VError& e) {
-    return common::err(AugmentError::image_processing(fmt::format("PNG encode failed: {}", e.what())));
-  }
+  auto png = media::encode_png(raw.substr(0, needed), width, height, bands, "the PNG encoder failed");
+  if (!png) return common::err(AugmentError::image_processing(fmt::format("PNG encode failed: {}", png.error())));
+  return std::move(*png);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "modules/augment/conversion_types.h"
 #include "modules/augment/error.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/types.h"
 
 class QPDF;

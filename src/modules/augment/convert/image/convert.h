@@ -8,12 +8,11 @@
 #include <string_view>
 #include <string>
 
-#include <vips/vips8>
-
 #include "common/result.h"
-#include "modules/augment/conversion_types.h"
+#include "media/vips_picture.h"
 #include "modules/augment/error.h"
 #include "modules/augment/memory_budget.h"
+#include "modules/preferences/conversion_types.h"
 #include "modules/stash/types.h"
 
 namespace augment::image {

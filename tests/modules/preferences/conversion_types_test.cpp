@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "modules/augment/conversion_types.h"
+#include "modules/preferences/conversion_types.h"
 
 namespace {
 

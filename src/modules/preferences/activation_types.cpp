@@ -1,4 +1,4 @@
-#include "modules/activation/types.h"
+#include "modules/preferences/activation_types.h"
 
 namespace activation {
 namespace {

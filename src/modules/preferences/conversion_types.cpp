@@ -1,4 +1,4 @@
-#include "modules/augment/conversion_types.h"
+#include "modules/preferences/conversion_types.h"
 
 #include "common/json_read.h"
 
