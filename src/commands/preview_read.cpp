@@ -10,14 +10,12 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
-#include <vips/vips8>
 
 #include "common/base64.h"
 #include "common/file.h"
 #include "common/sys_error.h"
 #include "common/utf8.h"
-#include "media/picture.h"
-#include "media/vips.h"
+#include "media/png.h"
 #include "modules/augment/staging/staging.h"
 #include "modules/shell_preview/generate.h"
 
@@ -96,20 +94,10 @@ common::Result<std::string, std::string> preview_png_data_url(const shell_previe
       straight[i + c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (straight[i + c] * 255u + a / 2) / a));
     }
   }
-  if (!media::ensure_vips()) return common::err(std::string("png encode: the image library could not start"));
-  try {
-    vips::VImage img = vips::VImage::new_from_memory(straight.data(), straight.size(), static_cast<int>(w),
-                                                     static_cast<int>(h), 4, VIPS_FORMAT_UCHAR);
-    void* buf = nullptr;
-    size_t len = 0;
-    img.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-        .write_to_buffer(".png", &buf, &len);
-    std::string png(static_cast<const char*>(buf), len);
-    g_free(buf);
-    return "data:image/png;base64," + common::base64_encode(png);
-  } catch (const vips::VError& e) {
-    return common::err(fmt::format("png encode: {}", media::vips_error_text(e, "the PNG encoder failed")));
-  }
+  const std::string_view pixels(reinterpret_cast<const char*>(straight.data()), straight.size());
+  auto png = media::encode_png_rgba(pixels, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  if (!png) return common::err(fmt::format("png encode: {}", png.error()));
+  return "data:image/png;base64," + common::base64_encode(*png);
 }
 
 namespace {
