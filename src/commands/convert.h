@@ -1,7 +1,8 @@
 #pragma once
 // Converting stash items: the batch job (convert_stash_items and
-// convert_stash_item answer a job id at once; a thread of its own fans the
-// items out over the process's one data-parallel pool and reports through
+// convert_stash_item answer a job id at once; the batch, on the item-job
+// pool, fans the items out over the process's one data-parallel pool as item
+// jobs' steps and reports through
 // "conversion-progress" and one history entry) and the size estimate of
 // one item under a target (estimate_conversion, asynchronous).
 

@@ -7,7 +7,7 @@ using namespace std::chrono;
 
 namespace {
 
-TEST(DockNotify, JsonKeysInOrderWithNullMessage) {
+TEST(Notice, JsonKeysInOrderWithNullMessage) {
   EXPECT_EQ(notices::to_json(notices::Notice::info("Released a.txt", "Put back into Desktop.")).dump(),
             R"({"kind":"info","title":"Released a.txt","message":"Put back into Desktop."})");
   EXPECT_EQ(notices::to_json(notices::Notice::warn("Couldn't put a back", "denied")).dump(),
