@@ -1,5 +1,7 @@
 #include "common/thread.h"
 
+#include <pthread.h>
+
 #include <system_error>
 
 #include "common/thread_name.h"
@@ -21,6 +23,35 @@ bool spawn_thread(std::string name, std::function<void()> work) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+namespace {
+
+struct StackJob {
+  std::string name;
+  std::function<void()> work;
+};
+
+void* run_stack_job(void* arg) {
+  auto* job = static_cast<StackJob*>(arg);
+  name_current_thread(job->name);
+  if (job->work) job->work();
+  return nullptr;
+}
+
+}  // namespace
+
+bool run_on_stack(std::string name, size_t stack_size, std::function<void()> work) {
+  StackJob job{std::move(name), std::move(work)};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, stack_size);
+  pthread_t thread;
+  const int rc = pthread_create(&thread, &attr, run_stack_job, &job);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return false;
+  pthread_join(thread, nullptr);
+  return true;
 }
 
 }  // namespace common

@@ -16,9 +16,9 @@
 //                  Takes the locks of the state and the stash as it reads
 //                  and changes them. Ends when the main loop quits; run()
 //                  then stops the task pool, flushes the persister and exits.
-//   context        lib/context_thread: builds the application context on
-//                  an 8 MiB stack before anything else runs; locks nothing;
-//                  joined by run().
+//   context        lib/context_thread ("pebblecove-ctx"): builds the
+//                  application context on an 8 MiB stack before anything
+//                  else runs; locks nothing; joined by run().
 //   single         framework/plugins/single_instance ("pebblecove-si"),
 //   instance       started by run(): accepts a second launch and posts its
 //                  callback to the main thread; locks nothing of ours.
