@@ -2,9 +2,9 @@
 // The archive commands: zip_stash_items packs several items into one new
 // archive item in their place (asynchronous); compress_stash_item and
 // extract_stash_item turn one folder into an archive or one archive into a
-// folder under the same id on a worker thread of their own, answering at
-// once and reporting through "stash-changed" and a notice. An item already
-// being worked on is refused.
+// folder under the same id as item jobs (modules/item_jobs), answering at
+// once; the job reports through the announcer. An item already being worked
+// on is refused.
 
 #include <vector>
 

@@ -1,16 +1,11 @@
 #include "commands/convert.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <limits>
 #include <mutex>
-#include <thread>
 
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
@@ -18,19 +13,15 @@
 
 #include "commands/dock_notify.h"
 #include "commands/log_target.h"
-#include "commands/stash.h"
-#include "common/file.h"
 #include "common/log.h"
 #include "common/uuid.h"
 #include "framework/app.h"
-#include "media/picture.h"
-#include "media/vips.h"
 #include "modules/augment/convert/classify.h"
-#include "modules/augment/convert/document/convert.h"
-#include "modules/augment/convert/image/convert.h"
+#include "modules/augment/convert/image/estimate.h"
 #include "modules/augment/staging/staging.h"
-#include "modules/native_dock/controller/controller.h"
-#include "modules/stash/staged_copy.h"
+#include "modules/item_jobs/service.h"
+#include "modules/item_jobs/texts.h"
+#include "modules/notices/events.h"
 #include "state/app_state.h"
 
 namespace commands {
@@ -39,7 +30,6 @@ namespace {
 
 using nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<state::AppState>;
-using DockPtr = std::shared_ptr<native_dock::DockController>;
 
 // The process's one pool for conversion steps: a worker per logical
 // processor; jobs running at once share it.
@@ -61,7 +51,6 @@ struct Slot {
 struct Job {
   framework::App* app = nullptr;
   StatePtr state;
-  DockPtr dock;
   std::string job_id;
   std::vector<Slot> slots;
   uint32_t total = 0;
@@ -73,9 +62,7 @@ struct Job {
   std::mutex failures_mu;
   std::vector<std::string> failures;
 
-  void rerender() const {
-    if (dock) dock->post_render();
-  }
+  void rerender() const { state->announce().redraw_dock(); }
   void progress(uint32_t done, std::string name, std::optional<std::string> message, int64_t delta_now) const {
     app->emit("conversion-progress", ConversionProgress{job_id, done, total, std::move(name), ConversionPhase::Progress,
                                                         std::move(message), delta_now}
@@ -93,91 +80,43 @@ struct Job {
   }
 };
 
-// The source a conversion reads: the staged copy, else the source path.
-std::optional<std::string> source_of(const stash::StashItem& item) {
-  if (item.staged_path) return item.staged_path;
-  return item.path;
-}
-
-common::Result<stash::StashItem, augment::AugmentError> convert_item(const stash::StashItem& item,
-                                                                     const augment::ConversionKind& kind,
-                                                                     const std::filesystem::path& root) {
-  const auto source = source_of(item);
-  if (!source) return common::err(augment::AugmentError::unsupported_item());
-  if (const auto* image = kind.as_image()) {
-    return augment::image::convert(item, *source, image->format, image->quality, image->max_dimension, root);
-  }
-  return augment::document::convert(item, *source, kind.as_document()->format, root);
-}
-
 void run_step(Job& job, const Slot& slot) {
   if (slot.claim == Claim::Absent) return;
   if (slot.claim == Claim::Busy) {
-    const std::string text = slot.name + ": already being worked on";
+    const std::string text = slot.name + ": " + item_jobs::kBusy;
     job.fail(slot.name, text, text);
     return;
   }
-  stash::StashManager& stash = *job.state->stash;
-  const auto item = stash.get_item(slot.id);
+  item_jobs::ItemJobs& jobs = *job.state->jobs;
+  const auto item = jobs.stash().get_item(slot.id);
   if (!item) {
-    stash.unmark_converting(slot.id);
+    jobs.unclaim(slot.id);
     const std::string text = slot.id + ": no longer in the stash";
     job.fail("", text, text);
     return;
   }
   const std::string name = item->name;
-  const uint64_t old_size = item->size_bytes;
   const auto cls = augment::convert::classify_item(*item);
   const bool fits = (cls == augment::convert::ItemConvertClass::Image && job.options.is_image()) ||
                     (cls == augment::convert::ItemConvertClass::Document && job.options.is_document());
   if (!fits) {
-    stash.unmark_converting(slot.id);
+    jobs.unclaim(slot.id);
     job.fail(name, name + ": unsupported kind", "Skipped " + name + ": unsupported");
     return;
   }
-  auto out = convert_item(*item, job.options, job.root);
-  if (!out) {
-    stash.unmark_converting(slot.id);
-    const std::string text = name + ": " + out.error().to_string();
+  const item_jobs::Job convert = item_jobs::Job::convert(job.options);
+  const item_jobs::Settled settled = jobs.settle(*item, jobs.produce(convert, *item, job.root));
+  if (settled.kind != item_jobs::Settled::Kind::Replaced) {
+    const std::string text = name + ": " + settled.error;
     job.fail(name, text, text);
     return;
   }
-  const std::optional<std::string> produced = out->staged_path;
-  const int64_t change = static_cast<int64_t>(out->size_bytes) - static_cast<int64_t>(old_size);
-  if (!stash.update_item(slot.id, std::move(*out))) {
-    // Removed while it converted: nothing may keep pointing at the new copy.
-    if (produced) stash::delete_staged_path(*produced);
-    stash.unmark_converting(slot.id);
-    const std::string text = name + ": removed from the stash meanwhile";
-    job.fail(name, text, text);
-    return;
-  }
+  const int64_t change = static_cast<int64_t>(settled.item.size_bytes) - static_cast<int64_t>(item->size_bytes);
   const int64_t delta_now = job.delta.fetch_add(change) + change;
-  stash.unmark_converting(slot.id);
-  job.app->emit("stash-changed", stash_list_json(stash.items()));
+  job.state->announce().stash_changed();
   const uint32_t done = job.completed.fetch_add(1) + 1;
   job.rerender();
   job.progress(done, name, std::nullopt, delta_now);
-}
-
-// (w, h) scaled by s, halves away from zero, within 1..2^32-1.
-uint32_t scaled_side(uint32_t side, double s) {
-  const double v = std::round(static_cast<double>(side) * s);
-  if (!(v >= 1)) return 1;
-  if (v >= 4294967295.0) return std::numeric_limits<uint32_t>::max();
-  return static_cast<uint32_t>(v);
-}
-
-// A fast averaging shrink of a picture decoded for about w x h, cut to it.
-vips::VImage fast_shrink(const media::Shrunk& in, uint32_t w, uint32_t h) {
-  vips::VImage img = media::to_srgb8(in.image);
-  const double from_w = in.width > 0 ? in.width : img.width();
-  const double from_h = in.height > 0 ? in.height : img.height();
-  img = img.resize(w / from_w, vips::VImage::option()->set("vscale", h / from_h)->set("kernel", VIPS_KERNEL_LINEAR));
-  const int cw = std::min<int>(img.width(), static_cast<int>(w));
-  const int ch = std::min<int>(img.height(), static_cast<int>(h));
-  if (cw != img.width() || ch != img.height()) img = img.extract_area(0, 0, cw, ch);
-  return img;
 }
 
 void record_summary(const Job& job, const JobSummary& summary) {
@@ -188,7 +127,7 @@ void record_summary(const Job& job, const JobSummary& summary) {
   entry.message = summary.message;
   entry.at = static_cast<uint64_t>(unix_millis(std::chrono::system_clock::now()));
   job.state->push_notification(entry);
-  job.app->emit("notification-added", entry.serialize());
+  job.app->emit(notices::kNotificationAdded, entry.serialize());
 }
 
 void run_batch_conversion(const std::shared_ptr<Job>& job) {
@@ -275,7 +214,6 @@ common::Result<std::string, std::string> convert_stash_items(framework::App& app
   auto job = std::make_shared<Job>();
   job->app = &app;
   job->state = state;
-  job->dock = state->dock.load();
   job->job_id = common::uuid_v4();
   job->total = static_cast<uint32_t>(ids.size());
   job->options = options;
@@ -285,20 +223,18 @@ common::Result<std::string, std::string> convert_stash_items(framework::App& app
     Slot slot{id, "", Claim::Absent};
     if (auto item = state->stash->get_item(id)) {
       slot.name = item->name;
-      slot.claim = state->stash->try_mark_converting(id) ? Claim::Owned : Claim::Busy;
+      slot.claim = state->jobs->claim(id) ? Claim::Owned : Claim::Busy;
     }
     job->slots.push_back(std::move(slot));
   }
   app.emit("conversion-progress",
            ConversionProgress{job->job_id, 0, job->total, "", ConversionPhase::Started, std::nullopt, 0}.serialize());
-  try {
-    std::thread([job] { run_batch_conversion(job); }).detach();
-  } catch (const std::exception& e) {
-    common::log::error(kLogTarget, "convert_stash_items: job thread failed to start: {}", e.what());
+  if (!state->jobs->post([job] { run_batch_conversion(job); })) {
+    common::log::error(kLogTarget, "convert_stash_items: {}", item_jobs::kNoWorker);
     for (const Slot& slot : job->slots) {
-      if (slot.claim == Claim::Owned) state->stash->unmark_converting(slot.id);
+      if (slot.claim == Claim::Owned) state->jobs->unclaim(slot.id);
     }
-    return common::err(fmt::format("conversion job: {}", e.what()));
+    return common::err(fmt::format("conversion job: {}", item_jobs::kNoWorker));
   }
   return job->job_id;
 }
@@ -307,13 +243,13 @@ common::Result<ordered_json, std::string> estimate_conversion(const state::AppSt
                                                               const augment::ConversionKind& options) {
   const auto item = state.stash->get_item(id);
   if (!item) return common::err(std::string("Item not found"));
-  const auto source = source_of(*item);
+  const auto source = item->staged_path ? item->staged_path : item->path;
   if (!source) return common::err(std::string("Item has no source path"));
   const uint64_t before = item->size_bytes;
   uint64_t bytes = before;
   if (const auto* image = options.as_image()) {
     try {
-      bytes = TRY(estimate_image_bytes(*source, *image));
+      bytes = TRY(augment::image::estimate_image_bytes(*source, *image));
     } catch (const std::exception& e) {
       return common::err(fmt::format("estimate dispatch: {}", e.what()));
     }
@@ -322,94 +258,6 @@ common::Result<ordered_json, std::string> estimate_conversion(const state::AppSt
   j["bytes"] = bytes;
   j["before"] = before;
   return j;
-}
-
-common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& source,
-                                                           const augment::ImageTarget& target) {
-  media::ensure_vips();
-  const std::filesystem::path path(source);
-  auto fd = common::open_file(path, O_RDONLY | O_NOCTTY);
-  if (!fd) return common::err(std::move(fd).error().message);
-  auto head = media::read_picture_head(fd->get());
-  if (!head) return common::err(std::move(head).error());
-  const std::string ext = path.has_extension() ? augment::convert::name_extension(path.extension().string()) : "";
-  const auto format = media::format_for_extension(ext);
-  if (!format) {
-    return common::err(ext.empty() ? std::string("the image format could not be determined")
-                                   : fmt::format("the image format \"{}\" is not supported", ext));
-  }
-  // Only a file whose first bytes show such a picture is read on.
-  TRY(media::check_picture_head(*format, *head));
-  auto file = common::read_file_mapped(path);
-  if (!file) return common::err(std::move(file).error().message);
-  const std::string_view bytes = file->view();
-  auto header = media::open_picture(*format, bytes, media::Damage::Refuse);
-  if (!header) return common::err(std::move(header).error());
-  const EstimateSizes sizes =
-      estimate_sizes(static_cast<uint32_t>(header->width()), static_cast<uint32_t>(header->height()),
-                     target.max_dimension);
-
-  vips::VImage picture;
-  try {
-    if (sizes.shrink) {
-      // The strongest shrink-on-load that still covers the picture: the
-      // estimate needs no filter headroom.
-      int shrink = 1;
-      if (*format == media::PictureFormat::Jpeg || *format == media::PictureFormat::Webp) {
-        while (shrink < 8 && header->width() / (shrink * 2) >= static_cast<int>(sizes.pw) &&
-               header->height() / (shrink * 2) >= static_cast<int>(sizes.ph))
-          shrink *= 2;
-      }
-      media::Shrunk shrunk{*header, 0, 0};
-      if (shrink > 1) {
-        auto opened = media::open_picture(*format, bytes, media::Damage::Refuse, shrink);
-        if (!opened) return common::err(std::move(opened).error());
-        shrunk.image = std::move(*opened);
-        shrunk.width = static_cast<double>(header->width()) / shrink;
-        shrunk.height = static_cast<double>(header->height()) / shrink;
-      }
-      picture = fast_shrink(shrunk, sizes.pw, sizes.ph).copy_memory();
-    } else {
-      picture = header->copy_memory();
-    }
-  } catch (const vips::VError& e) {
-    return common::err(media::vips_error_text(e, "the image could not be decoded"));
-  }
-  const auto encoded = augment::image::encode_to_buffer(picture, target.format, target.quality);
-  if (!encoded) return common::err(encoded.error().to_string());
-  const uint64_t pixels = uint64_t{static_cast<uint32_t>(picture.width())} * static_cast<uint32_t>(picture.height());
-  return scaled_estimate(encoded->size(), pixels, uint64_t{sizes.tw} * sizes.th);
-}
-
-EstimateSizes estimate_sizes(uint32_t w, uint32_t h, std::optional<uint32_t> max_dimension) {
-  EstimateSizes s;
-  s.tw = w;
-  s.th = h;
-  const uint32_t longest = std::max(w, h);
-  if (max_dimension && *max_dimension != 0 && longest > *max_dimension) {
-    const double f = static_cast<double>(*max_dimension) / longest;
-    s.tw = scaled_side(w, f);
-    s.th = scaled_side(h, f);
-  }
-  s.pw = s.tw;
-  s.ph = s.th;
-  const uint32_t target_longest = std::max(s.tw, s.th);
-  if (target_longest > 384) {
-    const double f = 384.0 / target_longest;
-    s.pw = scaled_side(s.tw, f);
-    s.ph = scaled_side(s.th, f);
-    s.shrink = true;
-  } else if (target_longest < longest) {
-    s.shrink = true;
-  }
-  return s;
-}
-
-uint64_t scaled_estimate(uint64_t encoded, uint64_t picture_pixels, uint64_t target_pixels) {
-  if (picture_pixels == 0 || target_pixels < picture_pixels) return encoded;
-  const unsigned __int128 q =
-      static_cast<unsigned __int128>(encoded) * target_pixels / picture_pixels;
-  return q > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(q);
 }
 
 std::vector<dispatch::Row> convert_rows() {

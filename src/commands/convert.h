@@ -1,7 +1,8 @@
 #pragma once
 // Converting stash items: the batch job (convert_stash_items and
-// convert_stash_item answer a job id at once; a thread of its own fans the
-// items out over the process's one data-parallel pool and reports through
+// convert_stash_item answer a job id at once; the batch, on the item-job
+// pool, fans the items out over the process's one data-parallel pool as item
+// jobs' steps and reports through
 // "conversion-progress" and one history entry) and the size estimate of
 // one item under a target (estimate_conversion, asynchronous).
 
@@ -68,28 +69,6 @@ common::Result<std::string, std::string> convert_stash_items(framework::App& app
 common::Result<nlohmann::ordered_json, std::string> estimate_conversion(const state::AppState& state,
                                                                         const std::string& id,
                                                                         const augment::ConversionKind& options);
-
-// The estimated size of an image file converted to `target`, before the
-// item's own size is added: the work estimate_conversion does off the
-// calling thread.
-common::Result<uint64_t, std::string> estimate_image_bytes(const std::string& source,
-                                                           const augment::ImageTarget& target);
-
-// The estimate's sizes: the target (tw x th, the picture fitted into
-// max_dimension in double precision, halves away from zero) and the picture
-// actually encoded (pw x ph: the target, or a proxy of at most 384 px on
-// its longer side), shrunk from the decoded w x h when `shrink`.
-struct EstimateSizes {
-  uint32_t tw = 0, th = 0;
-  uint32_t pw = 0, ph = 0;
-  bool shrink = false;
-  friend bool operator==(const EstimateSizes&, const EstimateSizes&) = default;
-};
-EstimateSizes estimate_sizes(uint32_t w, uint32_t h, std::optional<uint32_t> max_dimension);
-
-// floor(encoded x target_pixels / picture_pixels), the product in 128 bits,
-// when the picture is not larger than the target; else the encoded length.
-uint64_t scaled_estimate(uint64_t encoded, uint64_t picture_pixels, uint64_t target_pixels);
 
 // convert_stash_items, convert_stash_item, estimate_conversion (asynchronous).
 std::vector<dispatch::Row> convert_rows();

@@ -183,7 +183,7 @@ std::vector<dispatch::Row> open_share_rows() {
       item_row("share_stash_item",
                [](platform::DesktopShell& s, const std::string& path, const std::string&, framework::App& app) {
                  return share_file(s, path, [&app](const std::string& why) {
-                   emit_dock_notify(app, DockNotify{DockNotifyKind::Warn, "Share failed", why});
+                   announcer(app).notice(notices::Notice::warn("Share failed", why));
                  });
                }),
       item_row("email_stash_item",

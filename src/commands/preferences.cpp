@@ -52,10 +52,8 @@ void update_preferences(framework::App& app, state::AppState& state, preferences
   if (change.theme) {
     if (auto icons = app.state<ThemeIcons>(); icons && icons->apply) icons->apply();
   }
-  if (auto dock = state.dock.load()) {
-    dock->post_refresh_theme();
-    dock->post_render();
-  }
+  if (auto dock = state.dock.load()) dock->post_refresh_theme();
+  state.announce().redraw_dock();
   if (change.engine) update_activation_config(state, next->to_activation_config());
 }
 

@@ -4,12 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "commands/dock_notify.h"
 #include "commands/log_target.h"
 #include "commands/path_safety.h"
 #include "common/log.h"
 #include "common/utf8.h"
-#include "framework/app.h"
 #include "modules/augment/staging/staging.h"
 #include "state/app_state.h"
 
@@ -20,15 +18,10 @@ namespace {
 using nlohmann::ordered_json;
 using StatePtr = std::shared_ptr<state::AppState>;
 
-// "stash-changed" with the list as it is now.
-void emit_stash_changed(framework::App& app, const state::AppState& state) {
-  app.emit("stash-changed", stash_list_json(state.stash->items()));
-}
-
 // A change is followed by the list and, where the dock shows it, a redraw.
-void changed(framework::App& app, const state::AppState& state, bool redraw_dock) {
-  emit_stash_changed(app, state);
-  if (redraw_dock) notify_dock(state);
+void changed(const state::AppState& state, bool redraw_dock) {
+  state.announce().stash_changed();
+  if (redraw_dock) state.announce().redraw_dock();
 }
 
 ordered_json item_or_null(const std::optional<stash::StashItem>& item) {
@@ -37,7 +30,7 @@ ordered_json item_or_null(const std::optional<stash::StashItem>& item) {
 
 // Staging on the pool thread the asynchronous command runs on; a failure
 // that escapes it is logged as the worker's and answers null.
-ordered_json stage(framework::App& app, const StatePtr& state, const char* command,
+ordered_json stage(const StatePtr& state, const char* command,
                    const std::function<std::optional<stash::StashItem>()>& work) {
   std::optional<stash::StashItem> item;
   try {
@@ -49,25 +42,25 @@ ordered_json stage(framework::App& app, const StatePtr& state, const char* comma
     common::log::error(kLogTarget, "{}: stage worker join failed: {}", command, "unknown failure");
     return nullptr;
   }
-  changed(app, *state, true);
+  changed(*state, true);
   return item_or_null(item);
 }
 
-ordered_json add_stash_item(framework::App& app, const StatePtr& state, const std::string& path) {
+ordered_json add_stash_item(const StatePtr& state, const std::string& path) {
   auto checked = validate_user_path(path);
   if (!checked) {
     common::log::warn(kLogTarget, "add_stash_item: rejected path: {}", checked.error());
     return nullptr;
   }
   const std::string text = common::decode_utf8_lossy(checked->native());
-  return stage(app, state, "add_stash_item", [&] { return state->stash->add_from_path(text); });
+  return stage(state, "add_stash_item", [&] { return state->stash->add_from_path(text); });
 }
 
-ordered_json add_text_to_stash(framework::App& app, const StatePtr& state, const std::string& content) {
-  return stage(app, state, "add_text_to_stash", [&] { return state->stash->add_text(content); });
+ordered_json add_text_to_stash(const StatePtr& state, const std::string& content) {
+  return stage(state, "add_text_to_stash", [&] { return state->stash->add_text(content); });
 }
 
-void clear_stash(framework::App& app, const StatePtr& state) {
+void clear_stash(const StatePtr& state) {
   state->stash->clear();
   auto swept = augment::staging::sweep_orphans(state->stash->live_staged_uuids());
   if (!swept) {
@@ -75,13 +68,13 @@ void clear_stash(framework::App& app, const StatePtr& state) {
   } else if (*swept > 0) {
     common::log::info(kLogTarget, "clear_stash: swept {} orphan directory(ies)", *swept);
   }
-  changed(app, *state, true);
+  changed(*state, true);
 }
 
-ordered_json release_stash_item(framework::App& app, const StatePtr& state, const std::string& id) {
+ordered_json release_stash_item(const StatePtr& state, const std::string& id) {
   auto outcome = state->stash->release_item(id);
-  emit_release_notify(app, outcome);
-  changed(app, *state, true);
+  notices::announce_release(state->announce(), outcome);
+  changed(*state, true);
   return outcome.to_json();
 }
 
@@ -110,8 +103,6 @@ ordered_json stash_stats_json(const stash::StashManager& stash) {
 
 std::vector<dispatch::Row> stash_rows() {
   using dispatch::Runs;
-  using framework::App;
-  auto app = dispatch::app;
   auto state = dispatch::state<state::AppState>;
   auto id = [] { return dispatch::key<std::string>("id"); };
   return {
@@ -121,54 +112,54 @@ std::vector<dispatch::Row> stash_rows() {
           "get_stash_stats", Runs::MainThread, [](StatePtr s) { return stash_stats_json(*s->stash); }, state()),
       dispatch::row(
           "add_stash_item", Runs::Async,
-          [](App* a, StatePtr s, std::string path) { return add_stash_item(*a, s, path); }, app(), state(),
+          [](StatePtr s, std::string path) { return add_stash_item(s, path); }, state(),
           dispatch::key<std::string>("path")),
       dispatch::row(
           "add_text_to_stash", Runs::Async,
-          [](App* a, StatePtr s, std::string content) { return add_text_to_stash(*a, s, content); }, app(), state(),
+          [](StatePtr s, std::string content) { return add_text_to_stash(s, content); }, state(),
           dispatch::key<std::string>("content")),
       dispatch::row(
           "remove_stash_item", Runs::MainThread,
-          [](App* a, StatePtr s, std::string item) {
+          [](StatePtr s, std::string item) {
             s->stash->remove_item(item);
-            changed(*a, *s, true);
+            changed(*s, true);
           },
-          app(), state(), id()),
+          state(), id()),
       dispatch::row(
           "undo_remove", Runs::MainThread,
-          [](App* a, StatePtr s) {
+          [](StatePtr s) {
             if (!s->stash->undo_last_remove()) return false;
-            changed(*a, *s, true);
+            changed(*s, true);
             return true;
           },
-          app(), state()),
+          state()),
       dispatch::row("can_undo", Runs::MainThread, [](StatePtr s) { return s->stash->can_undo(); }, state()),
       dispatch::row(
           "release_stash_item", Runs::MainThread,
-          [](App* a, StatePtr s, std::string item) { return release_stash_item(*a, s, item); }, app(), state(), id()),
+          [](StatePtr s, std::string item) { return release_stash_item(s, item); }, state(), id()),
       dispatch::row(
-          "clear_stash", Runs::MainThread, [](App* a, StatePtr s) { clear_stash(*a, s); }, app(), state()),
+          "clear_stash", Runs::MainThread, [](StatePtr s) { clear_stash(s); }, state()),
       dispatch::row(
           "toggle_stash_selection", Runs::MainThread,
-          [](App* a, StatePtr s, std::string item) {
+          [](StatePtr s, std::string item) {
             s->stash->toggle_selection(item);
-            changed(*a, *s, false);
+            changed(*s, false);
           },
-          app(), state(), id()),
+          state(), id()),
       dispatch::row(
           "select_all_stash", Runs::MainThread,
-          [](App* a, StatePtr s, bool selected) {
+          [](StatePtr s, bool selected) {
             s->stash->select_all(selected);
-            changed(*a, *s, false);
+            changed(*s, false);
           },
-          app(), state(), dispatch::key<bool>("selected")),
+          state(), dispatch::key<bool>("selected")),
       dispatch::row(
           "reorder_stash_item", Runs::MainThread,
-          [](App* a, StatePtr s, std::string item, int32_t delta) {
+          [](StatePtr s, std::string item, int32_t delta) {
             s->stash->reorder_item(item, delta);
-            changed(*a, *s, true);
+            changed(*s, true);
           },
-          app(), state(), id(), dispatch::key<int32_t>("delta")),
+          state(), id(), dispatch::key<int32_t>("delta")),
   };
 }
 

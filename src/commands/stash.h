@@ -1,9 +1,10 @@
 #pragma once
 // The stash commands: list, add a path or a text, remove with one-step
 // undo, release, clear, select, reorder and totals. A change runs in this
-// order: the change in the stash, its notice, "stash-changed" with the
-// whole list taken after it, the dock's redraw, the answer. Nothing here
-// answers an error: failures are logged or become notices.
+// order: the change in the stash, its notice, the whole list (taken after
+// it) to the windows, the dock's redraw, all through the announcer, then
+// the answer. Nothing here answers an error: failures are logged or become
+// notices.
 
 #include <vector>
 

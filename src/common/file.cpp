@@ -190,19 +190,27 @@ Status<IoError> write_file(const fs::path& path, std::string_view bytes, mode_t 
 }
 
 Status<IoError> write_atomically(const fs::path& target, std::string_view bytes, mode_t mode) {
-  const fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + uuid_v4());
-  auto written = [&]() -> Status<IoError> {
-    Fd fd = TRY(open_file(tmp, O_WRONLY | O_CREAT | O_EXCL, mode));
-    TRY(write_all(fd.get(), bytes));
-    if (::fsync(fd.get()) != 0) return err(IoError::last());
-    TRY(fd.close());
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return err(IoError::last());
-    return Unit{};
-  }();
-  if (!written) {
+  const fs::path base = target.parent_path() / ("." + target.filename().string() + ".tmp");
+  auto written = write_atomically_through(target, bytes, base, mode);
+  if (!written) return err(std::move(written).error().error);
+  return Unit{};
+}
+
+Status<WriteFailure> write_atomically_through(const fs::path& target, std::string_view bytes, const fs::path& temp_base,
+                                              mode_t mode) {
+  const fs::path tmp = temp_base.string() + "-" + uuid_v4();
+  auto failed = [&](WriteStep step, IoError error) -> Status<WriteFailure> {
     ::unlink(tmp.c_str());
-    return written;
+    return err(WriteFailure{step, std::move(error)});
+  };
+  {
+    auto fd = open_file(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
+    if (!fd) return err(WriteFailure{WriteStep::Create, std::move(fd).error()});
+    if (auto w = write_all(fd->get(), bytes); !w) return failed(WriteStep::Write, std::move(w).error());
+    if (::fsync(fd->get()) != 0) return failed(WriteStep::Write, IoError::last());
+    if (auto c = fd->close(); !c) return failed(WriteStep::Write, std::move(c).error());
   }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return failed(WriteStep::Rename, IoError::last());
   // The rename is done; a folder that cannot be synced does not undo it.
   if (auto dir = open_file(target.parent_path(), O_RDONLY | O_DIRECTORY)) ::fsync(dir->get());
   return Unit{};

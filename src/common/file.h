@@ -88,6 +88,19 @@ Status<IoError> write_file(const std::filesystem::path& path, std::string_view b
 // `mode` (before the umask) is the new file's.
 Status<IoError> write_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0666);
 
+// Where write_atomically_through failed: making the temporary file, writing
+// or syncing it, or renaming it over the target.
+enum class WriteStep { Create, Write, Rename };
+struct WriteFailure {
+  WriteStep step = WriteStep::Create;
+  IoError error;
+};
+
+// write_atomically through a temporary file named "{temp_base}-{uuid}"
+// (temp_base in the target's folder).
+Status<WriteFailure> write_atomically_through(const std::filesystem::path& target, std::string_view bytes,
+                                             const std::filesystem::path& temp_base, mode_t mode = 0666);
+
 // Writes to the disk everything cached for the file system that holds
 // `path` (syncfs): one call for many new files.
 Status<IoError> sync_file_system(const std::filesystem::path& path);

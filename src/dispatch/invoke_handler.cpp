@@ -6,11 +6,6 @@
 
 namespace dispatch {
 
-std::string state_not_managed(std::string_view command) {
-  return fmt::format("state not managed for field `state` on command `{}`: the application state is not registered",
-                     command);
-}
-
 bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   const Row* found = nullptr;
   for (const Row& r : table) {

@@ -190,6 +190,20 @@ void App::emit(std::string event, nlohmann::ordered_json payload) {
   });
 }
 
+void App::emit_built(std::string event, std::function<nlohmann::ordered_json()> payload) {
+  post([this, alive = std::weak_ptr<int>(alive_), event = std::move(event), payload = std::move(payload)] {
+    if (alive.lock() && listens(event)) deliver(nullptr, event, payload());
+  });
+}
+
+bool App::listens(std::string_view event) const {
+  if (!events_.callbacks_for(event).empty()) return true;
+  for (Window* w : windows()) {
+    if (events_.page_listens(w->page_id(), event)) return true;
+  }
+  return false;
+}
+
 void App::emit_to(std::string label, std::string event, nlohmann::ordered_json payload) {
   post([this, alive = std::weak_ptr<int>(alive_), label = std::move(label), event = std::move(event),
         payload = std::move(payload)] {

@@ -50,6 +50,12 @@ class App {
 
   // Broadcasts to every window and the back end's listeners; any thread.
   void emit(std::string event, nlohmann::ordered_json payload);
+  // The same with the payload built on the main thread, and only when a
+  // window's page or a back-end listener takes the event then.
+  void emit_built(std::string event, std::function<nlohmann::ordered_json()> payload);
+  // Whether a window's page or a back-end listener takes the event; main
+  // thread.
+  bool listens(std::string_view event) const;
   // Delivers to one window only; any thread.
   void emit_to(std::string label, std::string event, nlohmann::ordered_json payload);
   // Back-end listeners run on the main thread.

@@ -53,7 +53,6 @@ struct AppConfiguration {
   Identity identity;
   std::vector<WindowDefinition> windows;
   SecuritySettings security;
-  bool macos_private_api = false;
   BuildSettings build;
   std::vector<std::string> bundle_icons;
   nlohmann::ordered_json plugins = nlohmann::ordered_json::object();

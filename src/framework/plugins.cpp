@@ -6,124 +6,114 @@
 #include <map>
 
 #include "framework/app.h"
-#include "framework/args.h"
 #include "framework/plugins/drag.h"
+#include "framework/row.h"
 #include "framework/shape.h"
 
 namespace framework {
 namespace {
 
 using nlohmann::json;
-using Run = std::function<Answer(App&, Window&, const json&)>;
+using nlohmann::ordered_json;
+using rows::key;
+using rows::window;
+using Run = std::function<Answer(const rows::Call&)>;
 
-auto text_arg(const json& a, const char* key, std::string_view command) {
-  return args::read(a, key, command, args::as_string);
-}
-auto bool_arg(const json& a, const char* key, std::string_view command) {
-  return args::read(a, key, command, args::as_bool);
-}
-auto int_arg(const json& a, const char* key, std::string_view command) {
-  return args::read(a, key, command, args::as_i32);
+// The call's whole argument object, read by `reader`.
+template <class Reader>
+struct ArgsParam {
+  Reader reader;
+  auto read(const rows::Call& c) const { return reader(c.args); }
+};
+template <class Reader>
+ArgsParam<Reader> whole_args(Reader reader) {
+  return {reader};
 }
 
-Answer done() { return nlohmann::ordered_json(nullptr); }
-
-Answer event_listen(App& app, Window& w, const json& args, bool add) {
-  const std::string event = TRY(text_arg(args, "event", add ? "listen" : "unlisten"));
-  if (add) {
-    app.events().add_page_listener(w.page_id(), event);
-  } else {
-    app.events().remove_page_listener(w.page_id(), event);
+// An event's payload: null when the call gives none.
+struct PayloadParam {
+  rows::Read<ordered_json> read(const rows::Call& c) const {
+    return ordered_json(c.args.is_object() ? c.args.value("payload", json(nullptr)) : json(nullptr));
   }
-  return done();
+};
+
+// The rectangles of a window's shape.
+struct ShapeParam {
+  rows::Read<std::vector<ShapeRect>> read(const rows::Call& c) const {
+    auto rects = c.args.is_object() ? c.args.find("rects") : c.args.end();
+    if (!c.args.is_object() || rects == c.args.end()) return common::err(std::string("set_shape: missing `rects`"));
+    return read_shape_rects(*rects);
+  }
+};
+
+void listen(App* app, Window* w, const std::string& event, bool add) {
+  if (add) {
+    app->events().add_page_listener(w->page_id(), event);
+  } else {
+    app->events().remove_page_listener(w->page_id(), event);
+  }
 }
 
-Answer window_flag(Window& w, const json& args, const char* command, void (Window::*set)(bool)) {
-  (w.*set)(TRY(bool_arg(args, "value", command)));
-  return done();
+// A window flag set from the call's "value".
+Run flag(void (Window::*set)(bool)) {
+  return rows::bind([set](Window* w, bool value) { (w->*set)(value); }, window(), key<bool>("value"));
 }
 
 const std::map<std::string_view, Run, std::less<>>& commands() {
   static const std::map<std::string_view, Run, std::less<>> table{
-      {"event|listen", [](App& a, Window& w, const json& args) { return event_listen(a, w, args, true); }},
-      {"event|unlisten", [](App& a, Window& w, const json& args) { return event_listen(a, w, args, false); }},
-      {"event|emit",
-       [](App& a, Window&, const json& args) -> Answer {
-         std::string event = TRY(text_arg(args, "event", "emit"));
-         a.emit(std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
-         return done();
-       }},
+      {"event|listen", rows::bind([](App* a, Window* w, std::string event) { listen(a, w, event, true); }, rows::app(),
+                                  window(), key<std::string>("event"))},
+      {"event|unlisten", rows::bind([](App* a, Window* w, std::string event) { listen(a, w, event, false); },
+                                    rows::app(), window(), key<std::string>("event"))},
+      {"event|emit", rows::bind([](App* a, std::string event, ordered_json payload) { a->emit(event, payload); },
+                                rows::app(), key<std::string>("event"), PayloadParam{})},
       {"event|emit_to",
-       [](App& a, Window&, const json& args) -> Answer {
-         std::string target = TRY(text_arg(args, "target", "emit_to"));
-         std::string event = TRY(text_arg(args, "event", "emit_to"));
-         a.emit_to(std::move(target), std::move(event), nlohmann::ordered_json(args.value("payload", json(nullptr))));
-         return done();
-       }},
-      {"app|name", [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().package.name); }},
+       rows::bind([](App* a, std::string target, std::string event,
+                     ordered_json payload) { a->emit_to(target, event, payload); },
+                  rows::app(), key<std::string>("target"), key<std::string>("event"), PayloadParam{})},
+      {"app|name", rows::bind([](App* a) { return ordered_json(a->context().package.name); }, rows::app())},
       {"app|version",
-       [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().package.version.to_string()); }},
+       rows::bind([](App* a) { return ordered_json(a->context().package.version.to_string()); }, rows::app())},
       {"app|identifier",
-       [](App& a, Window&, const json&) -> Answer { return nlohmann::ordered_json(a.context().config.identity.identifier); }},
+       rows::bind([](App* a) { return ordered_json(a->context().config.identity.identifier); }, rows::app())},
       {"drag|start_drag",
-       [](App&, Window& w, const json& args) -> Answer {
-         TRY(drag::start(GTK_WIDGET(w.gtk_window()), TRY(drag::read_request(args))));
-         return done();
-       }},
-      {"window|show", [](App&, Window& w, const json&) -> Answer { TRY(w.show()); return done(); }},
-      {"window|hide", [](App&, Window& w, const json&) { w.hide(); return done(); }},
-      {"window|set_focus", [](App&, Window& w, const json&) -> Answer { TRY(w.set_focus()); return done(); }},
-      {"window|minimize", [](App&, Window& w, const json&) { w.minimize(); return done(); }},
-      {"window|close", [](App&, Window& w, const json&) { w.close(); return done(); }},
-      {"window|start_dragging", [](App&, Window& w, const json&) { w.start_dragging(); return done(); }},
-      {"window|internal_toggle_maximize", [](App&, Window& w, const json&) { w.toggle_maximize(); return done(); }},
-      {"window|set_ignore_cursor_events",
-       [](App&, Window& w, const json& args) {
-         return window_flag(w, args, "set_ignore_cursor_events", &Window::set_ignore_cursor_events);
-       }},
+       rows::bind([](Window* w, drag::DragRequest request) { return drag::start(GTK_WIDGET(w->gtk_window()), request); },
+                  window(), whole_args(drag::read_request))},
+      {"window|show", rows::bind([](Window* w) { return w->show(); }, window())},
+      {"window|hide", rows::bind([](Window* w) { w->hide(); }, window())},
+      {"window|set_focus", rows::bind([](Window* w) { return w->set_focus(); }, window())},
+      {"window|minimize", rows::bind([](Window* w) { w->minimize(); }, window())},
+      {"window|close", rows::bind([](Window* w) { w->close(); }, window())},
+      {"window|start_dragging", rows::bind([](Window* w) { w->start_dragging(); }, window())},
+      {"window|internal_toggle_maximize", rows::bind([](Window* w) { w->toggle_maximize(); }, window())},
+      {"window|set_ignore_cursor_events", flag(&Window::set_ignore_cursor_events)},
       {"window|set_shape",
-       [](App&, Window& w, const json& args) -> Answer {
-         auto rects = args.find("rects");
-         if (rects == args.end()) return common::err(std::string("set_shape: missing `rects`"));
-         w.set_shape(TRY(read_shape_rects(*rects)));
-         return done();
-       }},
-      {"window|set_always_on_top",
-       [](App&, Window& w, const json& args) {
-         return window_flag(w, args, "set_always_on_top", &Window::set_always_on_top);
-       }},
-      {"window|set_skip_taskbar",
-       [](App&, Window& w, const json& args) {
-         return window_flag(w, args, "set_skip_taskbar", &Window::set_skip_taskbar);
-       }},
+       rows::bind([](Window* w, std::vector<ShapeRect> rects) { w->set_shape(std::move(rects)); }, window(),
+                  ShapeParam{})},
+      {"window|set_always_on_top", flag(&Window::set_always_on_top)},
+      {"window|set_skip_taskbar", flag(&Window::set_skip_taskbar)},
       {"window|set_position",
-       [](App&, Window& w, const json& args) -> Answer {
-         const int x = TRY(int_arg(args, "x", "set_position"));
-         const int y = TRY(int_arg(args, "y", "set_position"));
-         w.set_position(x, y);
-         return done();
-       }},
+       rows::bind([](Window* w, int32_t x, int32_t y) { w->set_position(x, y); }, window(), key<int32_t>("x"),
+                  key<int32_t>("y"))},
       {"window|set_size",
-       [](App&, Window& w, const json& args) -> Answer {
-         const int width = TRY(int_arg(args, "width", "set_size"));
-         const int height = TRY(int_arg(args, "height", "set_size"));
-         w.set_size(width, height);
-         return done();
-       }},
-      {"window|is_visible", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_visible()); }},
-      {"window|is_focused", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_focused()); }},
-      {"window|is_minimized", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.is_minimized()); }},
-      {"window|title", [](App&, Window& w, const json&) -> Answer { return nlohmann::ordered_json(w.definition().title); }},
-      {"window|inner_size",
-       [](App&, Window& w, const json&) -> Answer {
-         auto [width, height] = w.inner_size();
-         return nlohmann::ordered_json{{"width", width}, {"height", height}};
-       }},
-      {"window|outer_position",
-       [](App&, Window& w, const json&) -> Answer {
-         auto [x, y] = w.outer_position();
-         return nlohmann::ordered_json{{"x", x}, {"y", y}};
-       }},
+       rows::bind([](Window* w, int32_t width, int32_t height) { w->set_size(width, height); }, window(),
+                  key<int32_t>("width"), key<int32_t>("height"))},
+      {"window|is_visible", rows::bind([](Window* w) { return ordered_json(w->is_visible()); }, window())},
+      {"window|is_focused", rows::bind([](Window* w) { return ordered_json(w->is_focused()); }, window())},
+      {"window|is_minimized", rows::bind([](Window* w) { return ordered_json(w->is_minimized()); }, window())},
+      {"window|title", rows::bind([](Window* w) { return ordered_json(w->definition().title); }, window())},
+      {"window|inner_size", rows::bind(
+                                [](Window* w) {
+                                  auto [width, height] = w->inner_size();
+                                  return ordered_json{{"width", width}, {"height", height}};
+                                },
+                                window())},
+      {"window|outer_position", rows::bind(
+                                    [](Window* w) {
+                                      auto [x, y] = w->outer_position();
+                                      return ordered_json{{"x", x}, {"y", y}};
+                                    },
+                                    window())},
   };
   return table;
 }
@@ -134,7 +124,10 @@ bool run_plugin_command(App& app, Window& caller, std::string_view name, const j
                         const Responder& responder) {
   auto it = commands().find(name);
   if (it == commands().end()) return false;
-  responder.respond(it->second(app, caller, args));
+  // Errors name the command without its plug-in ("set_position").
+  const auto bar = name.find('|');
+  const std::string command(bar == std::string_view::npos ? name : name.substr(bar + 1));
+  responder.respond(it->second(rows::Call{&app, command, args, &caller}));
   return true;
 }
 

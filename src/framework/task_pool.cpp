@@ -1,9 +1,9 @@
 #include "framework/task_pool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
+
+#include "common/thread.h"
 
 namespace framework {
 namespace {
@@ -15,10 +15,7 @@ std::atomic<TaskPool*> g_shared{nullptr};
 
 TaskPool::TaskPool(unsigned threads) {
   for (unsigned i = 0; i < std::max(1u, threads); ++i) {
-    threads_.emplace_back([this] {
-      pthread_setname_np(pthread_self(), "pebblecove-task");
-      work();
-    });
+    threads_.push_back(common::start_thread(kTaskThreadName, [this] { work(); }));
   }
 }
 

@@ -10,6 +10,8 @@
 
 namespace framework {
 
+inline constexpr const char* kTaskThreadName = "pebblecove-task";
+
 class TaskPool {
  public:
   explicit TaskPool(unsigned threads);

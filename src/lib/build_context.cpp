@@ -30,7 +30,6 @@ AppContext build_context(const framework::AssetSet& assets) {
   cfg.identity = {std::string(kProductName), std::string(kVersion), std::string(kIdentifier)};
   cfg.windows = {main_window()};
   cfg.security = security_settings();
-  cfg.macos_private_api = true;
   cfg.build.frontend_dist = "../dist";
   cfg.build.dev_url = "http://localhost:5173/";
   cfg.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",

@@ -9,6 +9,7 @@
 namespace pebblecove_lib {
 
 inline constexpr size_t kContextStackSize = 8u * 1024 * 1024;
+inline constexpr const char* kContextThreadName = "pebblecove-ctx";
 
 // What the job reports: nothing on success, else its error text.
 using ContextJob = std::function<std::optional<std::string>()>;

@@ -46,31 +46,13 @@ class AppHost : public platform::Host {
   explicit AppHost(framework::App& app) : app_(app) {}
   void emit(const std::string& event, nlohmann::ordered_json payload) override { app_.emit(event, std::move(payload)); }
 
-  void notify(const platform::DockNotice& n) override {
-    using K = platform::DockNotice::Kind;
-    commands::DockNotify notice;
-    notice.kind = n.kind == K::Info ? commands::DockNotifyKind::Info
-                  : n.kind == K::Warn ? commands::DockNotifyKind::Warn
-                                      : commands::DockNotifyKind::Error;
-    notice.title = n.title;
-    notice.message = n.message;
-    commands::emit_dock_notify(app_, std::move(notice));
-  }
-  void release_notify(const platform::ReleaseNotice& r) override {
-    using K = platform::ReleaseNotice::Kind;
-    stash::ReleaseOutcome out = r.kind == K::Released      ? stash::ReleaseOutcome::released(r.name, r.path)
-                                : r.kind == K::RemovedOnly ? stash::ReleaseOutcome::removed_only(r.name)
-                                : r.kind == K::RestoreFailed ? stash::ReleaseOutcome::restore_failed(r.name, r.error)
-                                                             : stash::ReleaseOutcome::not_found();
-    commands::emit_release_notify(app_, out);
-  }
   void open_file(const std::string& path) override { platform::linux::open_file_async(path); }
   bool confirm_delete(const std::string& name, bool trashes_file) override {
     return platform::linux::confirm_delete(name, trashes_file, framework::is_main_thread());
   }
   void trash(const std::string& path) override {
     platform::linux::trash_file_async(path, [this, path](const std::string& why) {
-      notify(platform::DockNotice::warn(trash_failed_title(path), why));
+      commands::announcer(app_).notice(notices::Notice::warn(trash_failed_title(path), why));
     });
   }
   std::optional<std::string> reveal(const std::string& path) override {
@@ -87,7 +69,7 @@ class AppHost : public platform::Host {
     auto shell = commands::desktop_shell(app_);
     if (!shell) return std::string(kNoDesktop);
     return error_of(commands::share_file(*shell, path, [this](const std::string& why) {
-      notify(platform::DockNotice::warn("Share failed", why));
+      commands::announcer(app_).notice(notices::Notice::warn("Share failed", why));
     }));
   }
   std::optional<std::string> email(const std::string& path, const std::string& subject) override {

@@ -5,13 +5,12 @@
 #include "commands/activation.h"
 #include "commands/autostart.h"
 #include "commands/dock.h"
-#include "commands/dock_notify.h"
-#include "commands/metadata.h"
 #include "commands/preferences.h"
 #include "commands/stash.h"
 #include "commands/windows.h"
 #include "common/log.h"
 #include "framework/task_pool.h"
+#include "lib/announcer.h"
 #include "lib/dock_ports.h"
 #include "lib/icons.h"
 #include "lib/main_window.h"
@@ -95,20 +94,6 @@ tray::Actions tray_actions(framework::App& app) {
   return a;
 }
 
-state::SweeperHooks sweeper_hooks(framework::App& app) {
-  state::SweeperHooks h;
-  h.stash_changed = [&app](const stash::StashManager::Snapshot& items) {
-    app.emit("stash-changed", commands::stash_list_json(items));
-  };
-  h.redraw_dock = [](native_dock::DockController& dock) { dock.post_render(); };
-  h.notify = [&app](const state::SweepNotice& n) {
-    auto notice = n.kind == state::SweepNoticeKind::Warn ? commands::DockNotify::warn(n.title, n.message)
-                                                         : commands::DockNotify::info(n.title, n.message);
-    commands::emit_dock_notify(app, std::move(notice));
-  };
-  return h;
-}
-
 // The image library and the codecs it brings load on their first call, which
 // would otherwise be the dock's first frame on the main thread: they load on
 // a worker once the settings window has shown (or the overlay's latest).
@@ -147,12 +132,12 @@ common::Status<std::string> setup_app(framework::App& app) {
   // The shared state, registered, then used as registered.
   app.manage(state::AppState::load());
   auto state = app.state<state::AppState>();
+  install_announcer(app, *state);
 
   // The native dock: its panel exists when spawn returns.
   state->dock.store(std::make_shared<native_dock::DockController>(native_dock::panel::spawn(
-      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app),
-      std::make_shared<native_dock::jobs::RealAugment>(
-          [](const std::string& path) { return commands::strip_image_metadata(path); }))));
+      state->stash, [prefs = state->prefs] { return prefs->snapshot(); }, real_dock_ports(app), state->announcer,
+      state->jobs)));
 
   // What a theme change applies again.
   app.manage(std::make_shared<commands::ThemeIcons>(commands::ThemeIcons{[&app] {
@@ -188,7 +173,7 @@ common::Status<std::string> setup_app(framework::App& app) {
   warm_media_later(app);
 
   // The stash sweeper, last, so it always finds the state.
-  state::spawn_stash_sweeper(state, sweeper_hooks(app));
+  state::spawn_stash_sweeper(state);
   return common::Unit{};
 }
 

@@ -6,6 +6,8 @@
 
 #include <poppler.h>
 
+#include "common/thread.h"
+
 namespace media::pdf {
 namespace {
 
@@ -120,9 +122,9 @@ common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesy
   std::vector<std::thread> helpers;
   const unsigned count = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(pages, 1)));
   for (unsigned t = 1; t < count; ++t) {
-    helpers.emplace_back([&] {
+    helpers.push_back(common::start_thread(kPdfTextThreadName, [&] {
       if (auto doc = Document::open(path)) work(*doc);
-    });
+    }));
   }
   work(*first);
   for (std::thread& t : helpers) t.join();

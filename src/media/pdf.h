@@ -24,6 +24,8 @@ typedef struct _cairo cairo_t;
 
 namespace media::pdf {
 
+inline constexpr const char* kPdfTextThreadName = "pebblecove-pdf-text";
+
 struct OpenError {
   enum class Kind { BadPath, Unreadable };
   Kind kind = Kind::Unreadable;

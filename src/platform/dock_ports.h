@@ -144,38 +144,13 @@ struct PanelPort {
   }
 };
 
-// A notice for the windows and the notification history.
-struct DockNotice {
-  enum class Kind { Info, Warn, Error };
-  Kind kind = Kind::Info;
-  std::string title;
-  std::optional<std::string> message;
-
-  static DockNotice info(std::string title, std::optional<std::string> message) {
-    return {Kind::Info, std::move(title), std::move(message)};
-  }
-  static DockNotice warn(std::string title, std::string message) {
-    return {Kind::Warn, std::move(title), std::move(message)};
-  }
-  friend bool operator==(const DockNotice&, const DockNotice&) = default;
-};
-
-// The outcome of a release, for its notice.
-struct ReleaseNotice {
-  enum class Kind { Released, RemovedOnly, RestoreFailed, NotFound };
-  Kind kind = Kind::NotFound;
-  std::string name, path, error;
-  friend bool operator==(const ReleaseNotice&, const ReleaseNotice&) = default;
-};
-
 // Events to every window, and what the dock's actions hand to the rest of
-// the program and the desktop. Optional texts are error messages.
+// the program and the desktop (notices and the stash list go through the
+// announcer instead). Optional texts are error messages.
 struct Host {
   virtual ~Host() = default;
   virtual void emit(const std::string& event, nlohmann::ordered_json payload) = 0;
 
-  virtual void notify(const DockNotice& notice) { (void)notice; }
-  virtual void release_notify(const ReleaseNotice& outcome) { (void)outcome; }
   // The default application for the file, started without waiting.
   virtual void open_file(const std::string& path) { (void)path; }
   // Asks, modally, whether to delete the item (and, when trashes_file, move

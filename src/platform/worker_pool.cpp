@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <system_error>
 
+#include "common/thread.h"
+
 namespace platform {
 
 size_t dock_pool_size(unsigned hardware) { return std::clamp<size_t>(hardware, 2, 8); }
 
-WorkerPool::WorkerPool(size_t threads) {
+WorkerPool::WorkerPool(std::string name, size_t threads) : name_(std::move(name)) {
   for (size_t i = 0; i < threads; ++i) {
     try {
-      workers_.emplace_back([this] { run(); });
+      workers_.push_back(common::start_thread(name_, [this] { run(); }));
     } catch (const std::system_error&) {
       break;
     }

@@ -1,12 +1,13 @@
 #pragma once
-// The dock's fixed pool for dropped paths and duplicates: one thread per
-// hardware thread, 2 to 8, living as long as the pool; it finishes its
-// queue before it stops.
+// A fixed pool of named threads (the dock's for dropped paths and
+// duplicates, the item jobs'): one thread per hardware thread, 2 to 8,
+// living as long as the pool; it finishes its queue before it stops.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,7 @@ size_t dock_pool_size(unsigned hardware);
 
 class WorkerPool {
  public:
-  explicit WorkerPool(size_t threads = dock_pool_size(std::thread::hardware_concurrency()));
+  explicit WorkerPool(std::string name, size_t threads = dock_pool_size(std::thread::hardware_concurrency()));
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -31,6 +32,7 @@ class WorkerPool {
  private:
   void run();
 
+  std::string name_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::deque<Task> queue_;

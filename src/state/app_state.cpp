@@ -141,4 +141,9 @@ std::vector<NotificationEntry> AppState::notification_history() const {
   return notifications->entries;
 }
 
+notices::Announcer& AppState::announce() const {
+  if (announcer) return *announcer;
+  return *notices::silent_announcer();
+}
+
 }  // namespace state

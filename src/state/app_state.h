@@ -5,7 +5,7 @@
 // and shared until exit.
 //
 // Every thread the program runs, who starts it, what it may lock and how
-// it ends. A lock is held only to copy or swap, or to keep saves in the
+// it ends. Each starts through common/thread.h, named. A lock is held only to copy or swap, or to keep saves in the
 // order of the changes (the stash's emit lock and the history's lock, each
 // around one queued save); nobody posts and waits or redraws under a lock.
 // Where locks nest the line names the outer one first; the persister's
@@ -16,27 +16,28 @@
 //                  Takes the locks of the state and the stash as it reads
 //                  and changes them. Ends when the main loop quits; run()
 //                  then stops the task pool, flushes the persister and exits.
-//   context        lib/context_thread: builds the application context on
-//                  an 8 MiB stack before anything else runs; locks nothing;
-//                  joined by run().
+//   context        lib/context_thread ("pebblecove-ctx"): builds the
+//                  application context on an 8 MiB stack before anything
+//                  else runs; locks nothing; joined by run().
 //   single         framework/plugins/single_instance ("pebblecove-si"),
 //   instance       started by run(): accepts a second launch and posts its
 //                  callback to the main thread; locks nothing of ours.
 //                  Stopped and joined when run() drops the listener at exit.
-//   persister      persistence::Persister::create: writes the due saves. Holds
+//   persister      persistence::Persister::create ("pebblecove-flusher"):
+//                  writes the due saves. Holds
 //   flusher        the persister's pass lock for a pass and, under it, the
 //                  pending lock (to take the due saves), the store's lock and
 //                  a store file's lock (to copy its keys). Ends once the
 //                  Persister is gone.
-//   stash          state/sweeper (spawn_stash_sweeper, the last step of
-//   sweeper        setup): reads the preferences snapshot, sweeps the stash
-//                  (the stash's own locks; its change hook runs under the
-//                  stash's emit lock and queues the manifest), copies the dock
-//                  pointer out of its slot, then emits and notifies through
-//                  the hooks (which post to the main thread) and records the
-//                  notice (the history's lock, and under it the pending lock,
-//                  so saves keep the order of the changes). Detached; ends
-//                  with the process.
+//   stash          state/sweeper ("pebblecove-sweeper", spawn_stash_sweeper,
+//   sweeper        the last step of setup): reads the preferences snapshot,
+//                  sweeps the stash (the stash's own locks; its change hook
+//                  runs under the stash's emit lock and queues the manifest),
+//                  then announces with no lock held (the announcer copies the
+//                  dock pointer out of its slot and posts to the main thread)
+//                  and records the notice (the history's lock, and under it
+//                  the pending lock, so saves keep the order of the changes).
+//                  Detached; ends with the process.
 //   task pool      framework::TaskPool::shared ("pebblecove-task"), made by
 //                  the first asynchronous command: runs those commands, which
 //                  take the locks their modules take and answer through the
@@ -59,32 +60,48 @@
 //                  in poll on it and a wake eventfd, sends without waiting
 //                  (the channel's lock only). Joined when the engine stops;
 //                  ends by itself when its display is lost.
-//   conversion     commands/convert, one unnamed detached thread per
-//   job            convert_stash_items call: waits for its steps on the
-//                  conversion pool (isolated, so it runs only its own), then
-//                  emits the final event and records the summary (the
-//                  history's lock). Holds the job's failure lock only to
-//                  append or copy. Ends after the last dock redraw post.
+//   item-job       modules/item_jobs ("pebblecove-item-job"), a
+//   pool           platform::WorkerPool of 2 to 8 threads made by the first
+//                  job, never destroyed. Runs the one-item jobs of the
+//                  commands and the dock (extract, compress, strip metadata,
+//                  convert: the file work, then the stash's own locks to
+//                  unmark and replace, then the announcer with no lock held)
+//                  and each convert_stash_items batch, which waits for its
+//                  steps on the conversion pool (isolated, so it runs only its
+//                  own), then emits the final event and records the summary
+//                  (the history's lock); it holds the batch's failure lock
+//                  only to append or copy.
 //   conversion     oneTBB workers, one per logical processor, shared by the
-//   pool           jobs: run the steps, which take the stash's own locks and
-//                  wait in the conversion memory budget (its own lock) until
-//                  their picture fits; emit without holding a lock.
-//   archive        commands/archive, one unnamed detached thread per
-//   worker         compress_stash_item or extract_stash_item: packs or
-//                  unpacks, then changes the stash, posts the dock redraw and
-//                  raises the notice (the history's lock).
-//   dock pool      platform/worker_pool, 2 to 8 workers made by the first
+//   pool           batches: run the steps, which take the stash's own locks
+//                  and wait in the conversion memory budget (its own lock)
+//                  until their picture fits; announce without holding a lock.
+//   dock pool      platform/worker_pool ("pebblecove-dock-pool"), 2 to 8
+//                  workers made by the first
 //                  drop on the dock: stage the dropped paths (the stash's own
 //                  locks, its hook queues the manifest); in move mode one
 //                  worker at a time writes the manifest through the persister
 //                  (its pass lock, then the locks the flusher takes) before
 //                  it removes the originals. Joined when the dock's spawner
 //                  is dropped.
+//   previews       native_dock/thumbnails, one detached thread per preview
+//                  the dock asks for: "pebblecove-native-preview" (the
+//                  desktop's thumbnail or a drawn one, with child processes
+//                  it waits for) and "pebblecove-highres-decode" (a large
+//                  picture decoded to the tile's size). Take the thumbnail
+//                  cache's lock only to store the result, then post the
+//                  dock's redraw. End with their preview.
+//   icons          theme_icon ("pebblecove-icons"), once, started by the
+//                  first theme apply: draws the application icons (no lock
+//                  of ours), then hands them to the main thread through an
+//                  idle callback. Detached; ends when they are drawn.
+//   helpers        joined inside one call, named after it: the ZIP writer's
+//                  compressors ("pebblecove-zip", one per logical processor,
+//                  the writer's own lock), the extractor's helpers
+//                  ("pebblecove-unzip") and PDF text reading
+//                  ("pebblecove-pdf-text", each with its own document).
 // Libraries run threads of their own (libvips workers, GLib's D-Bus worker,
 // WebKit's processes and threads, libcurl's name lookups) behind their
-// calls; none of them calls back into our code. Thumbnailers are child
-// processes a pool worker waits for. The dock adds its threads here when
-// they arrive.
+// calls; none of them calls back into our code.
 
 #include <filesystem>
 #include <memory>
@@ -93,6 +110,8 @@
 #include <shared_mutex>
 #include <vector>
 
+#include "modules/item_jobs/service.h"
+#include "modules/notices/announcer.h"
 #include "modules/persistence/persister.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/manager.h"
@@ -163,6 +182,15 @@ class AppState {
   std::shared_ptr<persistence::Persister> persister;
   std::shared_ptr<NotificationHistory> notifications;
   std::shared_ptr<Slot<framework::updater::Update>> pending_update;
+  // How changes reach the windows and the dock: installed by the program's
+  // setup before any thread that announces starts, then never replaced.
+  std::shared_ptr<notices::Announcer> announcer;
+  // Extract, compress, strip metadata and convert: installed with the
+  // announcer it reports through.
+  std::shared_ptr<item_jobs::ItemJobs> jobs;
+
+  // The installed announcer, else one that drops everything.
+  notices::Announcer& announce() const;
 
   // Newest first; the list is cut to 80 at each addition and saved.
   void push_notification(NotificationEntry entry);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/log.h"
+#include "common/thread.h"
 
 namespace state {
 namespace {
@@ -21,45 +22,40 @@ SweepPass describe_sweep(const stash::SweepReport& report) {
   if (report.restored == 0 && report.restore_failed == 0) return pass;
   const char* plural = report.restored == 1 ? "" : "s";
   if (report.restore_failed > 0) {
-    pass.notice = SweepNotice{
-        SweepNoticeKind::Warn,
+    pass.notice = notices::Notice::warn(
         fmt::format("Returned {} stashed file{}, {} couldn't be restored", report.restored, plural,
                     report.restore_failed),
         "Some sources couldn't be restored (parent folder gone or permission denied). The staged copies were still "
-        "cleaned up."};
+        "cleaned up.");
   } else {
-    pass.notice = SweepNotice{SweepNoticeKind::Info, fmt::format("Returned {} stashed file{}", report.restored, plural),
-                              "TTL expired -- moved files put back where they came from."};
+    pass.notice = notices::Notice::info(fmt::format("Returned {} stashed file{}", report.restored, plural),
+                                        "TTL expired -- moved files put back where they came from.");
   }
   return pass;
 }
 
-SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks) {
+SweepPass run_sweep_pass(AppState& state, notices::Announcer& announcer) {
   uint64_t hours = state.prefs->snapshot()->general.stash_ttl_hours;
   if (hours == 0) return SweepPass{};
   SweepPass pass = describe_sweep(state.stash->sweep_expired(hours * 3600));
   if (pass.report.expired == 0) return pass;
-  if (hooks.stash_changed) hooks.stash_changed(state.stash->items());
-  // A redraw may wait for the main thread, which takes the dock lock for its
-  // own work: the controller is copied out and the lock let go first.
-  if (auto dock = state.dock.load(); dock && hooks.redraw_dock) hooks.redraw_dock(*dock);
+  announcer.stash_changed();
+  announcer.redraw_dock();
   common::log::info(kTarget, "{}", *pass.log_line);
-  if (pass.notice && hooks.notify) hooks.notify(*pass.notice);
+  if (pass.notice) announcer.notice(*pass.notice);
   return pass;
 }
 
-void stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks) {
+void stash_sweeper(std::shared_ptr<AppState> state) {
   std::this_thread::sleep_for(kSweepFirstDelay);
   for (;;) {
-    run_sweep_pass(*state, hooks);
+    run_sweep_pass(*state, state->announce());
     std::this_thread::sleep_for(kSweepInterval);
   }
 }
 
-void spawn_stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks) {
-  std::thread([state = std::move(state), hooks = std::move(hooks)]() mutable {
-    stash_sweeper(std::move(state), std::move(hooks));
-  }).detach();
+void spawn_stash_sweeper(std::shared_ptr<AppState> state) {
+  common::spawn_thread(kSweeperThreadName, [state = std::move(state)]() mutable { stash_sweeper(std::move(state)); });
 }
 
 }  // namespace state

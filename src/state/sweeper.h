@@ -4,11 +4,11 @@
 // copies back at their sources where nothing is left there.
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "modules/notices/announcer.h"
 #include "modules/stash/manager.h"
 #include "state/app_state.h"
 
@@ -16,43 +16,27 @@ namespace state {
 
 inline constexpr std::chrono::milliseconds kSweepFirstDelay{500};
 inline constexpr std::chrono::seconds kSweepInterval{900};
-
-enum class SweepNoticeKind { Info, Warn };
-
-struct SweepNotice {
-  SweepNoticeKind kind = SweepNoticeKind::Info;
-  std::string title;
-  std::string message;
-  friend bool operator==(const SweepNotice&, const SweepNotice&) = default;
-};
+inline constexpr const char* kSweeperThreadName = "pebblecove-sweeper";
 
 // What one pass did and announced.
 struct SweepPass {
   stash::SweepReport report;
-  std::optional<std::string> log_line;  // written when anything expired
-  std::optional<SweepNotice> notice;    // raised when files were put back or failed to be
-};
-
-// How a pass reaches the windows and the dock; each may be left empty.
-struct SweeperHooks {
-  std::function<void(const stash::StashManager::Snapshot&)> stash_changed;  // "stash-changed"
-  // Called while the dock slot holds a controller, with the slot's lock
-  // already let go.
-  std::function<void(native_dock::DockController&)> redraw_dock;
-  std::function<void(const SweepNotice&)> notify;  // through the notice path
+  std::optional<std::string> log_line;     // written when anything expired
+  std::optional<notices::Notice> notice;   // raised when files were put back or failed to be
 };
 
 // The log line and notice for a report (no expiry: neither).
 SweepPass describe_sweep(const stash::SweepReport& report);
 
-// One pass: reads the time to live, sweeps, then emits, redraws, logs and
-// notifies in that order.
-SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks);
+// One pass: reads the time to live, sweeps, then announces the list,
+// redraws the dock, logs and raises the notice, in that order.
+SweepPass run_sweep_pass(AppState& state, notices::Announcer& announcer);
 
-// The thread body: first pass after 0.5 s, then one every 900 s; never returns.
-[[noreturn]] void stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks);
+// The thread body: first pass after 0.5 s, then one every 900 s, each
+// announced through the state's announcer; never returns.
+[[noreturn]] void stash_sweeper(std::shared_ptr<AppState> state);
 
 // Starts stash_sweeper on its own detached thread.
-void spawn_stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks);
+void spawn_stash_sweeper(std::shared_ptr<AppState> state);
 
 }  // namespace state

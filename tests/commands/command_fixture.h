@@ -22,6 +22,7 @@
 #include "dispatch/invoke_handler.h"
 #include "framework/app.h"
 #include "framework/main_thread.h"
+#include "lib/announcer.h"
 #include "modules/native_dock/controller/controller.h"
 #include "platform/fake/desktop_shell.h"
 #include "state/app_state.h"
@@ -39,6 +40,7 @@ class CommandTest : public test_support::TempHome {
     framework::set_main_thread();
     state = state::AppState::load(data_dir());
     app.manage(state);
+    pebblecove_lib::install_announcer(app, *state);
     app.manage<platform::DesktopShell>(shell);
     for (const char* name : {"stash-changed", "dock-notify", "notification-added", "preferences-changed",
                              "quick-preview-show", "conversion-progress"}) {

@@ -11,6 +11,7 @@
 
 #include "command_fixture.h"
 #include "commands/convert.h"
+#include "modules/augment/convert/image/estimate.h"
 #include "modules/augment/convert/image/convert.h"
 #include "modules/augment/staging/staging.h"
 #include "support/eventually.h"
@@ -253,15 +254,15 @@ TEST(ConvertSummary, KilobytesAndTitles) {
 }
 
 TEST(ConvertEstimate, SizesAndScaling) {
-  using commands::EstimateSizes;
-  using commands::estimate_sizes;
+  using augment::image::EstimateSizes;
+  using augment::image::estimate_sizes;
   EXPECT_EQ(estimate_sizes(4000, 3000, 1000), (EstimateSizes{1000, 750, 384, 288, true}));
   EXPECT_EQ(estimate_sizes(300, 200, 1000), (EstimateSizes{300, 200, 300, 200, false}));
   EXPECT_EQ(estimate_sizes(1000, 4, 100), (EstimateSizes{100, 1, 100, 1, true}));
   EXPECT_EQ(estimate_sizes(800, 600, 0), (EstimateSizes{800, 600, 384, 288, true}));
-  EXPECT_EQ(commands::scaled_estimate(20000, 384 * 288, 1000 * 750), 20000ull * 750000 / 110592);
-  EXPECT_EQ(commands::scaled_estimate(UINT64_MAX / 2, 1, 4), UINT64_MAX) << "held in 64 bits";
-  EXPECT_EQ(commands::scaled_estimate(500, 0, 10), 500u);
+  EXPECT_EQ(augment::image::scaled_estimate(20000, 384 * 288, 1000 * 750), 20000ull * 750000 / 110592);
+  EXPECT_EQ(augment::image::scaled_estimate(UINT64_MAX / 2, 1, 4), UINT64_MAX) << "held in 64 bits";
+  EXPECT_EQ(augment::image::scaled_estimate(500, 0, 10), 500u);
 }
 
 TEST_F(ConvertCommands, EstimateAnswers) {

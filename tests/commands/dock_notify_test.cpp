@@ -7,12 +7,12 @@ using namespace std::chrono;
 
 namespace {
 
-TEST(DockNotify, JsonKeysInOrderWithNullMessage) {
-  EXPECT_EQ(cm::to_json(cm::DockNotify::info("Released a.txt", "Put back into Desktop.")).dump(),
+TEST(Notice, JsonKeysInOrderWithNullMessage) {
+  EXPECT_EQ(notices::to_json(notices::Notice::info("Released a.txt", "Put back into Desktop.")).dump(),
             R"({"kind":"info","title":"Released a.txt","message":"Put back into Desktop."})");
-  EXPECT_EQ(cm::to_json(cm::DockNotify::warn("Couldn't put a back", "denied")).dump(),
+  EXPECT_EQ(notices::to_json(notices::Notice::warn("Couldn't put a back", "denied")).dump(),
             R"({"kind":"warn","title":"Couldn't put a back","message":"denied"})");
-  EXPECT_EQ(cm::to_json(cm::DockNotify{cm::DockNotifyKind::Error, "x", std::nullopt}).dump(),
+  EXPECT_EQ(notices::to_json(notices::Notice{notices::Notice::Kind::Error, "x", std::nullopt}).dump(),
             R"({"kind":"error","title":"x","message":null})");
 }
 
@@ -37,15 +37,15 @@ TEST_F(EmitDockNotifyTest, EmitsNoticeThenRecordsAndAnnouncesEntry) {
   std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
   cm::EmitFn emit = [&](const char* name, const nlohmann::ordered_json& payload) { events.emplace_back(name, payload); };
 
-  cm::emit_dock_notify(emit, nullptr, cm::DockNotify::info("Early", "before the state"));
+  cm::emit_dock_notify(emit, nullptr, notices::Notice::info("Early", "before the state"));
   ASSERT_EQ(events.size(), 1u) << "no state yet: the windows get the toast only";
   EXPECT_EQ(events[0].first, "dock-notify");
 
   events.clear();
   auto state = state::AppState::load(dir() / "data");
   auto before = cm::unix_millis(system_clock::now());
-  cm::emit_dock_notify(emit, state.get(), cm::DockNotify::warn("Couldn't put a.txt back", "denied"));
-  cm::emit_dock_notify(emit, state.get(), cm::DockNotify::warn("Couldn't put a.txt back", "denied"));
+  cm::emit_dock_notify(emit, state.get(), notices::Notice::warn("Couldn't put a.txt back", "denied"));
+  cm::emit_dock_notify(emit, state.get(), notices::Notice::warn("Couldn't put a.txt back", "denied"));
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].first, "dock-notify");
   EXPECT_EQ(events[0].second.dump(), R"({"kind":"warn","title":"Couldn't put a.txt back","message":"denied"})");
@@ -85,8 +85,8 @@ TEST(ReleaseNotice, FolderTextsAndOutcomesWithoutNotice) {
       {ReleaseOutcome::not_found(), "none"},
   };
   for (const auto& c : cases) {
-    auto notice = cm::release_notice(c.outcome);
-    EXPECT_EQ(notice ? cm::to_json(*notice).dump() : "none", c.json);
+    auto notice = notices::release_notice(c.outcome);
+    EXPECT_EQ(notice ? notices::to_json(*notice).dump() : "none", c.json);
   }
 }
 

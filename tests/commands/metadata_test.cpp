@@ -8,7 +8,7 @@
 #include <vips/vips8>
 
 #include "command_fixture.h"
-#include "commands/metadata.h"
+#include "modules/augment/metadata/strip.h"
 #include "media/bmp.h"
 #include "media/vips.h"
 #include "modules/augment/staging/staging.h"
@@ -97,7 +97,7 @@ TEST_F(Metadata, RefusalsLeaveTheFileAsItWas) {
                         Case{"README", "read me", "metadata strip not supported for ."},
                         Case{"image.jpg", png, "decode failed: "}}) {
     const fs::path path = put(c.name, c.bytes);
-    auto result = commands::strip_image_metadata(path.string());
+    auto result = augment::metadata::strip_image_metadata(path.string());
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error().rfind(c.error_prefix, 0), 0u) << result.error();
     if (std::string(c.error_prefix) != "decode failed: ") {
@@ -121,7 +121,7 @@ TEST_F(Metadata, EachFormatIsWrittenInItsOwn) {
   frames.write_to_buffer(".gif", &buf, &len);
   const fs::path gif = put("anim.gif", std::string(static_cast<const char*>(buf), len));
   g_free(buf);
-  auto size = commands::strip_image_metadata(gif.string());
+  auto size = augment::metadata::strip_image_metadata(gif.string());
   ASSERT_TRUE(size.ok()) << size.error();
   VImage first = load(read_file(gif));
   EXPECT_EQ(first.height(), 6);
@@ -132,7 +132,7 @@ TEST_F(Metadata, EachFormatIsWrittenInItsOwn) {
   // A lossy WebP comes back lossless.
   const fs::path webp = put("pic.webp", encoded(24, 24, ".webp[Q=50]"));
   ASSERT_EQ(read_file(webp).find("VP8L"), std::string::npos);
-  ASSERT_TRUE(commands::strip_image_metadata(webp.string()).ok());
+  ASSERT_TRUE(augment::metadata::strip_image_metadata(webp.string()).ok());
   EXPECT_NE(read_file(webp).find("VP8L"), std::string::npos);
 
   for (const char* name : {"p.png", "b.bmp"}) {
@@ -140,7 +140,7 @@ TEST_F(Metadata, EachFormatIsWrittenInItsOwn) {
       media::RawPixels raw{std::string(10 * 7 * 3, '\x40'), 10, 7, 3};
       return media::encode_bmp(raw);
     }());
-    auto written = commands::strip_image_metadata(path.string());
+    auto written = augment::metadata::strip_image_metadata(path.string());
     ASSERT_TRUE(written.ok()) << name << ": " << written.error();
     EXPECT_EQ(*written, fs::file_size(path));
     EXPECT_EQ(read_file(path).substr(0, 2), std::string(name) == "p.png" ? "\x89P" : "BM");
@@ -150,7 +150,7 @@ TEST_F(Metadata, EachFormatIsWrittenInItsOwn) {
 TEST_F(Metadata, TwoStripsOfOneFileAtOnceLeaveAValidImage) {
   const fs::path path = put("Photo.jpg", tagged_jpeg());
   std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { (void)commands::strip_image_metadata(path.string()); });
+  for (int i = 0; i < 4; ++i) threads.emplace_back([&] { (void)augment::metadata::strip_image_metadata(path.string()); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(load(read_file(path)).width(), 40);
   EXPECT_EQ(entries(folder), (std::vector<std::string>{"Photo.jpg"}));
@@ -160,7 +160,7 @@ TEST_F(Metadata, AFailedRenameLeavesNoTemporaryFile) {
   const fs::path path = put("locked.png", encoded(6, 6, ".png"));
   const std::string lock = "chattr +i '" + path.string() + "' 2>/dev/null";
   if (std::system(lock.c_str()) != 0) GTEST_SKIP() << "the file system cannot make a file immutable here";
-  auto result = commands::strip_image_metadata(path.string());
+  auto result = augment::metadata::strip_image_metadata(path.string());
   (void)std::system(("chattr -i '" + path.string() + "'").c_str());
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().rfind("rename: ", 0), 0u) << result.error();

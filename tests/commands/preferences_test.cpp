@@ -89,8 +89,8 @@ TEST_F(PreferencesCommands, AppInfoAndTheAccentFallback) {
 TEST_F(PreferencesCommands, HistoryNewestFirstAndClearQueuesTheEmptyList) {
   EXPECT_EQ(text_of("clear_notification_history"), "null");
   EXPECT_EQ(state->persister->pending_count(), 1u) << "an empty history is still saved";
-  commands::emit_dock_notify(app, commands::DockNotify::info("First", "one"));
-  commands::emit_dock_notify(app, commands::DockNotify::warn("Second", "two"));
+  commands::announcer(app).notice(notices::Notice::info("First", "one"));
+  commands::announcer(app).notice(notices::Notice::warn("Second", "two"));
   auto history = call("get_notification_history");
   ASSERT_TRUE(history.ok());
   ASSERT_EQ(history->size(), 2u);

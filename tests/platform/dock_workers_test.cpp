@@ -31,7 +31,7 @@ TEST(WorkerPool, SizeAndWork) {
   EXPECT_EQ(platform::dock_pool_size(64), 8u);
   std::atomic<int> done{0};
   {
-    platform::WorkerPool pool(3);
+    platform::WorkerPool pool("pebblecove-test", 3);
     EXPECT_EQ(pool.threads(), 3u);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(pool.post([&] { done.fetch_add(1); }));
   }  // the pool finishes its queue before it stops

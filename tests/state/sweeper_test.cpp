@@ -9,18 +9,18 @@
 #include "modules/augment/staging/staging.h"
 #include "state/sweeper.h"
 #include "common/uuid.h"
+#include "support/fake_announcer.h"
 #include "support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using state::SweepNotice;
-using state::SweepNoticeKind;
+using notices::Notice;
 
 struct DescribeCase {
   stash::SweepReport report;
   const char* log;  // nullptr: none
-  std::optional<SweepNotice> notice;
+  std::optional<Notice> notice;
 };
 
 TEST(SweepDescription, LogLineAndNoticeFollowTheCounts) {
@@ -35,13 +35,13 @@ TEST(SweepDescription, LogLineAndNoticeFollowTheCounts) {
        std::nullopt},
       {{1, 1, 0},
        "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",
-       SweepNotice{SweepNoticeKind::Info, "Returned 1 stashed file", put_back}},
+       Notice::info("Returned 1 stashed file", put_back)},
       {{2, 0, 2},
        "stash-sweeper: pruned 2 expired item(s) (0 released back to source, 2 restore failures)",
-       SweepNotice{SweepNoticeKind::Warn, "Returned 0 stashed files, 2 couldn't be restored", failed}},
+       Notice::warn("Returned 0 stashed files, 2 couldn't be restored", failed)},
       {{5, 3, 1},
        "stash-sweeper: pruned 5 expired item(s) (3 released back to source, 1 restore failures)",
-       SweepNotice{SweepNoticeKind::Warn, "Returned 3 stashed files, 1 couldn't be restored", failed}},
+       Notice::warn("Returned 3 stashed files, 1 couldn't be restored", failed)},
   };
   for (const DescribeCase& c : cases) {
     auto pass = state::describe_sweep(c.report);
@@ -88,18 +88,8 @@ class SweeperTest : public test_support::TempHome {
     return item;
   }
 
-  state::SweeperHooks recording_hooks() {
-    state::SweeperHooks hooks;
-    hooks.stash_changed = [this](const stash::StashManager::Snapshot& s) {
-      events_.push_back("stash-changed:" + std::to_string(s->size()));
-    };
-    hooks.redraw_dock = [this](native_dock::DockController&) { events_.push_back("redraw"); };
-    hooks.notify = [this](const SweepNotice& n) { events_.push_back("notice:" + n.title); };
-    return hooks;
-  }
-
   state::AppState state_;
-  std::vector<std::string> events_;
+  test_support::FakeAnnouncer announcer_;
 };
 
 TEST_F(SweeperTest, ExpiredItemsGoHomeWhereTheirSourceIsFree) {
@@ -111,7 +101,7 @@ TEST_F(SweeperTest, ExpiredItemsGoHomeWhereTheirSourceIsFree) {
   fs::remove_all(root() / "home" / "gone");
   state_.stash->hydrate_from_manifest({moved_away, still_there, parent_gone, fresh}, false);
 
-  auto pass = state::run_sweep_pass(state_, recording_hooks());
+  auto pass = state::run_sweep_pass(state_, announcer_);
 
   EXPECT_EQ(pass.report, (stash::SweepReport{3, 1, 1}));
   EXPECT_EQ(read_file(*moved_away.path), "contents of moved.txt");
@@ -119,9 +109,8 @@ TEST_F(SweeperTest, ExpiredItemsGoHomeWhereTheirSourceIsFree) {
   EXPECT_FALSE(fs::exists(fs::path(*parent_gone.staged_path).parent_path()));
   ASSERT_EQ(state_.stash->items()->size(), 1u);
   EXPECT_EQ(state_.stash->items()->front().id, fresh.id);
-  // The dock slot is empty, so no redraw.
-  EXPECT_EQ(events_, (std::vector<std::string>{"stash-changed:1",
-                                               "notice:Returned 1 stashed file, 1 couldn't be restored"}));
+  EXPECT_EQ(announcer_.calls, (std::vector<std::string>{"stash-changed", "redraw",
+                                                        "notice:Returned 1 stashed file, 1 couldn't be restored"}));
   EXPECT_TRUE(logged("[pebblecove_lib][INFO] stash-sweeper: pruned 3 expired item(s) (1 released back to source, "
                      "1 restore failures)"))
       << log_text();
@@ -131,47 +120,44 @@ TEST_F(SweeperTest, NothingExpiresWithTtlZeroOrNothingOld) {
   auto old = staged("old.txt", 3 * 3600);
   state_.stash->hydrate_from_manifest({old}, false);
   set_ttl(0);
-  auto pass = state::run_sweep_pass(state_, recording_hooks());
+  auto pass = state::run_sweep_pass(state_, announcer_);
   EXPECT_EQ(pass.report, stash::SweepReport{});
   EXPECT_EQ(state_.stash->items()->size(), 1u);
 
   set_ttl(24);
-  pass = state::run_sweep_pass(state_, recording_hooks());
+  pass = state::run_sweep_pass(state_, announcer_);
   EXPECT_EQ(pass.report.expired, 0u);
-  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(announcer_.calls.empty());
   EXPECT_EQ(log_text(), "");
 
   // Lowering the age takes effect at the next pass.
   set_ttl(1);
-  pass = state::run_sweep_pass(state_, recording_hooks());
+  pass = state::run_sweep_pass(state_, announcer_);
   EXPECT_EQ(pass.report, (stash::SweepReport{1, 0, 0}));
   EXPECT_FALSE(pass.notice);
-  EXPECT_EQ(events_, std::vector<std::string>{"stash-changed:0"});
+  EXPECT_EQ(announcer_.calls, (std::vector<std::string>{"stash-changed", "redraw"}));
 }
 
 // A redraw of the dock may hand work to the main thread and wait for it (a
 // redraw posted to GTK), and the main thread takes the dock slot's lock for
-// work of its own. The pass must have let the lock go before it redraws,
-// or the two wait for each other for ever.
-TEST_F(SweeperTest, RedrawsTheDockWithItsSlotUnlocked) {
+// work of its own. The pass must hold no lock of the state while it
+// announces, or the two wait for each other for ever.
+TEST_F(SweeperTest, AnnouncesWithTheDockSlotUnlocked) {
   auto old = staged("old.txt", 7200);
   state_.stash->hydrate_from_manifest({old}, false);
-  // A stand-in for the controller the slot holds: the sweeper only hands it
-  // on, and the hook below only compares its address.
-  int stand_in = 0;
-  auto* dock = reinterpret_cast<native_dock::DockController*>(&stand_in);
-  state_.dock.store(std::shared_ptr<native_dock::DockController>(std::shared_ptr<void>(), dock));
 
   std::promise<void> redrawing;
   std::promise<void> main_done;
   auto main_done_future = main_done.get_future();
-  state::SweeperHooks hooks = recording_hooks();
-  hooks.redraw_dock = [&](native_dock::DockController& d) {
-    EXPECT_EQ(&d, dock);
+  struct Waiting : test_support::FakeAnnouncer {
+    std::function<void()> on_redraw;
+    void redraw_dock() override { on_redraw(); }
+  } announcer;
+  announcer.on_redraw = [&] {
     redrawing.set_value();
     EXPECT_EQ(main_done_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   };
-  std::thread sweeper([&] { state::run_sweep_pass(state_, hooks); });
+  std::thread sweeper([&] { state::run_sweep_pass(state_, announcer); });
 
   ASSERT_EQ(redrawing.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   bool locked = false;

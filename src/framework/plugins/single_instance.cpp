@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file.h"
+#include "common/thread.h"
 #include "common/json_parse.h"
 #include "common/paths.h"
 #include "common/private_dir.h"
@@ -194,7 +195,7 @@ Listener::Listener(common::Fd fd, fs::path path, Callback callback, PostToMain p
     wake_read_ = common::Fd(wake[0]);
     wake_write_ = common::Fd(wake[1]);
   }
-  thread_ = std::thread([this] { serve(); });
+  thread_ = common::start_thread(kListenerThreadName, [this] { serve(); });
 }
 
 Listener::~Listener() {
@@ -208,7 +209,6 @@ Listener::~Listener() {
 // Connections are read side by side, each for at most kMessageTime: one
 // that trickles its message never holds up the others.
 void Listener::serve() {
-  pthread_setname_np(pthread_self(), "pebblecove-si");
   using Clock = std::chrono::steady_clock;
   struct Open {
     common::Fd fd;

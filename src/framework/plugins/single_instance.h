@@ -20,6 +20,8 @@
 
 namespace framework::single_instance {
 
+inline constexpr const char* kListenerThreadName = "pebblecove-si";
+
 struct Launch {
   std::vector<std::string> args;
   std::string cwd;

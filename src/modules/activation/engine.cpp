@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "common/thread.h"
 #include "common/thread_name.h"
 #include "modules/activation/engine_state.h"
 #include "modules/activation/fullscreen.h"
@@ -109,7 +110,8 @@ void ActivationEngine::start() {
   hook_ = install(platform_.monitors, run->channel->sender(), screen.origin);
   last_hook_id_ = hook_->id;
   try {
-    run->thread = std::thread([this, run, screen] { run_loop(run, screen.bounds, screen.origin); });
+    run->thread =
+        common::start_thread(kEngineThreadName, [this, run, screen] { run_loop(run, screen.bounds, screen.origin); });
   } catch (const std::system_error&) {
     std::fputs("failed to spawn engine thread\n", stderr);
     std::abort();
@@ -139,7 +141,6 @@ void ActivationEngine::update_config(ActivationConfig config) {
 }
 
 void ActivationEngine::run_loop(const std::shared_ptr<Run>& run, ScreenBounds bounds, platform::ScreenPoint origin) {
-  common::name_current_thread(kEngineThreadName);
   auto read_settings = [this] {
     EngineSettings s;
     {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/thread.h"
 
 namespace persistence {
 namespace {
@@ -78,7 +79,7 @@ size_t Persister::pending_count() const {
 }
 
 void Persister::spawn_flusher(std::weak_ptr<Persister> self) {
-  std::thread([self = std::move(self)] {
+  common::spawn_thread(kFlusherThreadName, [self = std::move(self)] {
     for (;;) {
       std::chrono::milliseconds wake = kIdleWake;
       {
@@ -88,7 +89,7 @@ void Persister::spawn_flusher(std::weak_ptr<Persister> self) {
       }
       std::this_thread::sleep_for(wake);
     }
-  }).detach();
+  });
 }
 
 bool Persister::flush_due() {

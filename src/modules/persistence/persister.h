@@ -19,6 +19,7 @@
 namespace persistence {
 
 inline constexpr uint32_t kSchemaVersion = 1;
+inline constexpr const char* kFlusherThreadName = "pebblecove-flusher";
 
 // One queued save: the whole envelope, frozen when queued.
 struct PendingKey {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/log.h"
+#include "common/thread.h"
 #include "modules/theme_icon/assets.h"
 #include "modules/theme_icon/images.h"
 
@@ -88,11 +89,11 @@ void prepare_app_icon() {
   static std::once_flag started;
   std::call_once(started, [] {
     icon_started = true;
-    std::thread([] {
+    common::spawn_thread(kIconThreadName, [] {
       (void)app_icons();
       icon_done = true;
       g_idle_add(apply_pending, nullptr);
-    }).detach();
+    });
   });
 }
 

@@ -11,6 +11,8 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace theme_icon {
 
+inline constexpr const char* kIconThreadName = "pebblecove-icons";
+
 // Starts rasterising the application icon on a thread of its own, so that
 // apply() finds it ready; any thread, any number of times.
 void prepare_app_icon();

@@ -134,15 +134,6 @@ class FakeHost : public Host {
     std::lock_guard lock(mu);
     events.emplace_back(event, std::move(payload));
   }
-  void notify(const DockNotice& notice) override {
-    hook();
-    std::lock_guard lock(mu);
-    notices.push_back(notice);
-  }
-  void release_notify(const ReleaseNotice& outcome) override {
-    hook();
-    releases.push_back(outcome);
-  }
   void open_file(const std::string& path) override {
     hook();
     opened.push_back(path);
@@ -188,8 +179,6 @@ class FakeHost : public Host {
 
   mutable std::mutex mu;
   std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
-  std::vector<DockNotice> notices;
-  std::vector<ReleaseNotice> releases;
   std::vector<std::string> opened, trashed, revealed, copied, shared, asked_delete;
   std::vector<bool> asked_trashes;
   std::vector<std::pair<std::string, std::string>> emailed;

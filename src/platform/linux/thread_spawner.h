@@ -10,6 +10,8 @@
 
 namespace platform::linux {
 
+inline constexpr const char* kDockPoolThreadName = "pebblecove-dock-pool";
+
 class ThreadSpawner : public Spawner {
  public:
   bool spawn(const std::string& name, Task work) override;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/log.h"
+#include "common/thread.h"
 #include "common/thread_name.h"
 #include "platform/linux/own_display.h"
 #include "platform/linux/x_keys.h"
@@ -134,7 +135,6 @@ class Reader {
 };
 
 void run_monitor(uint64_t id, int wake_fd, InputChannel::Sender sender, ScreenPoint origin) {
-  common::name_current_thread(kMonitorThreadName);
   std::atomic<bool> lost{false};
   Display* d = open_own_display(&lost);
   if (!d) {
@@ -202,7 +202,9 @@ void Xi2Monitors::add(uint64_t id, InputChannel::Sender sender, ScreenPoint orig
   auto m = std::make_unique<Monitor>();
   m->wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m->wake_fd < 0) return;  // the sender goes: the engine sees no monitors
-  m->thread = std::thread(run_monitor, id, m->wake_fd, std::move(sender), origin);
+  m->thread = common::start_thread(kMonitorThreadName, [id, fd = m->wake_fd, sender = std::move(sender), origin]() mutable {
+    run_monitor(id, fd, std::move(sender), origin);
+  });
   std::lock_guard lock(mu_);
   monitors_[id] = std::move(m);
 }

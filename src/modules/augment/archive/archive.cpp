@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "common/file.h"
+#include "common/thread.h"
 #include "common/utf8.h"
 #include "media/zip_layout.h"
 #include "media/zip_reader.h"
@@ -242,7 +243,7 @@ common::Status<AugmentError> extract_files(const stdfs::path& source, const stdf
     }
   };
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  for (size_t t = 1; t < threads; ++t) helpers.push_back(common::start_thread(kUnzipThreadName, work));
   work();
   for (std::thread& t : helpers) t.join();
   if (failure) return common::err(std::move(*failure));

@@ -17,6 +17,8 @@
 
 namespace augment::archive {
 
+inline constexpr const char* kUnzipThreadName = "pebblecove-unzip";
+
 // Replacement item (same id): {root}/{uuid}/{stem}.zip.
 common::Result<stash::StashItem, AugmentError> compress_to_zip(const stash::StashItem& item);
 

@@ -18,6 +18,8 @@
 
 #include <minizip/zip.h>
 
+#include "common/thread.h"
+
 namespace augment::archive {
 
 namespace {
@@ -202,7 +204,7 @@ common::Result<std::unique_ptr<ZipWriter>, AugmentError> ZipWriter::create(const
   }
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   state->window = size_t{4} * threads;
-  for (unsigned i = 0; i < threads; ++i) state->workers.emplace_back([s = state.get()] { s->work(); });
+  for (unsigned i = 0; i < threads; ++i) state->workers.push_back(common::start_thread(kZipWriterThreadName, [s = state.get()] { s->work(); }));
   return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(state)));
 }
 

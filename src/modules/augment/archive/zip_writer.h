@@ -14,6 +14,8 @@
 
 namespace augment::archive {
 
+inline constexpr const char* kZipWriterThreadName = "pebblecove-zip";
+
 // Folder entries are stored, file entries DEFLATE level 6; every entry is
 // dated 1980-01-01 00:00:00 with Unix mode 0o40755 (folders) or 0o100644.
 class ZipWriter {

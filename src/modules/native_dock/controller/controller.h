@@ -12,9 +12,10 @@
 #include <mutex>
 #include <optional>
 
-#include "modules/native_dock/jobs/augment_port.h"
+#include "modules/item_jobs/service.h"
 #include "modules/native_dock/render/layout.h"
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
+#include "modules/notices/announcer.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/manager.h"
 #include "platform/dock_ports.h"
@@ -32,7 +33,10 @@ struct Shared {
   std::mutex anchor_mu;
   std::optional<platform::ScreenPoint> anchor;  // top-down screen coordinates
   render::StaticPixmapCache static_cache;
-  std::shared_ptr<jobs::Augment> augment;
+  // Notices and the list go out through the announcer; item jobs through
+  // the service.
+  std::shared_ptr<notices::Announcer> announcer;
+  std::shared_ptr<item_jobs::ItemJobs> jobs;
   // The dock is up: set by a show, cleared by every hide (auto-hide, the
   // menu's Hide, the tray, a collapse to the pill) as it is asked for.
   std::atomic<bool> shown{false};

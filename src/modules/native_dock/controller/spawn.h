@@ -3,13 +3,13 @@
 // and (posted, so at once on the main thread) the panel and the sentinel.
 
 #include "modules/native_dock/controller/controller.h"
-#include "modules/native_dock/jobs/augment_port.h"
 
 namespace native_dock::panel {
 
-// Without `augment` the jobs use the augment module and cannot remove
-// metadata; the program hands in a jobs::RealAugment.
+// Without an announcer nothing is announced; without a job service the
+// dock's item jobs run the augment module on threads of the spawner.
 DockController spawn(std::shared_ptr<stash::StashManager> stash, PreferencesSource prefs, platform::Ports ports,
-                     std::shared_ptr<jobs::Augment> augment = nullptr);
+                     std::shared_ptr<notices::Announcer> announcer = nullptr,
+                     std::shared_ptr<item_jobs::ItemJobs> jobs = nullptr);
 
 }  // namespace native_dock::panel

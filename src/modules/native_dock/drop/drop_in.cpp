@@ -39,17 +39,17 @@ std::optional<std::string> remove_source(const std::string& path) {
 
 namespace {
 
-platform::DockNotice kept_copy_notice(const std::string& path, const std::string& reason) {
-  return platform::DockNotice::warn(
+notices::Notice kept_copy_notice(const std::string& path, const std::string& reason) {
+  return notices::Notice::warn(
       "Couldn't remove source",
       fmt::format("Kept a copy of \"{}\" -- couldn't remove the original ({}).", file_name_of(path), reason));
 }
 
 }  // namespace
 
-SourceRemovals::SourceRemovals(std::shared_ptr<platform::Host> host, std::shared_ptr<stash::StashManager> stash,
-                               fs::path staging_root)
-    : host_(std::move(host)), stash_(std::move(stash)), staging_root_(std::move(staging_root)) {}
+SourceRemovals::SourceRemovals(std::shared_ptr<notices::Announcer> announcer,
+                               std::shared_ptr<stash::StashManager> stash, fs::path staging_root)
+    : announcer_(std::move(announcer)), stash_(std::move(stash)), staging_root_(std::move(staging_root)) {}
 
 void SourceRemovals::remove_when_saved(std::string path) {
   std::unique_lock lock(mu_);
@@ -77,9 +77,9 @@ void SourceRemovals::commit(const std::vector<std::string>& paths) {
   }
   for (const std::string& path : paths) {
     if (!failure.empty()) {
-      host_->notify(kept_copy_notice(path, failure));
+      announcer_->notice(kept_copy_notice(path, failure));
     } else if (auto err = remove_source(path)) {
-      host_->notify(kept_copy_notice(path, *err));
+      announcer_->notice(kept_copy_notice(path, *err));
     }
   }
 }
@@ -92,16 +92,16 @@ void dock_drop_in_worker(const DropJob& job) {
   const std::string name = file_name_of(job.path);
   RootRelation where = resolved_relation_to_root(job.path, job.staging_root);
   if (where == RootRelation::HoldsRoot) {
-    job.host->notify(platform::DockNotice::warn(
+    job.announcer->notice(notices::Notice::warn(
         "Couldn't stash that file", fmt::format("\"{}\" holds PebbleCove's staging folder.", name)));
   } else if (!job.stash->add_from_path(job.path)) {
-    job.host->notify(platform::DockNotice::warn(
+    job.announcer->notice(notices::Notice::warn(
         "Couldn't stash that file",
         fmt::format("PebbleCove couldn't read \"{}\". Permission denied or the file is gone.", name)));
   } else if (job.removals && where == RootRelation::Outside) {
     job.removals->remove_when_saved(job.path);
   }
-  emit_stash_changed(*job.host, *job.stash);
+  job.announcer->stash_changed();
   job.pending_adds->fetch_sub(1);
   post_render(*job.main);
 }
@@ -113,10 +113,11 @@ bool DockView::perform_drop(std::vector<std::string> paths) {
   shared->pending_adds->fetch_add(static_cast<uint32_t>(paths.size()));
   bool move = shared->preferences()->drop_zone.drag_in_mode == preferences::DragInMode::Move;
   std::filesystem::path root = augment::staging::get_staging_root();
-  auto removals = move ? std::make_shared<drop::SourceRemovals>(ports.host, shared->stash, root) : nullptr;
+  auto removals =
+      move ? std::make_shared<drop::SourceRemovals>(shared->announcer, shared->stash, root) : nullptr;
   size_t started = 0;
   for (auto& path : paths) {
-    drop::DropJob job{ports.host, ports.main, shared->stash, shared->pending_adds, root, std::move(path), removals};
+    drop::DropJob job{shared->announcer, ports.main, shared->stash, shared->pending_adds, root, std::move(path), removals};
     if (!ports.spawner || !ports.spawner->pool([job = std::move(job)] { drop::dock_drop_in_worker(job); })) {
       shared->pending_adds->fetch_sub(1);
       continue;

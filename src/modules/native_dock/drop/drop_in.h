@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/notices/announcer.h"
 #include "modules/stash/manager.h"
 #include "modules/stash/staged_copy.h"
 #include "platform/dock_ports.h"
@@ -38,7 +39,7 @@ std::optional<std::string> remove_source(const std::string& path);
 // list a few times, not once a file.
 class SourceRemovals {
  public:
-  SourceRemovals(std::shared_ptr<platform::Host> host, std::shared_ptr<stash::StashManager> stash,
+  SourceRemovals(std::shared_ptr<notices::Announcer> announcer, std::shared_ptr<stash::StashManager> stash,
                  std::filesystem::path staging_root);
 
   // Queues the original; unless another worker is committing, commits until
@@ -48,7 +49,7 @@ class SourceRemovals {
  private:
   void commit(const std::vector<std::string>& paths);
 
-  std::shared_ptr<platform::Host> host_;
+  std::shared_ptr<notices::Announcer> announcer_;
   std::shared_ptr<stash::StashManager> stash_;
   std::filesystem::path staging_root_;
   std::mutex mu_;  // held only to queue or take
@@ -58,7 +59,7 @@ class SourceRemovals {
 
 // One dropped path's work on a pool thread.
 struct DropJob {
-  std::shared_ptr<platform::Host> host;
+  std::shared_ptr<notices::Announcer> announcer;
   std::shared_ptr<platform::MainQueue> main;
   std::shared_ptr<stash::StashManager> stash;
   std::shared_ptr<std::atomic<uint32_t>> pending_adds;

@@ -14,7 +14,7 @@ namespace native_dock {
 
 namespace {
 
-using platform::DockNotice;
+using notices::Notice;
 using preferences::ContextMenuActionId;
 
 std::optional<std::string> item_file(const stash::StashItem& item) {
@@ -27,31 +27,14 @@ std::string preset_name(std::string_view label) {
   return std::string(menu::trim_space(label));
 }
 
-platform::ReleaseNotice release_notice(const stash::ReleaseOutcome& out) {
-  using K = stash::ReleaseOutcome::Kind;
-  using N = platform::ReleaseNotice::Kind;
-  N kind = out.kind == K::Released      ? N::Released
-           : out.kind == K::RemovedOnly ? N::RemovedOnly
-           : out.kind == K::RestoreFailed ? N::RestoreFailed
-                                          : N::NotFound;
-  return {kind, out.name, out.path, out.error};
-}
-
 }  // namespace
 
-void emit_stash_changed(platform::Host& host, const stash::StashManager& stash) {
-  auto items = stash.items();
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const auto& item : *items) list.push_back(item.serialize());
-  host.emit("stash-changed", std::move(list));
-}
+void DockView::emit_stash_changed() { shared->announcer->stash_changed(); }
 
-void DockView::emit_stash_changed() { native_dock::emit_stash_changed(*ports.host, *shared->stash); }
-
-void DockView::notify(const DockNotice& notice) { ports.host->notify(notice); }
+void DockView::notify(const notices::Notice& notice) { shared->announcer->notice(notice); }
 
 void DockView::release(const std::string& id) {
-  ports.host->release_notify(release_notice(shared->stash->release_item(id)));
+  notices::announce_release(*shared->announcer, shared->stash->release_item(id));
   emit_stash_changed();
 }
 
@@ -129,24 +112,24 @@ void DockView::run_item_dispatch(const std::string& label, const stash::StashIte
     }
     case ContextMenuActionId::RevealInFolder:
       if (!file) return;
-      if (auto err = host.reveal(*file)) notify(DockNotice::warn("Reveal failed", *err));
+      if (auto err = host.reveal(*file)) notify(Notice::warn("Reveal failed", *err));
       return;
     case ContextMenuActionId::CopyPath:
       if (!file) {
-        notify(DockNotice::warn("Nothing to copy", "This item has no file path."));
+        notify(Notice::warn("Nothing to copy", "This item has no file path."));
       } else if (auto err = host.copy_text(*file)) {
-        notify(DockNotice::warn("Couldn't copy path", *err));
+        notify(Notice::warn("Couldn't copy path", *err));
       } else {
-        notify(DockNotice::info("Path copied", *file));
+        notify(Notice::info("Path copied", *file));
       }
       return;
     case ContextMenuActionId::Share:
       if (!file) return;
-      if (auto err = host.share(*file)) notify(DockNotice::warn("Share failed", *err));
+      if (auto err = host.share(*file)) notify(Notice::warn("Share failed", *err));
       return;
     case ContextMenuActionId::Email:
       if (!file) return;
-      if (auto err = host.email(*file, item.name)) notify(DockNotice::warn("Email failed", *err));
+      if (auto err = host.email(*file, item.name)) notify(Notice::warn("Email failed", *err));
       return;
     case ContextMenuActionId::MoveLeft:
     case ContextMenuActionId::MoveRight:

@@ -168,7 +168,7 @@ void DockView::handle_click(float px, float py, bool right, int clicks) {
     bool inside = state.bar_rect.contains(px, py);
     lock.unlock();
     if (count == 0 && pending == 0 && inside) {
-      notify(platform::DockNotice::info(
+      notify(notices::Notice::info(
           "Drag files onto the pill",
           "PebbleCove doesn't have a file picker -- drag files here from the file manager or any other application to "
           "add them."));

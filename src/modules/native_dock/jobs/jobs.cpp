@@ -1,179 +1,56 @@
 #include "modules/native_dock/jobs/jobs.h"
 
-#include <fmt/format.h>
-
-#include "modules/augment/convert/classify.h"
-#include "modules/augment/staging/staging.h"
+#include "modules/item_jobs/service.h"
+#include "modules/item_jobs/texts.h"
 #include "modules/native_dock/drop/drop_in.h"
 #include "modules/native_dock/view/dock_view.h"
-#include "modules/stash/staged_copy.h"
 
 namespace native_dock {
 
 namespace jobs {
 
-using platform::DockNotice;
-
-std::string change_text(uint64_t old_size, uint64_t new_size) {
-  if (old_size == 0) return "done";
-  int64_t pct = (static_cast<int64_t>(new_size) - static_cast<int64_t>(old_size)) * 100 / static_cast<int64_t>(old_size);
-  return fmt::format("{}{}%", pct < 0 ? "-" : "+", pct < 0 ? -pct : pct);
-}
-
-platform::DockNotice failure_notice(JobKind kind, const std::string& name, const std::string& error) {
-  switch (kind) {
-    case JobKind::Extract: return DockNotice::warn(fmt::format("Couldn't extract \"{}\"", name), error);
-    case JobKind::Compress: return DockNotice::warn(fmt::format("Couldn't zip \"{}\"", name), error);
-    case JobKind::StripMetadata: break;
-  }
-  return DockNotice::warn(fmt::format("Couldn't clean \"{}\"", name), error);
-}
-
-platform::DockNotice conversion_failure(const std::string& name, const std::string& error) {
-  return DockNotice::warn("Conversion failed", fmt::format("{}: {}", name, error));
-}
-
-namespace {
-
-// The output of a job whose item left the stash meanwhile: deleted, and
-// false so the job reports the failure.
-bool replace_or_discard(stash::StashManager& stash, const std::string& id, const stash::StashItem& replacement) {
-  if (stash.update_item(id, replacement)) return true;
-  stash::delete_staged_copy(replacement);
-  return false;
-}
-
-}  // namespace
-
-void extract_or_compress_worker(const JobInput& job, JobKind kind) {
-  const std::string& old_name = job.item.name;
-  ItemResult result =
-      kind == JobKind::Extract ? job.augment->extract_zip(job.item) : job.augment->compress_to_zip(job.item);
-  job.stash->unmark_converting(job.item.id);
-  if (!result) {
-    emit_stash_changed(*job.host, *job.stash);
-    job.host->notify(failure_notice(kind, old_name, result.error().to_string()));
-    return;
-  }
-  std::string new_name = result.value().name;
-  bool kept = replace_or_discard(*job.stash, job.item.id, result.value());
-  emit_stash_changed(*job.host, *job.stash);
-  if (!kept) {
-    job.host->notify(failure_notice(kind, old_name, kItemRemoved));
-  } else if (kind == JobKind::Extract) {
-    job.host->notify(DockNotice::info(fmt::format("Extracted \"{}\"", old_name), fmt::format("Unpacked into {}.", new_name)));
-  } else {
-    job.host->notify(DockNotice::info(fmt::format("Zipped \"{}\"", old_name), fmt::format("Saved as {}.", new_name)));
-  }
-}
-
-void metadata_worker(const JobInput& job) {
-  common::Result<uint64_t, std::string> result = common::err(std::string("no staged file"));
-  if (job.item.staged_path) result = job.augment->strip_image_metadata(*job.item.staged_path);
-  job.stash->unmark_converting(job.item.id);
-  if (!result) {
-    emit_stash_changed(*job.host, *job.stash);
-    job.host->notify(failure_notice(JobKind::StripMetadata, job.item.name, result.error()));
-    return;
-  }
-  stash::StashItem updated = job.item;
-  updated.size_bytes = result.value();
-  job.stash->update_item(job.item.id, std::move(updated));
-  emit_stash_changed(*job.host, *job.stash);
-  job.host->notify(DockNotice::info(fmt::format("Cleaned \"{}\"", job.item.name), "Removed embedded metadata."));
-}
-
-void run_single_conversion(const JobInput& job, const augment::ConversionKind& kind) {
-  const uint64_t old_size = job.item.size_bytes;
-  std::filesystem::path root = augment::staging::get_staging_root();
-  auto source = job.item.staged_path ? job.item.staged_path : job.item.path;
-  ItemResult result = common::err(augment::AugmentError::unsupported_item());
-  if (source) {
-    if (const auto* image = kind.as_image()) {
-      result = job.augment->convert_image(job.item, *source, image->format, image->quality, image->max_dimension, root);
-    } else if (const auto* doc = kind.as_document()) {
-      result = job.augment->convert_document(job.item, *source, doc->format, root);
-    }
-  }
-  job.stash->unmark_converting(job.item.id);
-  if (!result) {
-    emit_stash_changed(*job.host, *job.stash);
-    job.host->notify(conversion_failure(job.item.name, result.error().to_string()));
-    return;
-  }
-  std::string new_name = result.value().name;
-  uint64_t new_size = result.value().size_bytes;
-  bool kept = replace_or_discard(*job.stash, job.item.id, result.value());
-  emit_stash_changed(*job.host, *job.stash);
-  if (!kept) {
-    job.host->notify(conversion_failure(job.item.name, kItemRemoved));
-    return;
-  }
-  job.host->notify(DockNotice::info(fmt::format("Converted to {}", augment::convert::short_label(kind)),
-                                    fmt::format("{} ({})", new_name, change_text(old_size, new_size))));
-}
-
-void duplicate_worker(const std::shared_ptr<platform::Host>& host, const std::shared_ptr<platform::MainQueue>& main,
+void duplicate_worker(notices::Announcer& announcer, const std::shared_ptr<platform::MainQueue>& main,
                       const std::shared_ptr<stash::StashManager>& stash,
                       const std::shared_ptr<std::atomic<uint32_t>>& pending_adds, const std::string& staged_path) {
   (void)stash->add_from_path(staged_path);
-  emit_stash_changed(*host, *stash);
+  announcer.stash_changed();
   pending_adds->fetch_sub(1);
   drop::post_render(*main);
 }
 
 }  // namespace jobs
 
-namespace {
-
-using jobs::JobKind;
-
-}  // namespace
-
-// Marks the item, announces the spinner and starts the job's thread; a job
-// already running on the item, or a thread that cannot start, is reported
-// as the job's failure.
-static void start_item_job(DockView& view, const stash::StashItem& item, const platform::DockNotice& busy,
-                           std::function<void(jobs::JobInput)> worker) {
-  auto& stash = view.shared->stash;
-  if (!stash->try_mark_converting(item.id)) {
-    view.notify(busy);
+// Starts the job and shows the item as busy; a refusal (another job on the
+// item, or no worker for it) is the job's failure notice.
+static void start_item_job(DockView& view, const item_jobs::Job& job, const stash::StashItem& item) {
+  auto started = view.shared->jobs->start(job, item.clone());
+  if (started) {
+    view.emit_stash_changed();
     return;
   }
-  view.emit_stash_changed();
-  jobs::JobInput input{view.ports.host, stash, view.shared->augment, item.clone()};
-  if (!view.ports.spawner || !view.ports.spawner->spawn(jobs::kJobThreadName, [worker, input] { worker(input); })) {
-    stash->unmark_converting(item.id);
-    view.emit_stash_changed();
-  }
+  const char* why = started.error() == item_jobs::Refusal::Busy ? item_jobs::kBusy : item_jobs::kNoWorker;
+  view.notify(item_jobs::failure_notice(job, item.name, why));
 }
 
-void DockView::run_extract(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::Extract, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::extract_or_compress_worker(in, JobKind::Extract); });
-}
+void DockView::run_extract(const stash::StashItem& item) { start_item_job(*this, item_jobs::Job::extract(), item); }
 
-void DockView::run_compress(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::Compress, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::extract_or_compress_worker(in, JobKind::Compress); });
-}
+void DockView::run_compress(const stash::StashItem& item) { start_item_job(*this, item_jobs::Job::compress(), item); }
 
 void DockView::run_strip_metadata(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::StripMetadata, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::metadata_worker(in); });
+  start_item_job(*this, item_jobs::Job::strip_metadata(), item);
 }
 
 void DockView::run_convert_preset(const stash::StashItem& item, const augment::ConversionKind& kind) {
-  start_item_job(*this, item, jobs::conversion_failure(item.name, jobs::kAnotherJob),
-                 [kind](jobs::JobInput in) { jobs::run_single_conversion(in, kind); });
+  start_item_job(*this, item_jobs::Job::convert(kind), item);
 }
 
 void DockView::run_duplicate(const stash::StashItem& item) {
   if (!item.staged_path) return;
   shared->pending_adds->fetch_add(1);
-  bool started = ports.spawner && ports.spawner->pool([host = ports.host, main = ports.main, stash = shared->stash,
-                                                       pending = shared->pending_adds, path = *item.staged_path] {
-    jobs::duplicate_worker(host, main, stash, pending, path);
+  bool started = ports.spawner && ports.spawner->pool([announcer = shared->announcer, main = ports.main,
+                                                       stash = shared->stash, pending = shared->pending_adds,
+                                                       path = *item.staged_path] {
+    jobs::duplicate_worker(*announcer, main, stash, pending, path);
   });
   if (!started) shared->pending_adds->fetch_sub(1);
 }

@@ -42,9 +42,6 @@ std::pair<double, double> render_canvas_size(Shared& shared, const render::Font*
 using Effects = std::vector<std::function<void()>>;
 void run_effects(Effects& effects);
 
-// "stash-changed" to every window with the whole current list.
-void emit_stash_changed(platform::Host& host, const stash::StashManager& stash);
-
 class DockView : public platform::PanelEvents {
  public:
   DockView(std::shared_ptr<Shared> shared, platform::Ports ports, std::shared_ptr<render::Font> font,
@@ -98,10 +95,10 @@ class DockView : public platform::PanelEvents {
   // What a menu row does (input/actions.cpp).
   void run_dock_menu_row(size_t row);
   void run_item_dispatch(const std::string& label, const stash::StashItem& item, size_t tile);
-  // "stash-changed" with the whole current list.
+  // The whole current list to the windows (the announcer's).
   void emit_stash_changed();
-  void notify(const platform::DockNotice& notice);
-  // Releases the item, raises its notice, emits "stash-changed".
+  void notify(const notices::Notice& notice);
+  // Releases the item, raises its notice, announces the list.
   void release(const std::string& id);
   // Background jobs on an item (jobs/jobs.cpp).
   void run_extract(const stash::StashItem& item);

@@ -85,13 +85,13 @@ TEST_F(DragOut, RefusedKeepsEverythingAcceptedRemovesWithUndo) {
   fakes.panel->events->on_motion(tile_x(1) + 20, 138);
   fakes.panel->events->on_drag_end(true);
   EXPECT_EQ(stash->items()->size(), 3u);
-  EXPECT_EQ(fakes.host->count("stash-changed"), 0u);
+  EXPECT_EQ(announcer->stash_changes, 0u);
   EXPECT_TRUE(drag_ids().empty());
   press_tile(1);
   fakes.panel->events->on_motion(tile_x(1) + 20, 138);
   fakes.panel->events->on_drag_end(false);
   EXPECT_EQ(stash->items()->size(), 2u);
-  EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
+  EXPECT_EQ(announcer->stash_changes, 1u);
   EXPECT_EQ(stash->undo_last_remove()->id, "id1");
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using native_dock::drop::RootRelation;
-using platform::DockNotice;
+using notices::Notice;
 
 class DropIn : public dock_test::DockInput {
  protected:
@@ -44,11 +44,11 @@ TEST_F(DropIn, CopyModeStagesEveryPathAndKeepsTheOriginals) {
   EXPECT_EQ(fakes.spawner->pooled, 3u);
   fakes.spawner->run_all();
   EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
-  EXPECT_EQ(fakes.host->count("stash-changed"), 3u);
+  EXPECT_EQ(announcer->stash_changes, 3u);
   EXPECT_EQ(fakes.main->posted - posted, 3u) << "one render each";
   EXPECT_EQ(pending(), 0u);
   EXPECT_TRUE(fs::exists(a) && fs::exists(b) && fs::exists(c));
-  EXPECT_TRUE(fakes.host->notices.empty());
+  EXPECT_TRUE(announcer->notices.empty());
 }
 
 TEST_F(DropIn, MoveModeRemovesFilesFoldersAndLinksButNotTheirTargets) {
@@ -90,9 +90,9 @@ TEST_F(DropIn, MoveModeRemovesAnOriginalOnlyAfterASavedListHoldsItsItem) {
   drop_and_run({kept});
   EXPECT_TRUE(fs::exists(kept));
   EXPECT_EQ(stash->items()->size(), 4u);
-  ASSERT_EQ(fakes.host->notices.size(), 1u);
-  EXPECT_EQ(fakes.host->notices[0],
-            DockNotice::warn("Couldn't remove source",
+  ASSERT_EQ(announcer->notices.size(), 1u);
+  EXPECT_EQ(announcer->notices[0],
+            Notice::warn("Couldn't remove source",
                              "Kept a copy of \"d.txt\" -- couldn't remove the original (the stash could not be "
                              "saved: disk full)."));
 }
@@ -101,7 +101,7 @@ TEST_F(DropIn, MoveModeRemovesAnOriginalOnlyAfterASavedListHoldsItsItem) {
 // takes them all: a large drop saves a few times, not once a file.
 TEST_F(DropIn, OriginalsQueuedDuringASaveShareTheNextOne) {
   const std::vector<std::string> originals = {file("a.txt"), file("b.txt"), file("c.txt")};
-  auto removals = std::make_shared<native_dock::drop::SourceRemovals>(fakes.host, stash,
+  auto removals = std::make_shared<native_dock::drop::SourceRemovals>(announcer, stash,
                                                                      augment::staging::get_staging_root());
   std::vector<std::vector<bool>> present;  // at each save, which originals are still there
   stash->set_on_persist([&]() -> common::Status<std::string> {
@@ -117,7 +117,7 @@ TEST_F(DropIn, OriginalsQueuedDuringASaveShareTheNextOne) {
   removals->remove_when_saved(originals[0]);
   EXPECT_EQ(present, (std::vector<std::vector<bool>>{{true, true, true}, {false, true, true}}));
   for (const auto& o : originals) EXPECT_FALSE(fs::exists(o)) << o;
-  EXPECT_TRUE(fakes.host->notices.empty());
+  EXPECT_TRUE(announcer->notices.empty());
 }
 
 TEST_F(DropIn, NoticesForAGonePathAndAnOriginalThatStays) {
@@ -132,20 +132,20 @@ TEST_F(DropIn, NoticesForAGonePathAndAnOriginalThatStays) {
   const std::string kept_name = fs::path(kept).filename().string();
   drop_and_run({gone, kept});
   ::chmod(locked.c_str(), 0755);
-  ASSERT_EQ(fakes.host->notices.size(), 2u);
-  std::sort(fakes.host->notices.begin(), fakes.host->notices.end(),
+  ASSERT_EQ(announcer->notices.size(), 2u);
+  std::sort(announcer->notices.begin(), announcer->notices.end(),
             [](const auto& x, const auto& y) { return x.title < y.title; });
-  EXPECT_EQ(fakes.host->notices[0].title, "Couldn't remove source");
-  const std::string& message = *fakes.host->notices[0].message;
+  EXPECT_EQ(announcer->notices[0].title, "Couldn't remove source");
+  const std::string& message = *announcer->notices[0].message;
   const std::string head = "Kept a copy of \"" + kept_name + "\" -- couldn't remove the original (";
   EXPECT_EQ(message.substr(0, head.size()), head) << message;
   EXPECT_NE(message.find("(os error "), std::string::npos) << message;
   EXPECT_EQ(message.substr(message.size() - 3), ")).") << message;
-  EXPECT_EQ(fakes.host->notices[1], DockNotice::warn("Couldn't stash that file",
+  EXPECT_EQ(announcer->notices[1], Notice::warn("Couldn't stash that file",
                                                      "PebbleCove couldn't read \"gone.txt\". Permission denied or the "
                                                      "file is gone."));
   EXPECT_EQ(names(), (std::vector<std::string>{kept_name}));
-  EXPECT_EQ(fakes.host->count("stash-changed"), 2u);
+  EXPECT_EQ(announcer->stash_changes, 2u);
   EXPECT_EQ(pending(), 0u);
 }
 
@@ -164,9 +164,9 @@ TEST_F(DropIn, TheStagingRootAndWhatIsInsideIt) {
   drop_and_run({root.string(), root.parent_path().string(), link.string()});
   EXPECT_TRUE(fs::exists(root / fs::path(staged).parent_path().filename()));
   EXPECT_EQ(stash->items()->size(), 2u);
-  ASSERT_EQ(fakes.host->notices.size(), 3u);
-  EXPECT_EQ(fakes.host->notices[0].title, "Couldn't stash that file");
-  EXPECT_EQ(fakes.host->notices[0].message,
+  ASSERT_EQ(announcer->notices.size(), 3u);
+  EXPECT_EQ(announcer->notices[0].title, "Couldn't stash that file");
+  EXPECT_EQ(announcer->notices[0].message,
             "\"" + root.filename().string() + "\" holds PebbleCove's staging folder.");
   EXPECT_TRUE(fs::exists(link));
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using platform::DockNotice;
+using notices::Notice;
 
 class Actions : public dock_test::DockInput {
  protected:
@@ -32,11 +32,11 @@ TEST_F(Actions, CopyPathTakesTheStagedCopyThenTheSource) {
   fakes.host->copy_error = "clipboard: the text could not be set";
   run("Copy Path", both);
   EXPECT_EQ(fakes.host->copied, (std::vector<std::string>{staged("f0.png"), src("f1.png"), staged("f0.png")}));
-  EXPECT_EQ(fakes.host->notices,
-            (std::vector<DockNotice>{DockNotice::info("Path copied", staged("f0.png")),
-                                     DockNotice::info("Path copied", src("f1.png")),
-                                     DockNotice::warn("Nothing to copy", "This item has no file path."),
-                                     DockNotice::warn("Couldn't copy path", "clipboard: the text could not be set")}));
+  EXPECT_EQ(announcer->notices,
+            (std::vector<Notice>{Notice::info("Path copied", staged("f0.png")),
+                                     Notice::info("Path copied", src("f1.png")),
+                                     Notice::warn("Nothing to copy", "This item has no file path."),
+                                     Notice::warn("Couldn't copy path", "clipboard: the text could not be set")}));
 }
 
 TEST_F(Actions, RevealShareAndEmailReportTheirErrorsAndSkipItemsWithoutAFile) {
@@ -44,7 +44,7 @@ TEST_F(Actions, RevealShareAndEmailReportTheirErrorsAndSkipItemsWithoutAFile) {
   none.staged_path.reset();
   none.path.reset();
   for (const char* label : {"Reveal in File Manager", "Share...", "Email...", "Open"}) run(label, none);
-  EXPECT_TRUE(fakes.host->notices.empty());
+  EXPECT_TRUE(announcer->notices.empty());
   EXPECT_TRUE(fakes.host->revealed.empty() && fakes.host->shared.empty() && fakes.host->emailed.empty());
   fakes.host->reveal_error = "reveal failed: no file manager";
   fakes.host->share_error = "no application chooser can be shown";
@@ -55,10 +55,10 @@ TEST_F(Actions, RevealShareAndEmailReportTheirErrorsAndSkipItemsWithoutAFile) {
   run("Open", item(0));
   EXPECT_EQ(fakes.host->emailed.at(0), (std::pair<std::string, std::string>{staged("f0.png"), "f0.png"}));
   EXPECT_EQ(fakes.host->opened, (std::vector<std::string>{staged("f0.png")}));
-  EXPECT_EQ(fakes.host->notices,
-            (std::vector<DockNotice>{DockNotice::warn("Reveal failed", "reveal failed: no file manager"),
-                                     DockNotice::warn("Share failed", "no application chooser can be shown"),
-                                     DockNotice::warn("Email failed", "Compose Email sharing service unavailable")}));
+  EXPECT_EQ(announcer->notices,
+            (std::vector<Notice>{Notice::warn("Reveal failed", "reveal failed: no file manager"),
+                                     Notice::warn("Share failed", "no application chooser can be shown"),
+                                     Notice::warn("Email failed", "Compose Email sharing service unavailable")}));
 }
 
 TEST_F(Actions, DeleteAsksWithNoDockLockHeld) {
@@ -77,7 +77,7 @@ TEST_F(Actions, DeleteAsksWithNoDockLockHeld) {
   run("Delete File", item(0));
   EXPECT_EQ(fakes.host->trashed, (std::vector<std::string>{src("f0.png")}));
   EXPECT_EQ(stash->items()->size(), 2u);
-  EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
+  EXPECT_EQ(announcer->stash_changes, 1u);
   EXPECT_EQ(stash->undo_last_remove()->id, "id0");
 }
 
@@ -119,15 +119,14 @@ TEST_F(Actions, MovesReleaseAndTheConvertEvents) {
   run("Move right", item(0));
   EXPECT_EQ(item(1).id, "id0");
   run("Move left", item(0));  // id1, already first: clamped, still announced
-  EXPECT_EQ(fakes.host->count("stash-changed"), 2u);
+  EXPECT_EQ(announcer->stash_changes, 2u);
   run("Convert...", item(0));
   run("Resize...", item(0));
   auto& ev = fakes.host->events;
-  EXPECT_EQ(ev[2].first, "dock-open-convert");
-  EXPECT_EQ(ev[2].second.dump(), R"({"itemIds":["id1"]})");
-  EXPECT_EQ(ev[3].second.dump(), R"({"intent":"resize","itemIds":["id1"]})");
+  EXPECT_EQ(ev[0].first, "dock-open-convert");
+  EXPECT_EQ(ev[0].second.dump(), R"({"itemIds":["id1"]})");
+  EXPECT_EQ(ev[1].second.dump(), R"({"intent":"resize","itemIds":["id1"]})");
   run("Release", item(0));
-  EXPECT_EQ(fakes.host->releases.size(), 1u);
   EXPECT_EQ(stash->items()->size(), 2u);
 }
 

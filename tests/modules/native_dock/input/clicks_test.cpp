@@ -49,11 +49,9 @@ TEST_F(Clicks, ReleaseBadgeSquareIncludesItsEdges) {
   for (const auto& c : cases) {
     seed(3);
     set_hover(0);
-    fakes.host->releases.clear();
     click(c.x, c.y);
-    EXPECT_EQ(fakes.host->releases.size(), c.releases ? 1u : 0u) << c.x << "," << c.y;
+    EXPECT_EQ(stash->items()->size(), c.releases ? 2u : 3u) << c.x << "," << c.y;
     if (c.releases) {
-      EXPECT_EQ(stash->items()->size(), 2u);
       EXPECT_FALSE(locked([](auto& s) { return s.hover.has_value(); }));
     }
     mouse_up();
@@ -63,11 +61,11 @@ TEST_F(Clicks, ReleaseBadgeSquareIncludesItsEdges) {
 TEST_F(Clicks, ReleaseWorksOnAConvertingItemAndRunsNothingUnderTheLock) {
   stash->mark_converting({"id0"});
   fakes.host->on_call = [this] { EXPECT_TRUE(view_unlocked()); };
+  announcer->on_call = [this] { EXPECT_TRUE(view_unlocked()); };
   set_hover(0);
   click(70, 115);
-  ASSERT_EQ(fakes.host->releases.size(), 1u);
-  EXPECT_EQ(fakes.host->releases[0].name, "f0.png");
-  EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
+  EXPECT_FALSE(stash->get_item("id0")) << "released";
+  EXPECT_EQ(announcer->stash_changes, 1u);
 }
 
 TEST_F(Clicks, MultiSelectModifierTogglesWithoutArmingAPress) {
@@ -102,7 +100,7 @@ TEST_F(Clicks, MultiSelectModifierTogglesWithoutArmingAPress) {
 TEST_F(Clicks, PlainClickArmsThePressUnlessConverting) {
   set_hover(0);
   click(tile_x(0), 150);
-  EXPECT_EQ(fakes.host->count("stash-changed"), 0u) << "nothing was selected";
+  EXPECT_EQ(announcer->stash_changes, 0u) << "nothing was selected";
   auto press = locked([](auto& s) { return s.press; });
   ASSERT_TRUE(press);
   EXPECT_EQ(press->tile, 0u);
@@ -154,7 +152,7 @@ TEST_F(Clicks, ItemMenuActsOnTheItemNowAtItsTile) {
   // Tile 1 is now f2.png, the last: Open, Convert..., Move left, ...
   click(100, row_y(2));
   EXPECT_EQ(stash->items()->back().id, "id0") << "Move left moved f2 before f0";
-  EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
+  EXPECT_EQ(announcer->stash_changes, 1u);
   // A tile with no item any more runs nothing.
   right_click(tile_x(2), 138);
   click(100, row_y(0));
@@ -172,17 +170,17 @@ TEST_F(Clicks, OverflowEmptyBarAndHint) {
   lay_out(0);
   set_pending(1);
   click(200, 140);
-  EXPECT_TRUE(fakes.host->notices.empty()) << "a drop is still being staged";
+  EXPECT_TRUE(announcer->notices.empty()) << "a drop is still being staged";
   set_pending(0);
   click(200, 140);
   click(200, 140);
-  ASSERT_EQ(fakes.host->notices.size(), 2u);
-  EXPECT_EQ(fakes.host->notices[0].title, "Drag files onto the pill");
-  EXPECT_EQ(fakes.host->notices[0].message,
+  ASSERT_EQ(announcer->notices.size(), 2u);
+  EXPECT_EQ(announcer->notices[0].title, "Drag files onto the pill");
+  EXPECT_EQ(announcer->notices[0].message,
             "PebbleCove doesn't have a file picker -- drag files here from the file manager or any other application to "
             "add them.");
   click(200, 40);
-  EXPECT_EQ(fakes.host->notices.size(), 2u) << "outside the bar";
+  EXPECT_EQ(announcer->notices.size(), 2u) << "outside the bar";
 }
 
 TEST_F(Clicks, HitTestClaimsTheBandTheTooltipAndTheRows) {

@@ -14,6 +14,7 @@
 #include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "platform/fake/dock_ports.h"
+#include "support/fake_announcer.h"
 #include "support/temp_tree.h"
 
 namespace dock_test {
@@ -25,8 +26,16 @@ class DockInput : public test_support::TempTree {
     native_dock::reset_main_dock_for_tests();
     stash = std::make_shared<stash::StashManager>();
     prefs = std::make_shared<preferences::Preferences>();
+    std::shared_ptr<item_jobs::ItemJobs> jobs;
+    if (operations) {
+      jobs = std::make_shared<item_jobs::ItemJobs>(stash, announcer, operations,
+                                                   [spawner = fakes.spawner](std::function<void()> work) {
+                                                     return spawner->spawn(item_jobs::kItemJobThreadName, std::move(work));
+                                                   });
+    }
     dock.emplace(native_dock::panel::spawn(
-        stash, [this] { return std::shared_ptr<const preferences::Preferences>(prefs); }, fakes.ports(), augment));
+        stash, [this] { return std::shared_ptr<const preferences::Preferences>(prefs); }, fakes.ports(), announcer,
+        jobs));
     fakes.panel->place({100, 500, 400, 220});
     view = dynamic_cast<native_dock::DockView*>(fakes.panel->events);
     ASSERT_NE(view, nullptr);
@@ -85,7 +94,9 @@ class DockInput : public test_support::TempTree {
   platform::fake::FakeDockPorts fakes;
   std::shared_ptr<stash::StashManager> stash;
   std::shared_ptr<preferences::Preferences> prefs;
-  std::shared_ptr<native_dock::jobs::Augment> augment;
+  std::shared_ptr<test_support::FakeAnnouncer> announcer = std::make_shared<test_support::FakeAnnouncer>();
+  // The item jobs' file work; the augment module's when not set.
+  std::shared_ptr<item_jobs::Operations> operations;
   std::optional<native_dock::DockController> dock;
   native_dock::DockView* view = nullptr;
 };
