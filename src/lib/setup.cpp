@@ -146,7 +146,9 @@ void create_notification_overlay(framework::App& app) {
 
 common::Status<std::string> setup_app(framework::App& app) {
   // The shared state, registered, then used as registered.
-  app.manage(state::AppState::load());
+  // The stash's saved list comes in on its own thread, so the windows
+  // need not wait for it to show.
+  app.manage(state::AppState::load_in_background());
   auto state = app.state<state::AppState>();
 
   // The native dock: its panel exists when spawn returns.
@@ -187,6 +189,14 @@ common::Status<std::string> setup_app(framework::App& app) {
   commands::sync_autostart(app, state->prefs->snapshot()->general.launch_on_startup);
 
   warm_media_later(app);
+
+  // Once the saved list is in: the windows and the dock show it.
+  state->stash->when_loaded([weak = std::weak_ptr<state::AppState>(state), hooks = sweeper_hooks(app)] {
+    auto state = weak.lock();
+    if (!state) return;
+    hooks.stash_changed(state->stash->items());
+    if (auto dock = state->dock.load()) hooks.redraw_dock(*dock);
+  });
 
   // The stash sweeper, last, so it always finds the state.
   state::spawn_stash_sweeper(state, sweeper_hooks(app));
