@@ -50,6 +50,8 @@ SweepPass run_sweep_pass(AppState& state, const SweeperHooks& hooks) {
 
 void stash_sweeper(std::shared_ptr<AppState> state, SweeperHooks hooks) {
   std::this_thread::sleep_for(kSweepFirstDelay);
+  // The first pass sweeps the whole list, the saved items in it.
+  state->stash->wait_loaded();
   for (;;) {
     run_sweep_pass(*state, hooks);
     std::this_thread::sleep_for(kSweepInterval);
