@@ -3,7 +3,8 @@
 scripts/with-display gives (bench/stash_scale.sh runs it per size):
 
   - one "stash-changed" (a selection toggle asked from the settings page)
-    until the page's handler for it has run, median of RUNS;
+    until its text has reached the page and been parsed there (the last,
+    where a toggle brings more than one), median of RUNS;
   - the proportional set size (PSS) of the program and its web processes,
     and the UI process's peak resident memory, once the list is shown.
 
@@ -23,23 +24,40 @@ from harness import Program, data_dir, wait_for  # noqa: E402
 
 RECORDER = """
   if (!window.__scaleDone) {
-    window.__scaleDone = {t: null};
+    window.__scaleDone = {t: 0, n: 0};
     const receiver = window.__PEBBLECOVE_IPC__;
     const deliver = receiver.event;
     receiver.event = (name, payload) => {
+      // The page's handler parses the text once; the settings page shown
+      // first may have none, so the parse is made here, as it would make it.
+      if (name === 'stash-changed') window.__scaleDone.items = JSON.parse(payload).length;
       const r = deliver(name, payload);
-      if (name === 'stash-changed') window.__scaleDone.t = performance.now();
+      if (name === 'stash-changed') {
+        window.__scaleDone.t = performance.now();
+        window.__scaleDone.n += 1;
+      }
       return r;
     };
   }"""
 
+# Every "stash-changed" a toggle brings, until the last one's handler ran:
+# the events of the one before are let pass first (a quiet 300 ms).
 TOGGLE = """
-  window.__scaleDone.t = null;
+  const done = window.__scaleDone;
+  const quiet = async () => {
+    for (let n = -1; n !== done.n;) {
+      n = done.n;
+      await new Promise((r) => setTimeout(r, 300));
+    }
+  };
+  await quiet();
+  const n0 = done.n;
   const t0 = performance.now();
   window.webkit.messageHandlers.pebblecove.postMessage(JSON.stringify(
       {cmd: 'toggle_stash_selection', args: {id: arguments[0]}}));
-  while (window.__scaleDone.t === null) await new Promise((r) => setTimeout(r, 1));
-  return window.__scaleDone.t - t0;"""
+  while (done.n === n0) await new Promise((r) => setTimeout(r, 1));
+  await quiet();
+  return [done.t - t0, done.n - n0, done.items];"""
 
 
 def tree(root):
@@ -119,12 +137,17 @@ def main():
         app.run(RECORDER)
         answer = app.invoke("plugin:event|listen", {"event": "stash-changed"})
         assert answer.get("ok"), answer
-        times = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
+        toggles = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
+        times = [t for t, _, _ in toggles]
+        events = sorted({n for _, n, _ in toggles})
+        last_items = sorted({k for _, _, k in toggles})
         time.sleep(1.5)  # the debounced save runs
         pid = program_pid(binary, app.driver.pid)
         pids = tree(pid) if pid else []
-        print(f"stash_scale: {items} items: one stash-changed until the page's handler ran: median "
-              f"{statistics.median(times):.1f} ms ({' '.join(f'{t:.1f}' for t in times)})")
+        print(f"stash_scale: {items} items: one toggle's stash-changed ({'/'.join(map(str, events))} event(s), "
+              f"the last with {'/'.join(map(str, last_items))} item(s)) "
+              f"until parsed in the page: median {statistics.median(times):.1f} ms "
+              f"({' '.join(f'{t:.1f}' for t in times)})")
         print(f"stash_scale: {items} items: PSS {pss_mib(pids):.0f} MiB ({len(pids)} processes), "
               f"UI process peak RSS {field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
 

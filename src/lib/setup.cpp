@@ -190,11 +190,13 @@ common::Status<std::string> setup_app(framework::App& app) {
 
   warm_media_later(app);
 
-  // Once the saved list is in: the windows and the dock show it.
-  state->stash->when_loaded([weak = std::weak_ptr<state::AppState>(state), hooks = sweeper_hooks(app)] {
+  // Once the saved list is in, the dock shows it. The windows ask for the
+  // list, and are answered once it is in; they are sent it only when items
+  // added while loading sent them a list that was not whole.
+  state->stash->when_loaded([weak = std::weak_ptr<state::AppState>(state), hooks = sweeper_hooks(app)](bool added) {
     auto state = weak.lock();
     if (!state) return;
-    hooks.stash_changed(state->stash->items());
+    if (added) hooks.stash_changed(state->stash->items());
     if (auto dock = state->dock.load()) hooks.redraw_dock(*dock);
   });
 

@@ -274,12 +274,12 @@ void StashManager::begin_loading() {
 
 void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missing) {
   List kept = restored(std::move(saved), drop_missing);
-  std::vector<std::function<void()>> callbacks;
+  std::vector<std::function<void(bool)>> callbacks;
+  bool added = false;
   {
     // Under the emit lock, so a change made after the merge emits once the
     // load is over and one made before it is in the list the hook gets.
     std::lock_guard order(emit_mu_);
-    bool added = false;
     {
       std::unique_lock lock(items_mu_);
       added = !items_->list.empty();
@@ -304,7 +304,7 @@ void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missin
       if (hook && *hook) (*hook)(*list);
     }
   }
-  for (auto& fn : callbacks) fn();
+  for (auto& fn : callbacks) fn(added);
 }
 
 bool StashManager::is_loading() const {
@@ -317,7 +317,7 @@ void StashManager::wait_loaded() const {
   loaded_cv_.wait(lock, [this] { return !loading_; });
 }
 
-void StashManager::when_loaded(std::function<void()> fn) {
+void StashManager::when_loaded(std::function<void(bool added)> fn) {
   {
     std::lock_guard lock(load_mu_);
     if (loading_) {
@@ -325,7 +325,7 @@ void StashManager::when_loaded(std::function<void()> fn) {
       return;
     }
   }
-  fn();
+  fn(false);
 }
 
 std::unordered_set<std::string> StashManager::live_staged_uuids() const {

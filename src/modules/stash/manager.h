@@ -103,8 +103,9 @@ class StashManager {
   // Returns once the saved list is in.
   void wait_loaded() const;
   // Runs `fn` once the saved list is in: at once when it is, else on the
-  // thread that finishes the load, with no lock held.
-  void when_loaded(std::function<void()> fn);
+  // thread that finishes the load, with no lock held. It is told whether
+  // items were added while loading (the list shown meanwhile was not whole).
+  void when_loaded(std::function<void(bool added)> fn);
   std::unordered_set<std::string> live_staged_uuids() const;
 
   void mark_converting(const std::vector<std::string>& ids);
@@ -169,7 +170,7 @@ class StashManager {
   mutable std::mutex load_mu_;
   mutable std::condition_variable loaded_cv_;
   bool loading_ = false;
-  std::vector<std::function<void()>> on_loaded_;
+  std::vector<std::function<void(bool)>> on_loaded_;
 };
 
 }  // namespace stash

@@ -378,17 +378,22 @@ TEST_F(Loading, ItemsAddedWhileLoadingFollowTheSavedOnesAndAreSavedOnceWithThem)
   EXPECT_EQ(hook_count(), 2u);
 }
 
-TEST_F(Loading, NothingAddedMeansNoSaveAndCallbacksRunOnce) {
-  int early = 0, late = 0;
-  mgr.begin_loading();
-  mgr.when_loaded([&] { ++early; });
-  EXPECT_EQ(early, 0);
-  mgr.finish_loading(saved({"a"}), false);
-  EXPECT_EQ(early, 1);
-  EXPECT_EQ(hook_count(), 0u);
-  mgr.when_loaded([&] { ++late; });
-  EXPECT_EQ(late, 1) << "after the load a callback runs at once";
-  EXPECT_EQ(early, 1);
+TEST_F(Loading, CallbacksRunOnceAndHearWhetherItemsCameInMeanwhile) {
+  for (bool add : {false, true}) {
+    SCOPED_TRACE(add);
+    std::vector<bool> early, late;
+    const size_t calls = hook_count();
+    mgr.begin_loading();
+    mgr.when_loaded([&](bool added) { early.push_back(added); });
+    if (add) add_file("dropped");
+    EXPECT_TRUE(early.empty());
+    mgr.finish_loading(saved({"a"}), false);
+    EXPECT_EQ(early, std::vector<bool>{add});
+    EXPECT_EQ(hook_count(), calls + (add ? 1 : 0)) << "a save only for what came in meanwhile";
+    mgr.when_loaded([&](bool added) { late.push_back(added); });
+    EXPECT_EQ(late, std::vector<bool>{false}) << "after the load a callback runs at once";
+    EXPECT_EQ(early.size(), 1u);
+  }
 }
 
 TEST_F(Loading, PersistNowAndWaitersWaitForTheLoad) {
