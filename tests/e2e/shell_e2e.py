@@ -101,11 +101,12 @@ def main():
         maps = pathlib.Path(f"/proc/{proc.pid}/maps")
         check("the image library is loaded once the window has shown",
               bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
-        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py).
+        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py):
+        # the first sweep's toast may show now, once its page loaded in time.
         named = subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"], capture_output=True,
                                text=True).stdout.split()
         check("the overlay window exists, not mapped while no toast shows",
-              bool(named) and x_window("^PebbleCove Notifications$") is None)
+              bool(named) and bool(wait_for(lambda: x_window("^PebbleCove Notifications$") is None, 20, 0.1)))
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)
