@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a stash file of COUNT items as the program saves it, the items of
 bench_stash_change: every other one a 1,500-character text preview, the rest
-a PNG thumbnail's data URL (7,000 random bytes). With STAGING, each item's
+a PNG thumbnail's data URL (7,000 random bytes), staged in the last hours
+(none expires at the first sweep). With STAGING, each item's
 staged copy is made there (a small file in a folder of its own), so the
 program finds them present.
 
@@ -12,6 +13,7 @@ import json
 import os
 import random
 import sys
+import time
 import uuid
 
 
@@ -23,6 +25,7 @@ def items(count, staging):
         text += f"Line {len(text)} of a \"note\" with caf\u00e9\tand digits 3.25e7\n"
     text = text[:1500]
     out = []
+    now = int(time.time())
     for i in range(count):
         name = f"item {i}" + (".png" if i % 2 else ".txt")
         item_id = str(uuid.UUID(int=rng.getrandbits(128), version=4))
@@ -36,7 +39,7 @@ def items(count, staging):
         out.append({"id": item_id, "kind": "image" if i % 2 else "text", "name": name, "sizeBytes": 1000 + i * 37,
                     "path": "/home/user/Documents/stash/" + name, "stagedPath": staged,
                     "preview": thumbnail if i % 2 else text, "mimeType": "image/png" if i % 2 else "text/plain",
-                    "selected": False, "stagedAt": 1760000000 + i, "missing": False})
+                    "selected": False, "stagedAt": now - i, "missing": False})
     return out
 
 

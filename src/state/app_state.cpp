@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include <malloc.h>
 #include <stdexcept>
 #include <thread>
 
@@ -67,6 +68,9 @@ void load_stash(persistence::Store& store, const std::shared_ptr<stash::StashMan
   } else if (*swept > 0) {
     common::log::info(kTarget, "staging: swept {} orphan directory(ies)", *swept);
   }
+  // The parsed file is gone: its memory goes back to the system, which
+  // this thread's heap would keep otherwise.
+  ::malloc_trim(0);
 }
 
 std::shared_ptr<AppState> start(std::optional<std::filesystem::path> data_dir, bool background);

@@ -32,10 +32,11 @@
 //   stash          AppState::load_in_background ("pebblecove-load"), at
 //   loader         start-up: reads the stash file (the store's lock and the
 //                  file's lock), puts the saved list into the stash (its own
-//                  locks, then its emit lock around the change hook when
-//                  items came in meanwhile), sweeps the orphans and runs the
-//                  stash's when_loaded callbacks, which post to the main
-//                  thread. Detached; ends once the list is in.
+//                  locks, and its emit lock around the change hook when items
+//                  came in meanwhile), runs the stash's when_loaded callbacks
+//                  (they post to the main thread), lets the parsed file go
+//                  (the file's lock) and sweeps the orphans. Detached; ends
+//                  once that is done.
 //   stash          state/sweeper (spawn_stash_sweeper, the last step of
 //   sweeper        setup): reads the preferences snapshot, sweeps the stash
 //                  (the stash's own locks; its change hook runs under the

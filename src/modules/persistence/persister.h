@@ -21,7 +21,7 @@ namespace persistence {
 inline constexpr uint32_t kSchemaVersion = 1;
 
 // One queued save: the whole envelope, frozen when queued, or the writer of
-// its record, which holds what it writes.
+// the envelope, which writes what it reads when the save is written.
 struct PendingKey {
   nlohmann::json value;
   ValueWriter write;

@@ -1,6 +1,7 @@
 #include "modules/persistence/store.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kFileMode = 0600;
+// A file text from which on the memory it took is given back after a save.
+constexpr size_t kLargeText = size_t{1} << 20;
 
 // The bytes of a regular file of at most kMaxFileBytes. A FIFO, a device
 // (also through a link) or a larger file is never read: the type is checked
@@ -168,7 +171,13 @@ common::Status<std::string> StoreFile::save() {
     }
   }
   if (auto dir = common::ensure_private_dir(path_.parent_path()); !dir) return common::err(dir.error().message);
-  if (auto w = common::write_atomically(path_, bytes, kFileMode); !w) return common::err(w.error().message);
+  auto written = common::write_atomically(path_, bytes, kFileMode);
+  const bool large = bytes.size() >= kLargeText;
+  std::string().swap(bytes);
+  // The text of a large file, and what rendering it left free, go back to
+  // the system; the thread's heap would keep them otherwise.
+  if (large) ::malloc_trim(0);
+  if (!written) return common::err(written.error().message);
   return common::Unit{};
 }
 
