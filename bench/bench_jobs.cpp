@@ -106,13 +106,14 @@ json image_target(const char* format, uint32_t max) {
 int run_job(const char* format, uint32_t max, const std::vector<std::string>& files) {
   Bench b;
   std::vector<std::string> ids;
-  for (const std::string& f : files) {
-    auto item = b.state->stash->add_from_path(f);
-    if (!item) {
-      std::fprintf(stderr, "could not stage %s\n", f.c_str());
+  // The batch's adds, their previews made side by side.
+  auto added = b.state->stash->add_from_paths(files);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!added[i]) {
+      std::fprintf(stderr, "could not stage %s\n", files[i].c_str());
       return 1;
     }
-    ids.push_back(item->id);
+    ids.push_back(added[i]->id);
   }
   std::optional<ordered_json> last;
   b.app.listen("conversion-progress", [&](const ordered_json& p) {

@@ -2,7 +2,8 @@
 // one save of the stash file, with a seeded stash of 2,000 and 10,000 items
 // (every other one a 1,500-character text preview, the rest a PNG thumbnail's
 // data URL). Each is timed beside the former way, which dumped the value and
-// then rewrote its floats in a second copy (and copied the key tree to save).
+// then rewrote its floats in a second copy (and copied the key tree to save);
+// the change's own cost (the save queued) beside the key tree it built.
 
 #include <unistd.h>
 
@@ -19,7 +20,9 @@
 #include "common/json_text.h"
 #include "modules/persistence/persister.h"
 #include "modules/persistence/store.h"
+#include "modules/stash/manager.h"
 #include "modules/stash/types.h"
+#include "state/app_state.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -115,6 +118,59 @@ void BM_Save(benchmark::State& state) {
   fs::remove_all(dir, ec);
 }
 
+// A stash of `count` seeded items, its change hook saving through a
+// persister without a flusher, into a folder of its own.
+struct SavedStash {
+  explicit SavedStash(size_t count)
+      : dir(fs::temp_directory_path() / ("pebblecove-bench-stash-" + std::to_string(::getpid()))),
+        persister(std::make_shared<persistence::Persister>(std::make_shared<persistence::Store>(dir))),
+        stash(std::make_shared<stash::StashManager>()) {
+    stash->hydrate_from_manifest(seeded(count), false);
+  }
+  ~SavedStash() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path dir;
+  std::shared_ptr<persistence::Persister> persister;
+  std::shared_ptr<stash::StashManager> stash;
+};
+
+// What one change costs the thread that makes it: the save queued.
+void BM_ChangeQueuesTheSave(benchmark::State& state) {
+  SavedStash s(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) state::save_stash_manifest(*s.persister, s.stash);
+}
+
+// The former way: the list turned into a key tree on that thread.
+void BM_ChangeQueuesTheSaveAsATree(benchmark::State& state) {
+  SavedStash s(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    auto items = s.stash->items();
+    (void)s.persister->queue_save("stash.json", [&] {
+      nlohmann::ordered_json list = nlohmann::ordered_json::array();
+      for (const auto& item : *items) list.push_back(item.serialize());
+      return nlohmann::json(list);
+    });
+  }
+}
+
+// The whole save as the flusher does it now: rendered from the list,
+// written, synced, renamed.
+void BM_SaveFromTheList(benchmark::State& state) {
+  SavedStash s(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    state::save_stash_manifest(*s.persister, s.stash);
+    state.ResumeTiming();
+    auto written = s.persister->write_through("stash.json");
+    if (!written) state.SkipWithError(written.error().c_str());
+  }
+}
+
+BENCHMARK(BM_ChangeQueuesTheSave)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangeQueuesTheSaveAsATree)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFromTheList)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventText)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventTextDumpThenRewrite)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRender)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -8,13 +8,16 @@
 #  - one launch of each with bench/startup_timeline preloaded: the steps
 #    from exec to the first render, in milliseconds since exec;
 #  - the CPU time the running program uses while idle over IDLE_SECONDS.
-# Each launch of the program gets a fresh temporary HOME.
-# Usage: bench/startup.sh [build-dir]   (default build/default)
+# Each launch of the program gets a fresh temporary HOME; with ITEMS set,
+# it holds a stash file of that many items (bench/seed_stash.py), their
+# staged copies present.
+# Usage: [ITEMS=N] bench/startup.sh [build-dir]   (default build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-build/default}")
 RUNS=${RUNS:-7}
 IDLE_SECONDS=${IDLE_SECONDS:-30}
+ITEMS=${ITEMS:-0}
 
 if [[ -z "${PEBBLECOVE_BENCH_INNER:-}" ]]; then
   cmake --build "$BUILD" --target pebblecove startup_floor startup_probe startup_timeline >/dev/null
@@ -36,6 +39,11 @@ cleanup() {
   rm -rf "$root" 2>/dev/null || { sleep 1; rm -rf "$root"; }
 }
 trap cleanup EXIT
+seed=
+if [[ "$ITEMS" -gt 0 ]]; then
+  seed=$root/stash.json
+  python3 bench/seed_stash.py "$ITEMS" "$seed" "$root/staged"
+fi
 
 n=0
 home() {  # a fresh home; prints the env assignments for it
@@ -43,6 +51,10 @@ home() {  # a fresh home; prints the env assignments for it
   local h=$root/home-$n
   mkdir -p "$h/run" "$h/tmp"
   chmod 700 "$h/run"
+  if [[ -n "$seed" ]]; then
+    mkdir -p -m 700 "$h/data/com.pebblecove.desktop"
+    cp "$seed" "$h/data/com.pebblecove.desktop/stash.json"
+  fi
   echo "HOME=$h XDG_DATA_HOME=$h/data XDG_STATE_HOME=$h/state XDG_CONFIG_HOME=$h/config XDG_CACHE_HOME=$h/cache" \
     "XDG_RUNTIME_DIR=$h/run TMPDIR=$h/tmp"
 }
@@ -58,7 +70,7 @@ first_map() {
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg); stash items: $ITEMS"
 first_map "PebbleCove floor" "$floor" >/dev/null  # warm the page cache for both
 first_map PebbleCove "$bin" >/dev/null
 ours=() floors=()

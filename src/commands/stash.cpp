@@ -106,10 +106,22 @@ std::vector<dispatch::Row> stash_rows() {
   auto state = dispatch::state<state::AppState>;
   auto id = [] { return dispatch::key<std::string>("id"); };
   return {
+      // The list is answered once the saved one is in, never a start-up's
+      // empty one: on the pool, which may wait for it.
       dispatch::row(
-          "get_stash_items", Runs::MainThread, [](StatePtr s) { return stash_list_json(s->stash->items()); }, state()),
+          "get_stash_items", Runs::Async,
+          [](StatePtr s) {
+            s->stash->wait_loaded();
+            return stash_list_json(s->stash->items());
+          },
+          state()),
       dispatch::row(
-          "get_stash_stats", Runs::MainThread, [](StatePtr s) { return stash_stats_json(*s->stash); }, state()),
+          "get_stash_stats", Runs::Async,
+          [](StatePtr s) {
+            s->stash->wait_loaded();
+            return stash_stats_json(*s->stash);
+          },
+          state()),
       dispatch::row(
           "add_stash_item", Runs::Async,
           [](StatePtr s, std::string path) { return add_stash_item(s, path); }, state(),

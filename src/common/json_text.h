@@ -87,4 +87,14 @@ std::string json_text(const Json& value, int indent = -1, bool ensure_ascii = fa
   return out;
 }
 
+// Appends the pretty text of `value` (steps of `step` spaces) as it stands
+// `at` spaces in within a larger document: its first line where `out` ends,
+// the others indented from `at`. Strict UTF-8, no escaping beyond ASCII.
+template <class Json>
+void append_json_text(std::string& out, const Json& value, unsigned step, unsigned at) {
+  json_text_detail::Leaf<Json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                    Json::error_handler_t::strict);
+  json_text_detail::write(out, leaf, value, true, false, step, at);
+}
+
 }  // namespace common

@@ -130,7 +130,9 @@ void create_notification_overlay(framework::App& app) {
 
 common::Status<std::string> setup_app(framework::App& app) {
   // The shared state, registered, then used as registered.
-  app.manage(state::AppState::load());
+  // The stash's saved list comes in on its own thread, so the windows
+  // need not wait for it to show.
+  app.manage(state::AppState::load_in_background());
   auto state = app.state<state::AppState>();
   install_announcer(app, *state);
 
@@ -171,6 +173,16 @@ common::Status<std::string> setup_app(framework::App& app) {
   commands::sync_autostart(app, state->prefs->snapshot()->general.launch_on_startup);
 
   warm_media_later(app);
+
+  // Once the saved list is in, the dock shows it. The windows ask for the
+  // list, and are answered once it is in; they are sent it only when items
+  // added while loading sent them a list that was not whole.
+  state->stash->when_loaded([weak = std::weak_ptr<state::AppState>(state)](bool added) {
+    auto state = weak.lock();
+    if (!state) return;
+    if (added) state->announcer->stash_changed();
+    state->announcer->redraw_dock();
+  });
 
   // The stash sweeper, last, so it always finds the state.
   state::spawn_stash_sweeper(state);

@@ -27,8 +27,17 @@
 //                  writes the due saves. Holds
 //   flusher        the persister's pass lock for a pass and, under it, the
 //                  pending lock (to take the due saves), the store's lock and
-//                  a store file's lock (to copy its keys). Ends once the
-//                  Persister is gone.
+//                  a store file's lock (to render its keys; under it the
+//                  stash's list lock, to take the list the stash file is
+//                  written from). Ends once the Persister is gone.
+//   stash          AppState::load_in_background ("pebblecove-load"), at
+//   loader         start-up: reads the stash file (the store's lock and the
+//                  file's lock), puts the saved list into the stash (its own
+//                  locks, and its emit lock around the change hook when items
+//                  came in meanwhile), runs the stash's when_loaded callbacks
+//                  (they post to the main thread), lets the parsed file go
+//                  (the file's lock) and sweeps the orphans. Detached; ends
+//                  once that is done.
 //   stash          state/sweeper ("pebblecove-sweeper", spawn_stash_sweeper,
 //   sweeper        the last step of setup): reads the preferences snapshot,
 //                  sweeps the stash (the stash's own locks; its change hook
@@ -174,6 +183,11 @@ class AppState {
   static std::shared_ptr<AppState> load();
   // The same with the application data folder given (none: undetermined).
   static std::shared_ptr<AppState> load(std::optional<std::filesystem::path> data_dir);
+  // As load, but the stash's saved list and the orphan sweep after it are
+  // read on the stash loader thread: the stash is loading until they are in
+  // (StashManager::wait_loaded, when_loaded).
+  static std::shared_ptr<AppState> load_in_background();
+  static std::shared_ptr<AppState> load_in_background(std::optional<std::filesystem::path> data_dir);
 
   std::shared_ptr<SharedPreferences> prefs;
   Slot<activation::ActivationEngine> activation;
@@ -198,7 +212,12 @@ class AppState {
   std::vector<NotificationEntry> notification_history() const;
 };
 
-// The stash change hook: queues the list as "stash.json".
-void save_stash_manifest(persistence::Persister& persister, const std::vector<stash::StashItem>& items);
+// The stash change hook: queues "stash.json", written on the thread that
+// saves it from the list as it is then (never older than at the call), so
+// no list is copied or held while the save waits.
+void save_stash_manifest(persistence::Persister& persister, std::shared_ptr<const stash::StashManager> stash);
+
+// Appends the list as the stash file holds it (persistence::ValueWriter).
+void write_stash_record(std::string& out, const std::vector<stash::StashItem>& items, unsigned at);
 
 }  // namespace state

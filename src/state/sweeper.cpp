@@ -48,6 +48,8 @@ SweepPass run_sweep_pass(AppState& state, notices::Announcer& announcer) {
 
 void stash_sweeper(std::shared_ptr<AppState> state) {
   std::this_thread::sleep_for(kSweepFirstDelay);
+  // The first pass sweeps the whole list, the saved items in it.
+  state->stash->wait_loaded();
   for (;;) {
     run_sweep_pass(*state, state->announce());
     std::this_thread::sleep_for(kSweepInterval);

@@ -70,12 +70,12 @@ def main():
         check("sweep logged", bool(wait_for(lambda: swept_count() == 1, 5, 0.01)))
         lines_before_second = log_file.read_bytes()
 
-        # The start-up lines, in order: the state with the seeded stash, the
-        # dock's drag sentinel along the bottom 200 px of the 1280 x 800
-        # screen, the menu-bar icon with its image, the icons for the theme,
-        # the first sweep.
+        # The start-up lines, in order: the dock's drag sentinel along the
+        # bottom 200 px of the 1280 x 800 screen, the menu-bar icon with its
+        # image, the icons for the theme, the first sweep; the seeded stash,
+        # read beside them on its own thread, before the sweep.
+        hydrated = "stash: hydrating 1 item(s) from manifest"
         wanted = [
-            "stash: hydrating 1 item(s) from manifest",
             "drag_sentinel: initialised at (0, 600) 1280x200",
             "theme_icon: tray template loaded from pre-rendered PNG (88x88)",
             "tray: template image resolved (88x88)",
@@ -84,7 +84,11 @@ def main():
             "stash-sweeper: pruned 1 expired item(s) (1 released back to source, 0 restore failures)",
         ]
         messages = [l.split("] ", 1)[-1] for l in log_lines()]
-        check(f"start-up lines in order: {messages}", messages[:len(wanted)] == wanted)
+        check(f"the stash read before the first sweep: {messages}",
+              hydrated in messages and wanted[-1] in messages
+              and messages.index(hydrated) < messages.index(wanted[-1]))
+        others = [m for m in messages if m != hydrated]
+        check(f"start-up lines in order: {messages}", others[:len(wanted)] == wanted)
 
         second = subprocess.run([program], capture_output=True, timeout=10)
         check(f"second launch exits 0 (got {second.returncode})", second.returncode == 0)
@@ -97,12 +101,13 @@ def main():
         maps = pathlib.Path(f"/proc/{proc.pid}/maps")
         check("the image library is loaded once the window has shown",
               bool(wait_for(lambda: "libvips.so.42" in maps.read_text(), 10, 0.05)))
-        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py).
-        # It is built once the settings window has shown.
+        # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py):
+        # it is built once the settings window has shown, and the first sweep's toast
+        # may show now, once its page loaded in time.
         named = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"],
                                                 capture_output=True, text=True).stdout.split(), 10, 0.1)
         check("the overlay window exists, not mapped while no toast shows",
-              bool(named) and x_window("^PebbleCove Notifications$") is None)
+              bool(named) and bool(wait_for(lambda: x_window("^PebbleCove Notifications$") is None, 20, 0.1)))
         if shot:
             time.sleep(1.0)
             subprocess.run(["import", "-window", "root", shot], check=True)

@@ -8,6 +8,7 @@
 
 #include "modules/augment/staging/staging.h"
 #include "state/app_state.h"
+#include "common/json_text.h"
 #include "common/uuid.h"
 #include "support/temp_home.h"
 
@@ -36,6 +37,16 @@ Preferences sample_prefs() {
   p.general.custom_tint = std::array<uint8_t, 3>{1, 2, 3};
   p.context_menu.actions = {preferences::ContextMenuActionId::Share, preferences::ContextMenuActionId::Unknown};
   return p;
+}
+
+// An item of a text staged under the staging root.
+stash::StashItem staged_text(const char* id, const char* text) {
+  auto copy = augment::staging::stage_text(text);
+  EXPECT_TRUE(copy.ok());
+  stash::StashItem item;
+  item.id = id;
+  if (copy.ok()) item.staged_path = copy->string();
+  return item;
 }
 
 // AppState::load sets the process-wide staging root, so every scenario that
@@ -136,6 +147,66 @@ TEST_F(AppStateTest, TwoProcessRoundTrip) {
   EXPECT_TRUE(child_logged("[pebblecove_lib::state][INFO] stash: hydrating 1 item(s) from manifest"));
 }
 
+TEST_F(AppStateChild, DISABLED_LoadInBackground) {
+  auto s = AppState::load_in_background();
+  s->stash->push_item(staged_text("dropped", "dropped while loading"));
+  s->stash->wait_loaded();
+  auto items = s->stash->items();
+  ASSERT_EQ(items->size(), 2u);
+  EXPECT_EQ((*items)[0].id, "0f6b2c4a-1d2e-4f00-8a9b-112233445566");
+  EXPECT_EQ((*items)[1].id, "dropped");
+  s->persister->flush_now();
+  exit_now();
+}
+
+// The saved list read on its own thread: an item added meanwhile follows
+// it, in the list and on the disk, and its copy is not swept as an orphan.
+TEST_F(AppStateTest, ABackgroundLoadKeepsWhatWasAddedMeanwhile) {
+  ASSERT_EQ(run_child("SaveAll"), 0);
+  ASSERT_EQ(run_child("LoadInBackground"), 0);
+  const json data = json::parse(read_file(data_dir() / "stash.json"))["payload"]["data"];
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(data[0]["id"], "0f6b2c4a-1d2e-4f00-8a9b-112233445566");
+  EXPECT_EQ(data[1]["id"], "dropped");
+  for (const auto& item : data) EXPECT_TRUE(fs::exists(item["stagedPath"].get<std::string>())) << item["id"];
+}
+
+// The stash file's list written from the items as the library would write
+// the same list as a value, at any depth.
+TEST(StashRecord, WrittenAsTheValueWouldBe) {
+  stash::StashItem bare;
+  bare.id = "bare";
+  stash::StashItem full;
+  full.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";
+  full.kind = stash::StashItemKind::Image;
+  full.name = "caf\u00e9 \"1\"\t\u2603.png";
+  full.size_bytes = 18446744073709551615u;
+  full.path = "/home/u/\x01ctl\\back";
+  full.staged_path = "/data/x";
+  full.preview = "data:image/png;base64,AAAA";
+  full.mime_type = "image/png";
+  full.selected = true;
+  full.staged_at = 1740816942;
+  full.missing = true;
+  const std::vector<std::vector<stash::StashItem>> lists = {{}, {bare}, {full, bare, full}};
+  for (const auto& items : lists) {
+    json value = json::array();
+    for (const auto& item : items) value.push_back(json(item.serialize()));
+    for (unsigned at : {0u, 4u}) {
+      std::string written = "x";
+      state::write_stash_record(written, items, at);
+      std::string expected = common::json_text(value, 2);
+      // The value's own text, its lines after the first moved `at` in.
+      std::string moved;
+      for (char c : expected) {
+        moved += c;
+        if (c == '\n') moved.append(at, ' ');
+      }
+      EXPECT_EQ(written, "x" + moved) << items.size() << " items at " << at;
+    }
+  }
+}
+
 TEST_F(AppStateChild, DISABLED_LoadFresh) {
   auto s = AppState::load();
   EXPECT_EQ(*s->prefs->snapshot(), Preferences::defaults());
@@ -202,12 +273,8 @@ TEST_F(AppStateTest, UnreadableFilesAreMovedAsideAndStagedCopiesKept) {
 
 TEST_F(AppStateChild, DISABLED_PersistNow) {
   auto s = AppState::load();
-  auto copy = augment::staging::stage_text("a snippet");
-  ASSERT_TRUE(copy.ok());
-  stash::StashItem item;
-  item.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";
+  stash::StashItem item = staged_text("0f6b2c4a-1d2e-4f00-8a9b-112233445566", "a snippet");
   item.name = "snippet.txt";
-  item.staged_path = copy->string();
   s->stash->push_item(item);
   EXPECT_TRUE(s->stash->persist_now().ok());
   exit_now();  // no exit flush: only what persist_now wrote is on the disk

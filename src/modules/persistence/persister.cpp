@@ -18,6 +18,23 @@ nlohmann::json envelope(nlohmann::json data) {
   return v;
 }
 
+// The envelope of envelope(), written around the record `data` writes.
+ValueWriter envelope_writer(ValueWriter data) {
+  return [data = std::move(data)](std::string& out, unsigned at) {
+    out += "{\n";
+    out.append(at + 2, ' ');
+    out += "\"data\": ";
+    data(out, at + 2);
+    out += ",\n";
+    out.append(at + 2, ' ');
+    out += "\"schemaVersion\": ";
+    out += std::to_string(kSchemaVersion);
+    out += '\n';
+    out.append(at, ' ');
+    out += '}';
+  };
+}
+
 // {"schemaVersion": <u32>, "data": <any>}; other keys are ignored.
 std::optional<std::pair<uint64_t, const nlohmann::json*>> as_envelope(const nlohmann::json& payload) {
   if (!payload.is_object()) return std::nullopt;
@@ -58,7 +75,7 @@ common::Status<std::string> Persister::queue_save(const std::string& file, nlohm
   nlohmann::json value = envelope(std::move(data));
   std::lock_guard lock(pending_mu_);
   auto deadline = std::chrono::steady_clock::now() + debounce_;
-  pending_.insert_or_assign(file, PendingKey{std::move(value), file, deadline});
+  pending_.insert_or_assign(file, PendingKey{std::move(value), nullptr, file, deadline});
   return common::Unit{};
 }
 
@@ -71,6 +88,20 @@ common::Status<std::string> Persister::queue_save(const std::string& file,
     return common::err(std::string(e.what()));
   }
   return queue_save(file, std::move(data));
+}
+
+void Persister::queue_written(const std::string& file, ValueWriter write_data) {
+  ValueWriter write = envelope_writer(std::move(write_data));
+  std::lock_guard lock(pending_mu_);
+  auto deadline = std::chrono::steady_clock::now() + debounce_;
+  pending_.insert_or_assign(file, PendingKey{nlohmann::json(), std::move(write), file, deadline});
+}
+
+common::Status<std::string> Persister::adopt(Store& store, const std::string& file, ValueWriter write_data) {
+  auto opened = store.open(file);
+  if (!opened) return common::err(opened.error());
+  (*opened)->set_written("payload", envelope_writer(std::move(write_data)));
+  return common::Unit{};
 }
 
 size_t Persister::pending_count() const {
@@ -146,7 +177,11 @@ common::Status<std::string> Persister::write_one(PendingKey key) {
     failed_[key.file] = opened.error();
     return common::err(opened.error());
   }
-  (*opened)->set("payload", std::move(key.value));
+  if (key.write) {
+    (*opened)->set_written("payload", std::move(key.write));
+  } else {
+    (*opened)->set("payload", std::move(key.value));
+  }
   if (auto saved = (*opened)->save(); !saved) {
     common::log::error(kTarget, "persistence: failed to save {}: {}", key.file, saved.error());
     failed_[key.file] = saved.error();

@@ -21,9 +21,11 @@ namespace persistence {
 inline constexpr uint32_t kSchemaVersion = 1;
 inline constexpr const char* kFlusherThreadName = "pebblecove-flusher";
 
-// One queued save: the whole envelope, frozen when queued.
+// One queued save: the whole envelope, frozen when queued, or the writer of
+// the envelope, which writes what it reads when the save is written.
 struct PendingKey {
   nlohmann::json value;
+  ValueWriter write;
   std::string file;
   std::chrono::steady_clock::time_point deadline;
 };
@@ -51,6 +53,14 @@ class Persister {
   // The same with the record turned into JSON by `make_data`; its JSON
   // error's text is answered and nothing is queued.
   common::Status<std::string> queue_save(const std::string& file, const std::function<nlohmann::json()>& make_data);
+  // The same with the record written by `write_data` when the save is
+  // written, on the thread that writes it, from what it reads then; it
+  // stays the file's record (as adopt makes it). A throw fails that save.
+  void queue_written(const std::string& file, ValueWriter write_data);
+
+  // Makes what `write_data` writes the record of `file` from now on, without
+  // a save: the record kept since it was read is let go.
+  static common::Status<std::string> adopt(Store& store, const std::string& file, ValueWriter write_data);
 
   // Writes every queued save, due or not.
   void flush_now();

@@ -1,6 +1,7 @@
 #include "modules/persistence/store.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t kFileMode = 0600;
+// A file text from which on the memory it took is given back after a save.
+constexpr size_t kLargeText = size_t{1} << 20;
 
 // The bytes of a regular file of at most kMaxFileBytes. A FIFO, a device
 // (also through a link) or a larger file is never read: the type is checked
@@ -90,8 +93,21 @@ common::Result<std::string, std::string> render(const nlohmann::json& value) {
 StoreFile::StoreFile(fs::path path, nlohmann::json keys, FileState state)
     : path_(std::move(path)), state_(state), keys_(std::move(keys)) {}
 
+std::optional<nlohmann::json> StoreFile::written_value(const ValueWriter& write) {
+  std::string text;
+  try {
+    write(text, 0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  auto value = common::parse_json(text);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
 std::optional<nlohmann::json> StoreFile::get(const std::string& key) const {
   std::lock_guard lock(mu_);
+  if (auto w = written_.find(key); w != written_.end()) return written_value(w->second);
   auto it = keys_.find(key);
   if (it == keys_.end()) return std::nullopt;
   return *it;
@@ -99,24 +115,69 @@ std::optional<nlohmann::json> StoreFile::get(const std::string& key) const {
 
 bool StoreFile::read(const std::string& key, const std::function<bool(const nlohmann::json&)>& fn) const {
   std::lock_guard lock(mu_);
+  if (auto w = written_.find(key); w != written_.end()) {
+    auto value = written_value(w->second);
+    return value && fn(*value);
+  }
   auto it = keys_.find(key);
   return it != keys_.end() && fn(*it);
 }
 
 void StoreFile::set(const std::string& key, nlohmann::json value) {
   std::lock_guard lock(mu_);
+  written_.erase(key);
   keys_[key] = std::move(value);
+}
+
+void StoreFile::set_written(const std::string& key, ValueWriter write) {
+  std::lock_guard lock(mu_);
+  keys_.erase(key);
+  written_[key] = std::move(write);
 }
 
 common::Status<std::string> StoreFile::save() {
   std::string bytes;
   {
-    // Rendered from the kept keys themselves, not from a copy of them.
+    // Rendered from the kept keys and the writers themselves, not from
+    // copies; keys sorted across both, as render() sorts them.
     std::lock_guard lock(mu_);
-    bytes = TRY(render(keys_));
+    if (written_.empty()) {
+      bytes = TRY(render(keys_));
+    } else {
+      try {
+        auto kept = keys_.cbegin();
+        auto written = written_.cbegin();
+        bytes = "{\n";
+        bool first = true;
+        while (kept != keys_.cend() || written != written_.cend()) {
+          if (!first) bytes += ",\n";
+          first = false;
+          bytes += "  ";
+          const bool from_kept = written == written_.cend() || (kept != keys_.cend() && kept.key() < written->first);
+          bytes += common::json_text(nlohmann::json(from_kept ? kept.key() : written->first));
+          bytes += ": ";
+          if (from_kept) {
+            common::append_json_text(bytes, *kept, 2, 2);
+            ++kept;
+          } else {
+            written->second(bytes, 2);
+            ++written;
+          }
+        }
+        bytes += "\n}";
+      } catch (const std::exception& e) {
+        return common::err(std::string(e.what()));
+      }
+    }
   }
   if (auto dir = common::ensure_private_dir(path_.parent_path()); !dir) return common::err(dir.error().message);
-  if (auto w = common::write_atomically(path_, bytes, kFileMode); !w) return common::err(w.error().message);
+  auto written = common::write_atomically(path_, bytes, kFileMode);
+  const bool large = bytes.size() >= kLargeText;
+  std::string().swap(bytes);
+  // The text of a large file, and what rendering it left free, go back to
+  // the system; the thread's heap would keep them otherwise.
+  if (large) ::malloc_trim(0);
+  if (!written) return common::err(written.error().message);
   return common::Unit{};
 }
 
@@ -129,6 +190,7 @@ common::Result<std::string, common::IoError> StoreFile::move_aside(std::chrono::
   if (::rename(path_.c_str(), (path_.parent_path() / name).c_str()) != 0) return common::err(common::IoError::last());
   std::lock_guard lock(mu_);
   keys_ = nlohmann::json::object();
+  written_.clear();
   return name;
 }
 

@@ -28,6 +28,12 @@ inline constexpr uint64_t kMaxFileBytes = uint64_t{2560} << 20;
 // How the first open of a file in this process found it.
 enum class FileState { Missing, Read, Unreadable };
 
+// Appends one top-level key's value as the file holds it: pretty, two-space
+// steps, its first line where the text ends and the others from `at`
+// spaces in. Throws to fail the save (the JSON library's errors for
+// invalid UTF-8).
+using ValueWriter = std::function<void(std::string& out, unsigned at)>;
+
 class StoreFile {
  public:
   StoreFile(std::filesystem::path path, nlohmann::json keys, FileState state);
@@ -38,6 +44,10 @@ class StoreFile {
   // locked meanwhile: `fn` must not use it.
   bool read(const std::string& key, const std::function<bool(const nlohmann::json&)>& fn) const;
   void set(const std::string& key, nlohmann::json value);
+  // Keeps `write` as the value of `key`: each save renders the key from
+  // what `write` reads then, without a key tree, and get and read parse
+  // what it writes. The value kept before is let go.
+  void set_written(const std::string& key, ValueWriter write);
 
   // Writes every kept key: two-space indent, keys sorted, no final newline;
   // through a temporary file in the same folder, synced, then renamed. The
@@ -55,8 +65,12 @@ class StoreFile {
  private:
   std::filesystem::path path_;
   FileState state_;
+  // Under mu_: what a written key's writer writes, parsed.
+  static std::optional<nlohmann::json> written_value(const ValueWriter& write);
+
   mutable std::mutex mu_;
-  nlohmann::json keys_;  // always an object
+  nlohmann::json keys_;  // always an object; no key of written_
+  std::map<std::string, ValueWriter> written_;
 };
 
 // The open files of one folder. Without a folder (the application data

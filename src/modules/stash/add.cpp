@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/file.h"
 #include "common/utf8.h"
@@ -58,7 +62,10 @@ std::string_view folder_mime_type(std::string_view name) {
   return ends_with_ascii_nocase(name, ".app") ? kBundleMimeType : kFolderMimeType;
 }
 
-std::optional<StashItem> StashManager::add_from_path(const std::string& source) {
+namespace {
+
+// Stages the source and describes it, without adding it.
+std::optional<StashItem> staged_item(const std::string& source) {
   std::string name = item_name_for_path(source);
   bool is_dir = is_folder_no_follow(source);
   auto staged = augment::staging::stage_path(source);
@@ -78,9 +85,43 @@ std::optional<StashItem> StashManager::add_from_path(const std::string& source) 
   }
   item.name = std::move(name);
   item.staged_at = types::current_unix_seconds();
-
-  push_item(item);
   return item;
+}
+
+}  // namespace
+
+std::optional<StashItem> StashManager::add_from_path(const std::string& source) {
+  auto item = staged_item(source);
+  if (item) push_item(*item);
+  return item;
+}
+
+std::vector<std::optional<StashItem>> StashManager::add_from_paths(const std::vector<std::string>& sources,
+                                                                   unsigned workers) {
+  std::vector<std::optional<StashItem>> out(sources.size());
+  const unsigned cap = workers != 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
+  const size_t count = std::min<size_t>(cap, sources.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sources.size();) out[i] = staged_item(sources[i]);
+  };
+  std::vector<std::thread> threads;
+  for (size_t t = 1; t < count; ++t) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+
+  bool added = false;
+  {
+    std::unique_lock lock(items_mu_);
+    List& list = writable_list();
+    for (const auto& item : out) {
+      if (!item) continue;
+      list.push_back(*item);
+      added = true;
+    }
+  }
+  if (added) emit_change();
+  return out;
 }
 
 std::optional<StashItem> StashManager::add_text(const std::string& text) {

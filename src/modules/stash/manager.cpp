@@ -65,6 +65,7 @@ void StashManager::set_on_persist(PersistHook hook) {
 }
 
 common::Status<std::string> StashManager::persist_now() const {
+  wait_loaded();
   std::shared_ptr<const PersistHook> hook;
   {
     std::shared_lock lock(on_change_mu_);
@@ -237,9 +238,12 @@ void StashManager::push_item(StashItem item) {
   emit_change();
 }
 
-void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop_missing) {
-  // The existence checks touch the disk, so they are made before the lock.
-  List kept;
+namespace {
+
+// The saved items as the stash takes them back: none selected, a missing
+// copy marked or dropped. The checks touch the disk: no lock is held.
+std::vector<StashItem> restored(std::vector<StashItem> items, bool drop_missing) {
+  std::vector<StashItem> kept;
   kept.reserve(items.size());
   for (StashItem& item : items) {
     const bool present = item.staged_path && exists_following_links(*item.staged_path);
@@ -250,10 +254,78 @@ void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop
     item.selected = false;
     kept.push_back(std::move(item));
   }
+  return kept;
+}
+
+}  // namespace
+
+void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop_missing) {
   auto fresh = std::make_shared<Shared>();
-  fresh->list = std::move(kept);
+  fresh->list = restored(std::move(items), drop_missing);
   std::unique_lock lock(items_mu_);
   items_ = std::move(fresh);
+}
+
+void StashManager::begin_loading() {
+  std::lock_guard order(emit_mu_);
+  std::lock_guard lock(load_mu_);
+  loading_ = true;
+}
+
+void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missing) {
+  List kept = restored(std::move(saved), drop_missing);
+  std::vector<std::function<void(bool)>> callbacks;
+  bool added = false;
+  {
+    // Under the emit lock, so a change made after the merge emits once the
+    // load is over and one made before it is in the list the hook gets.
+    std::lock_guard order(emit_mu_);
+    {
+      std::unique_lock lock(items_mu_);
+      added = !items_->list.empty();
+      auto fresh = std::make_shared<Shared>();
+      fresh->list = std::move(kept);
+      for (const StashItem& item : items_->list) fresh->list.push_back(item);
+      items_ = std::move(fresh);
+    }
+    {
+      std::lock_guard lock(load_mu_);
+      loading_ = false;
+      callbacks.swap(on_loaded_);
+    }
+    loaded_cv_.notify_all();
+    if (added) {
+      Snapshot list = items();
+      std::shared_ptr<const ChangeHook> hook;
+      {
+        std::shared_lock lock(on_change_mu_);
+        hook = on_change_;
+      }
+      if (hook && *hook) (*hook)(*list);
+    }
+  }
+  for (auto& fn : callbacks) fn(added);
+}
+
+bool StashManager::is_loading() const {
+  std::lock_guard lock(load_mu_);
+  return loading_;
+}
+
+void StashManager::wait_loaded() const {
+  std::unique_lock lock(load_mu_);
+  loaded_cv_.wait(lock, [this] { return !loading_; });
+}
+
+void StashManager::when_loaded(std::function<void(bool added)> fn) {
+  {
+    std::lock_guard lock(load_mu_);
+    if (loading_) {
+      on_loaded_.push_back(std::move(fn));
+      return;
+    }
+  }
+  fn(false);
 }
 
 std::unordered_set<std::string> StashManager::live_staged_uuids() const {
@@ -300,6 +372,8 @@ std::unordered_set<std::string> StashManager::converting_ids_snapshot() const {
 
 void StashManager::emit_change() {
   std::lock_guard order(emit_mu_);
+  // While loading, finish_loading emits for every change made meanwhile.
+  if (is_loading()) return;
   Snapshot list = items();
   std::shared_ptr<const ChangeHook> hook;
   {

@@ -6,8 +6,14 @@
 // them at once. The hook runs with none of them held, once per change, and
 // calls reach it in the order of the snapshots they carry. The hook may read
 // the manager but must not change the stash.
+//
+// At start-up the saved list may be read on another thread: between
+// begin_loading and finish_loading the stash works as usual on the items
+// added meanwhile, but the change hook does not run (the list is not whole)
+// and persist_now waits for the end of the load.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,12 +80,32 @@ class StashManager {
   // with its kind, size, MIME type and preview and appends it. None, with
   // nothing changed, when staging fails (add.cpp).
   std::optional<StashItem> add_from_path(const std::string& source);
+  // The same for a batch: staged and described on up to `workers` threads
+  // at once (0: one a processor), then appended together in the order
+  // given, with one run of the hook. None where a source failed.
+  std::vector<std::optional<StashItem>> add_from_paths(const std::vector<std::string>& sources,
+                                                       unsigned workers = 0);
   // Stages a text snippet as "snippet.txt" and appends it; none when it
   // cannot be written (add.cpp).
   std::optional<StashItem> add_text(const std::string& text);
 
   // Start-up: replaces the list with the saved items; never runs the hook.
   void hydrate_from_manifest(std::vector<StashItem> items, bool drop_missing);
+
+  // Start-up, before the saved list is read elsewhere.
+  void begin_loading();
+  // Puts the saved items (as hydrate_from_manifest does) before the items
+  // added while loading, runs the hook when any were, wakes the waiters and
+  // then runs the callbacks given to when_loaded. Without begin_loading it
+  // loads all the same.
+  void finish_loading(std::vector<StashItem> saved, bool drop_missing);
+  bool is_loading() const;
+  // Returns once the saved list is in.
+  void wait_loaded() const;
+  // Runs `fn` once the saved list is in: at once when it is, else on the
+  // thread that finishes the load, with no lock held. It is told whether
+  // items were added while loading (the list shown meanwhile was not whole).
+  void when_loaded(std::function<void(bool added)> fn);
   std::unordered_set<std::string> live_staged_uuids() const;
 
   void mark_converting(const std::vector<std::string>& ids);
@@ -138,6 +164,13 @@ class StashManager {
   // Held from taking the snapshot until the hook returns, so hook calls
   // arrive in snapshot order.
   std::mutex emit_mu_;
+
+  // The load: changed under emit_mu_ and load_mu_ both, so an emit sees
+  // it settled; waiters and callbacks under load_mu_.
+  mutable std::mutex load_mu_;
+  mutable std::condition_variable loaded_cv_;
+  bool loading_ = false;
+  std::vector<std::function<void(bool)>> on_loaded_;
 };
 
 }  // namespace stash

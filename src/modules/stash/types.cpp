@@ -62,24 +62,31 @@ std::optional<StashItemKind> kind_from_name(std::string_view name) {
   return std::nullopt;
 }
 
-nlohmann::ordered_json StashItem::serialize() const {
-  auto opt = [](const std::optional<std::string>& v) -> nlohmann::ordered_json {
-    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
-  };
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["id"] = id;
-  j["kind"] = kind_name(kind);
-  j["name"] = name;
-  j["sizeBytes"] = size_bytes;
-  j["path"] = opt(path);
-  j["stagedPath"] = opt(staged_path);
-  j["preview"] = opt(preview);
-  j["mimeType"] = opt(mime_type);
-  j["selected"] = selected;
-  j["stagedAt"] = staged_at;
-  j["missing"] = missing;
+namespace {
+
+template <class Json>
+Json item_value(const StashItem& item) {
+  auto opt = [](const std::optional<std::string>& v) -> Json { return v ? Json(*v) : Json(nullptr); };
+  Json j = Json::object();
+  j["id"] = item.id;
+  j["kind"] = kind_name(item.kind);
+  j["name"] = item.name;
+  j["sizeBytes"] = item.size_bytes;
+  j["path"] = opt(item.path);
+  j["stagedPath"] = opt(item.staged_path);
+  j["preview"] = opt(item.preview);
+  j["mimeType"] = opt(item.mime_type);
+  j["selected"] = item.selected;
+  j["stagedAt"] = item.staged_at;
+  j["missing"] = item.missing;
   return j;
 }
+
+}  // namespace
+
+nlohmann::ordered_json StashItem::serialize() const { return item_value<nlohmann::ordered_json>(*this); }
+
+nlohmann::json StashItem::stored_value() const { return item_value<nlohmann::json>(*this); }
 
 common::Result<StashItem, std::string> StashItem::deserialize(const nlohmann::json& value) {
   return read_item(value);

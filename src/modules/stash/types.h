@@ -35,6 +35,8 @@ struct StashItem {
 
   // All eleven keys in field order; absent values as null.
   nlohmann::ordered_json serialize() const;
+  // The same keys, sorted, as the stash file holds them.
+  nlohmann::json stored_value() const;
 
   // Lenient on unknown keys, strict on types; the error says what failed.
   static common::Result<StashItem, std::string> deserialize(const nlohmann::json& value);

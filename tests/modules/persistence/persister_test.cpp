@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/json_text.h"
 #include "modules/persistence/persister.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/types.h"
@@ -299,6 +300,70 @@ TEST_F(PersisterTest, LoadsOfAnOpenFileReadTheKeptRecordWithoutTakingIt) {
   EXPECT_FALSE(called);
   EXPECT_TRUE((*file)->read("payload", [](const json& v) { return v.at("schemaVersion") == 1; }));
   EXPECT_EQ(log_text(), "");
+}
+
+// A record written by its writer when saved: the bytes of the same record
+// queued as a value, beside other top-level keys sorted before and after it.
+TEST_F(PersisterTest, AWrittenRecordSavesTheBytesOfItsValue) {
+  const json records[] = {json::array(), json::object(), json::parse(kOneItemStash)["payload"]["data"],
+                          json{{"f", 0.94f}, {"n", {{"deep", json::array({1, "caf\u00e9", nullptr})}}}}};
+  const char* others[] = {nullptr, R"({"aa": [1], "payload": 0})", R"({"payload": 0, "zz": {"k": "v"}})"};
+  for (const char* other : others) {
+    for (const json& record : records) {
+      const fs::path by_value = root() / "by-value", by_writer = root() / "by-writer";
+      for (const fs::path& dir : {by_value, by_writer}) {
+        fs::remove_all(dir);
+        if (other) write_file(dir / "r.json", other);
+      }
+      auto value = std::make_shared<Store>(by_value);
+      auto writer = std::make_shared<Store>(by_writer);
+      Persister p(value);
+      ASSERT_TRUE(p.queue_save("r.json", record).ok());
+      p.flush_now();
+      Persister w(writer);
+      w.queue_written("r.json", [record](std::string& out, unsigned at) {
+        common::append_json_text(out, record, 2, at);
+      });
+      w.flush_now();
+      EXPECT_EQ(read_file(by_writer / "r.json"), read_file(by_value / "r.json")) << record << (other ? other : "");
+    }
+  }
+}
+
+// A written record is what its writer writes at the time: saved from it,
+// read back from it, adopted in place of the record read without a save;
+// a writer that throws fails that save and leaves the file as it was.
+TEST_F(PersisterTest, AWrittenRecordIsWhatItsWriterWritesAtTheTime) {
+  write_file(folder() / "r.json", R"({"payload": {"data": [1], "schemaVersion": 1}})");
+  auto s = store();
+  EXPECT_EQ(Persister::load<json>(*s, "r.json", [](const json& v) { return v; }).record, json::array({1}));
+  auto record = std::make_shared<json>(json::array({"a", 2}));
+  auto writer = [record](std::string& out, unsigned at) { common::append_json_text(out, *record, 2, at); };
+  ASSERT_TRUE(Persister::adopt(*s, "r.json", writer).ok());
+  EXPECT_EQ(Persister::load<json>(*s, "r.json", [](const json& v) { return v; }).record, *record);
+  EXPECT_EQ(json::parse(read_file(folder() / "r.json"))["payload"]["data"], json::array({1})) << "not saved";
+
+  Persister p(s);
+  p.queue_written("r.json", writer);
+  *record = json::array({"b"});
+  ASSERT_TRUE(p.write_through("r.json").ok());
+  EXPECT_EQ(json::parse(read_file(folder() / "r.json"))["payload"]["data"], json::array({"b"}));
+  *record = json::object({{"c", 3}});
+  auto file = s->open("r.json");
+  ASSERT_TRUE(file);
+  EXPECT_EQ((*file)->get("payload"), (json{{"data", *record}, {"schemaVersion", 1}}));
+
+  *record = json::array({std::string("\xfe")});
+  p.queue_written("r.json", writer);
+  auto failed = p.write_through("r.json");
+  ASSERT_FALSE(failed.ok());
+  EXPECT_NE(failed.error().find("[json.exception.type_error.316]"), std::string::npos) << failed.error();
+  EXPECT_EQ(json::parse(read_file(folder() / "r.json"))["payload"]["data"], json::array({"b"}));
+  EXPECT_FALSE((*file)->get("payload"));
+  // A value set again replaces the writer.
+  ASSERT_TRUE(p.queue_save("r.json", json::array({3})).ok());
+  EXPECT_TRUE(p.write_through("r.json").ok());
+  EXPECT_EQ(json::parse(read_file(folder() / "r.json"))["payload"]["data"], json::array({3}));
 }
 
 TEST_F(PersisterTest, WriteFailuresAreLogged) {

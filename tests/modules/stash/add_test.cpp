@@ -164,6 +164,47 @@ TEST_F(AddToStash, FailedStagingAddsNothing) {
   EXPECT_TRUE(entries(test_support::staging_root()).empty());
 }
 
+// A batch: each item as adding it alone would make it, appended in the
+// order given whatever finished first, with one run of the hook.
+TEST_F(AddToStash, ABatchIsDescribedAsOneByOneAndAppendedInOrder) {
+  std::vector<std::string> sources;
+  for (int i = 0; i < 12; ++i) {
+    const int side = 16 + 8 * i;
+    sources.push_back(i % 3 == 1 ? source("note" + std::to_string(i) + ".txt", "text " + std::to_string(i))
+                                 : source("pic" + std::to_string(i) + ".png",
+                                          encode_image(solid(side, side / 2, 0, 200, 0, 255), ".png")));
+  }
+  sources.insert(sources.begin() + 5, (dir() / "src" / "absent.txt").string());
+  for (unsigned workers : {1u, 4u}) {
+    SCOPED_TRACE(workers);
+    const size_t before = mgr.items()->size(), calls = hook_count();
+    auto batch = mgr.add_from_paths(sources, workers);
+    ASSERT_EQ(batch.size(), sources.size());
+    EXPECT_FALSE(batch[5]);
+    std::vector<std::string> batch_ids;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      if (i == 5) continue;
+      ASSERT_TRUE(batch[i]) << sources[i];
+      EXPECT_EQ(batch[i]->path, sources[i]);
+      batch_ids.push_back(batch[i]->id);
+      // As one add describes it, but for the id and the staging folder.
+      StashItem alone = *mgr.add_from_path(sources[i]);
+      mgr.remove_item(alone.id);
+      alone.id = batch[i]->id;
+      alone.staged_path = batch[i]->staged_path;
+      alone.staged_at = batch[i]->staged_at;
+      EXPECT_EQ(*batch[i], alone);
+    }
+    auto list = mgr.items();
+    ASSERT_EQ(list->size(), before + batch_ids.size());
+    std::vector<std::string> tail;
+    for (size_t i = before; i < list->size(); ++i) tail.push_back((*list)[i].id);
+    EXPECT_EQ(tail, batch_ids);
+    EXPECT_EQ(hook_calls[calls], ids()) << "the batch came in with one run of the hook";
+  }
+  EXPECT_TRUE(mgr.add_from_paths({}).empty());
+}
+
 TEST_F(AddToStash, TextSnippetAlwaysHasAPreview) {
   struct Case {
     std::string text;

@@ -1,6 +1,7 @@
 #include "modules/stash/manager.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -335,6 +336,109 @@ TEST_F(Manager, ConcurrentAddsAndRemovesStayConsistent) {
   std::unordered_set<std::string> on_disk;
   for (const auto& name : entries(root())) on_disk.insert(name);
   EXPECT_EQ(on_disk, live);
+}
+
+}  // namespace
+
+namespace {
+
+class Loading : public test_support::StashFixture {
+ protected:
+  // Saved items whose staged copies are on the disk.
+  std::vector<StashItem> saved(std::initializer_list<const char*> names) {
+    std::vector<StashItem> out;
+    for (const char* name : names) {
+      StashItem item;
+      item.id = name;
+      item.staged_path = (augment::staging::get_staging_root() / common::uuid_v4() / name).string();
+      item.selected = true;
+      write_file(*item.staged_path, name);
+      out.push_back(item);
+    }
+    return out;
+  }
+};
+
+TEST_F(Loading, ItemsAddedWhileLoadingFollowTheSavedOnesAndAreSavedOnceWithThem) {
+  mgr.begin_loading();
+  EXPECT_TRUE(mgr.is_loading());
+  auto dropped = add_file("dropped");
+  auto removed = add_file("removed");
+  EXPECT_TRUE(mgr.remove_item(removed.id));
+  EXPECT_EQ(hook_count(), 0u) << "no list is saved before the saved one is in";
+
+  mgr.finish_loading(saved({"a", "b"}), false);
+  EXPECT_FALSE(mgr.is_loading());
+  EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", dropped.id}));
+  for (const auto& i : *mgr.items()) EXPECT_EQ(i.selected, false) << i.id;
+  ASSERT_EQ(hook_count(), 1u);
+  EXPECT_EQ(hook_calls.back(), ids());
+
+  mgr.toggle_selection("a");
+  EXPECT_EQ(hook_count(), 2u);
+}
+
+TEST_F(Loading, CallbacksRunOnceAndHearWhetherItemsCameInMeanwhile) {
+  for (bool add : {false, true}) {
+    SCOPED_TRACE(add);
+    std::vector<bool> early, late;
+    const size_t calls = hook_count();
+    mgr.begin_loading();
+    mgr.when_loaded([&](bool added) { early.push_back(added); });
+    if (add) add_file("dropped");
+    EXPECT_TRUE(early.empty());
+    mgr.finish_loading(saved({"a"}), false);
+    EXPECT_EQ(early, std::vector<bool>{add});
+    EXPECT_EQ(hook_count(), calls + (add ? 1 : 0)) << "a save only for what came in meanwhile";
+    mgr.when_loaded([&](bool added) { late.push_back(added); });
+    EXPECT_EQ(late, std::vector<bool>{false}) << "after the load a callback runs at once";
+    EXPECT_EQ(early.size(), 1u);
+  }
+}
+
+TEST_F(Loading, PersistNowAndWaitersWaitForTheLoad) {
+  std::atomic<bool> persisted{false};
+  std::vector<std::string> persisted_ids;
+  mgr.set_on_persist([&]() -> common::Status<std::string> {
+    for (const auto& i : *mgr.items()) persisted_ids.push_back(i.id);
+    persisted = true;
+    return common::Unit{};
+  });
+  mgr.begin_loading();
+  auto dropped = add_file("dropped");
+  std::thread mover([&] { EXPECT_TRUE(mgr.persist_now().ok()); });
+  std::thread reader([&] {
+    mgr.wait_loaded();
+    EXPECT_EQ(mgr.items()->size(), 2u);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(persisted) << "a write before the saved list is in would lose it";
+  mgr.finish_loading(saved({"a"}), false);
+  mover.join();
+  reader.join();
+  EXPECT_EQ(persisted_ids, (std::vector<std::string>{"a", dropped.id}));
+}
+
+TEST_F(Loading, ChangesRacingTheEndOfTheLoadAreAllSaved) {
+  mgr.begin_loading();
+  std::vector<std::thread> adders;
+  std::vector<std::string> added(4);
+  for (int t = 0; t < 4; ++t) {
+    adders.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        StashItem item;
+        item.id = "t" + std::to_string(t) + "-" + std::to_string(i);
+        mgr.push_item(item);
+      }
+    });
+  }
+  mgr.finish_loading(saved({"a"}), false);
+  for (auto& t : adders) t.join();
+  auto list = mgr.items();
+  ASSERT_EQ(list->size(), 101u);
+  EXPECT_EQ((*list)[0].id, "a");
+  ASSERT_GE(hook_count(), 1u) << "the items added meanwhile are saved";
+  EXPECT_EQ(hook_calls.back(), ids()) << "the last save holds every item";
 }
 
 }  // namespace

@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""A large stash in the real program, on the private display that
+scripts/with-display gives (bench/stash_scale.sh runs it per size):
+
+  - one "stash-changed" (a selection toggle asked from the settings page)
+    until its text has reached the page and been parsed there (the last,
+    where a toggle brings more than one), median of RUNS;
+  - the proportional set size (PSS) of the program and its web processes,
+    and the UI process's peak resident memory, once the list is shown.
+
+    stash_scale.py PROGRAM ITEMS [RUNS]
+    stash_scale.py --floor FLOOR_PROGRAM      # the floor's PSS alone
+"""
+import os
+import pathlib
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+from harness import Program, data_dir, wait_for  # noqa: E402
+
+RECORDER = """
+  if (!window.__scaleDone) {
+    window.__scaleDone = {t: 0, n: 0};
+    const receiver = window.__PEBBLECOVE_IPC__;
+    const deliver = receiver.event;
+    receiver.event = (name, payload) => {
+      // The page's handler parses the text once; the settings page shown
+      // first may have none, so the parse is made here, as it would make it.
+      if (name === 'stash-changed') window.__scaleDone.items = JSON.parse(payload).length;
+      const r = deliver(name, payload);
+      if (name === 'stash-changed') {
+        window.__scaleDone.t = performance.now();
+        window.__scaleDone.n += 1;
+      }
+      return r;
+    };
+  }"""
+
+# Every "stash-changed" a toggle brings, until the last one's handler ran:
+# the events of the one before are let pass first (a quiet 300 ms).
+TOGGLE = """
+  const done = window.__scaleDone;
+  const quiet = async () => {
+    for (let n = -1; n !== done.n;) {
+      n = done.n;
+      await new Promise((r) => setTimeout(r, 300));
+    }
+  };
+  await quiet();
+  const n0 = done.n;
+  const t0 = performance.now();
+  window.webkit.messageHandlers.pebblecove.postMessage(JSON.stringify(
+      {cmd: 'toggle_stash_selection', args: {id: arguments[0]}}));
+  while (done.n === n0) await new Promise((r) => setTimeout(r, 1));
+  await quiet();
+  return [done.t - t0, done.n - n0, done.items];"""
+
+
+def tree(root):
+    """The process and its descendants."""
+    children = {}
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(pid))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo.extend(children.get(pid, []))
+    return out
+
+
+def field(path, name):
+    with open(path) as f:
+        for line in f:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def pss_mib(pids):
+    total = 0
+    for pid in pids:
+        try:
+            total += field(f"/proc/{pid}/smaps_rollup", "Pss")
+        except OSError:
+            pass
+    return total / 1024
+
+
+def program_pid(binary, driver_pid):
+    for pid in tree(driver_pid):
+        try:
+            if os.readlink(f"/proc/{pid}/exe") == os.path.realpath(binary):
+                return pid
+        except OSError:
+            pass
+    return None
+
+
+def floor(binary):
+    proc = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "PebbleCove floor"],
+                                        capture_output=True).returncode == 0, 30)
+        time.sleep(3)
+        print(f"stash_scale: floor PSS {pss_mib(tree(proc.pid)):.0f} MiB (all processes)")
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+
+
+def main():
+    if sys.argv[1] == "--floor":
+        return floor(sys.argv[2])
+    binary, items = sys.argv[1], int(sys.argv[2])
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
+    folder = data_dir()
+    subprocess.run([sys.executable, str(HERE / "seed_stash.py"), str(items), str(folder / "stash.json"),
+                    str(folder / "pebblecove")], check=True)
+    with Program(binary) as app:
+        app.window("main")
+        app.first_render_ready(60)
+        # The list is in once the page's command answers it whole.
+        ids = [item["id"] for item in app.invoke("get_stash_items")["value"]]
+        assert len(ids) == items, (len(ids), items)
+        app.run(RECORDER)
+        answer = app.invoke("plugin:event|listen", {"event": "stash-changed"})
+        assert answer.get("ok"), answer
+        toggles = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
+        times = [t for t, _, _ in toggles]
+        events = sorted({n for _, n, _ in toggles})
+        last_items = sorted({k for _, _, k in toggles})
+        time.sleep(1.5)  # the debounced save runs
+        pid = program_pid(binary, app.driver.pid)
+        pids = tree(pid) if pid else []
+        print(f"stash_scale: {items} items: one toggle's stash-changed ({'/'.join(map(str, events))} event(s), "
+              f"the last with {'/'.join(map(str, last_items))} item(s)) "
+              f"until parsed in the page: median {statistics.median(times):.1f} ms "
+              f"({' '.join(f'{t:.1f}' for t in times)})")
+        print(f"stash_scale: {items} items: PSS {pss_mib(pids):.0f} MiB ({len(pids)} processes), "
+              f"UI process peak RSS {field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
+
+
+if __name__ == "__main__":
+    main()
