@@ -5,6 +5,9 @@
 // image whose 512-pixel picture is cached. Also the measurement pass alone,
 // and the time from the first hover frame to the frame that shows the
 // preview, for a 24-megapixel JPEG and a 20-page PDF, on real worker threads.
+// And the main thread's tick (animation step, measure, placement) and the
+// tick with its draw, on fake ports, for a stash of 20 and of 10,000 items
+// (goal: 1 ms a tick whatever the stash size).
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -14,6 +17,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +27,9 @@
 
 #include "common/base64.h"
 #include "media/vips.h"
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/panel/spawn.h"
 #include "modules/native_dock/render/frame.h"
 #include "modules/native_dock/render/text.h"
 #include "modules/native_dock/theme/palette.h"
@@ -318,6 +325,58 @@ void BM_HoverToPreviewPdf20Pages(benchmark::State& state) {
   hover_to_preview(state, "report.pdf", pdf_20_pages(), false);
 }
 BENCHMARK(BM_HoverToPreviewPdf20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A shown dock on fake ports over a stash of n items, the pointer resting
+// on the tenth tile so the magnification and the tooltip are up.
+struct TickedDock {
+  platform::fake::FakeDockPorts fakes;
+  std::shared_ptr<stash::StashManager> stash = std::make_shared<stash::StashManager>();
+  std::shared_ptr<preferences::Preferences> prefs = std::make_shared<preferences::Preferences>();
+  std::optional<native_dock::DockController> dock;
+
+  explicit TickedDock(size_t n) {
+    native_dock::reset_main_dock_for_tests();
+    std::vector<stash::StashItem> items;
+    items.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      stash::StashItem it;
+      it.id = "item-" + std::to_string(i) + "-0000-0000-0000-000000000000";
+      it.name = "file-" + std::to_string(i) + ".txt";
+      it.size_bytes = 1000 + i;
+      items.push_back(std::move(it));
+    }
+    stash->hydrate_from_manifest(std::move(items), false);
+    fakes.panel->place({100, 500, 1400, 220});
+    dock.emplace(native_dock::panel::spawn(
+        stash, [this] { return std::shared_ptr<const preferences::Preferences>(prefs); }, fakes.ports()));
+    dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, 700, 600);
+    fakes.panel->display();
+    fakes.panel->events->on_enter(42 + 9 * 60 + 26, 138);
+    fakes.panel->display();
+  }
+  ~TickedDock() { native_dock::reset_main_dock_for_tests(); }
+
+  void tick() {
+    fakes.clock->advance(16ms);
+    native_dock::with_dock_state([](native_dock::MainDockState& d) { d.anim_tick(); });
+  }
+};
+
+void BM_DockTick(benchmark::State& state) {
+  TickedDock d(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) d.tick();
+}
+BENCHMARK(BM_DockTick)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_DockTickAndDraw(benchmark::State& state) {
+  TickedDock d(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    d.tick();
+    d.fakes.panel->request_draw();
+    d.fakes.panel->display();
+  }
+}
+BENCHMARK(BM_DockTickAndDraw)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

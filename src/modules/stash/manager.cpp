@@ -31,6 +31,7 @@ std::optional<size_t> index_of(const std::vector<StashItem>& list, std::string_v
 StashManager::StashManager() : items_(std::make_shared<Shared>()) {}
 
 StashManager::List& StashManager::writable_list() {
+  revision_.fetch_add(1);
   // Snapshots are only taken under the read lock, so while we hold the write
   // lock the count can fall but never rise. The acquire pairs with the
   // release of a reader that has just let go, ordering its reads before our
@@ -253,6 +254,7 @@ void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop
   auto fresh = std::make_shared<Shared>();
   fresh->list = std::move(kept);
   std::unique_lock lock(items_mu_);
+  revision_.fetch_add(1);
   items_ = std::move(fresh);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/input/hover.h"
@@ -116,6 +115,8 @@ DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr
 void DockView::advance_animation() {
   Instant now = ports.clock->now();
   std::lock_guard lock(state_mu);
+  // The revision before the list: a change in between shows next frame.
+  const uint64_t revision = shared->stash->revision();
   auto items = shared->stash->items();
   auto prefs = shared->preferences();
   const size_t n = items->size();
@@ -123,26 +124,41 @@ void DockView::advance_animation() {
   const bool held = quicklook_held(prefs->drop_zone.quicklook_modifier, ports.panel->modifiers());
   const uint32_t pending = shared->pending_adds->load();
   const auto fit = render::fit_slots(n, prefs->general.stash_slot_limit, pending, state.max_canvas_width);
+  auto& anim = state.anim;
 
   bool tooltip_wanted = state.hover && state.tooltip_shown && *state.hover < n;
 
-  std::vector<std::string> ids;
-  ids.reserve(n);
-  for (const auto& item : *items) ids.push_back(item.id);
-  shared->thumbnails->retain(std::unordered_set<std::string>(ids.begin(), ids.end()));
-
-  auto& anim = state.anim;
-  anim.begin_frame(ids, now);
+  // The whole list is looked at only when it changed.
+  if (state.listed_revision != revision) {
+    state.listed_revision = revision;
+    anim.relist(n, [&items](size_t i) -> const std::string& { return (*items)[i].id; }, now);
+    shared->thumbnails->retain(anim.listed);
+    float tallest = animation::kTopAreaLine;
+    for (const auto& item : *items) tallest = std::max(tallest, preview_height(item));
+    state.tallest_preview = tallest;
+  }
 
   render::SlotModel m = render::slot_model(n, fit.slot_limit, fit.pending);
+  const size_t drawn = std::min(m.visible, n);
+  state.drawn_ids.resize(drawn);
+  for (size_t i = 0; i < drawn; ++i) state.drawn_ids[i] = (*items)[i].id;
+  anim.begin_frame(state.drawn_ids, now);
+
   auto targets = render::compute_sizes_cached(shared->static_cache, m.slots, state.pointer.inside(),
                                               render::kFirstTileX, state.pointer.x);
-  std::vector<std::pair<std::string, float>> sizes;
-  sizes.reserve(m.visible);
-  for (size_t i = 0; i < m.visible && i < targets.size(); ++i) sizes.emplace_back(ids[i], targets[i]);
+  const size_t sized = std::min(drawn, targets.size());
+  state.drawn_sizes.resize(sized);
+  for (size_t i = 0; i < sized; ++i) {
+    state.drawn_sizes[i].first = state.drawn_ids[i];
+    state.drawn_sizes[i].second = targets[i];
+  }
 
-  std::optional<std::string> hovered_id;
-  if (state.hover && *state.hover < n) hovered_id = ids[*state.hover];
+  if (state.hover && *state.hover < n) {
+    if (!state.hovered_id) state.hovered_id.emplace();
+    *state.hovered_id = (*items)[*state.hover].id;
+  } else {
+    state.hovered_id.reset();
+  }
 
   if (anim.tooltip_alpha <= 0.005f) {
     expand_latch = false;
@@ -155,14 +171,11 @@ void DockView::advance_animation() {
     anim.top_area_target = 0.0f;
   } else {
     bool expanded = n > 0 && (held || expand_latch) && (state.hover || tooltip_visible);
-    float target = animation::kTopAreaLine;
-    if (expanded) {
-      for (const auto& item : *items) target = std::max(target, preview_height(item));
-    }
-    anim.top_area_target = target;
+    anim.top_area_target = expanded ? state.tallest_preview : animation::kTopAreaLine;
   }
 
-  anim.tick(now, sizes, hovered_id, !state.menu.is_closed(), tooltip_wanted, state.hover.value_or(0), reduced);
+  anim.tick(now, state.drawn_sizes, state.hovered_id, !state.menu.is_closed(), tooltip_wanted,
+            state.hover.value_or(0), reduced);
 }
 
 void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
@@ -242,22 +255,36 @@ void DockView::on_release(int button) {
 void DockView::schedule_tick_if_needed() {
   bool needed = shared->pending_adds->load() > 0;
   if (!needed) needed = shared->stash->is_converting_any();
-  if (!needed) {
-    std::lock_guard lock(state_mu);
-    needed = state.anim.is_active();
-  }
-  if (!needed) return;
-  bool schedule = false;
+  Instant now = ports.clock->now();
+  std::optional<std::chrono::nanoseconds> delay;
   {
     std::lock_guard lock(state_mu);
+    needed = needed || state.anim.is_active();
+    if (!needed) {
+      if (!state.anim_tick_pending) state.tick_due.reset();
+      return;
+    }
     state.frame_counter += 1;
     if (!state.anim_tick_pending) {
       state.anim_tick_pending = true;
-      schedule = true;
+      // A period after the tick before, not after this draw: one late by
+      // less than a period runs at once, a chain broken for longer starts
+      // anew from now.
+      Instant due = now + kAnimTickDelay;
+      if (state.tick_due) {
+        Instant next = *state.tick_due + kAnimTickDelay;
+        if (next >= now) {
+          due = next;
+        } else if (next + kAnimTickDelay >= now) {
+          due = now;
+        }
+      }
+      state.tick_due = due;
+      delay = due - now;
     }
   }
-  if (!schedule) return;
-  ports.scheduler->after(kAnimTickDelay, [] {
+  if (!delay) return;
+  ports.scheduler->after(*delay, [] {
     with_dock_state([](MainDockState& dock) { dock.anim_tick(); });
   });
 }

@@ -111,6 +111,77 @@ TEST_F(Dock, ShowRevealsThenSettlesWithNoTimerLeft) {
   });
 }
 
+TEST_F(Dock, TicksKeepAFixedPeriodWhateverTheDrawTakes) {
+  seed(5);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{33ms}));
+  fakes.scheduler->advance(33ms);  // the tick renders and asks for a draw
+  fakes.clock->advance(10ms);      // which comes 10 ms later
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{23ms}));
+  // A draw later than a whole period runs the next tick at once...
+  fakes.scheduler->advance(23ms);
+  fakes.clock->advance(40ms);
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{0ms}));
+  // ...and once the frames stop, the next run starts a period from its draw.
+  run_for(2000ms);
+  ASSERT_EQ(fakes.scheduler->pending(), 0u);
+  fakes.clock->advance(5s);
+  on_state([this](MainDockState& s) {
+    s.view().state.anim.show_pulse_at = fakes.clock->now();
+    s.view().resync_and_redraw();
+  });
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{33ms}));
+}
+
+TEST_F(Dock, ALargeStashKeepsRecordsOnlyForTheDrawnTiles) {
+  seed(300);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  run_for(2000ms);
+  size_t drawn = 0;
+  auto records = [&] {
+    size_t n = 0;
+    on_state([&](MainDockState& s) {
+      drawn = s.view().state.tile_rects.size();
+      n = s.view().state.anim.items.size();
+    });
+    return n;
+  };
+  EXPECT_EQ(records(), drawn);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, 300u);
+  // An item off the bar goes without an exit; one added off it is still
+  // a recent add for the auto-hide.
+  stash->remove_item("id-f250.txt");
+  stash->push_item(dock_test::item("late.txt"));
+  dock.post_render();
+  run_for(100ms);
+  EXPECT_EQ(records(), drawn);
+  on_state([this](MainDockState& s) {
+    const auto& anim = s.view().state.anim;
+    EXPECT_FALSE(anim.items.contains("id-f250.txt"));
+    EXPECT_FALSE(anim.items.contains("id-late.txt"));
+    EXPECT_TRUE(anim.has_recently_added(fakes.clock->now()));
+    EXPECT_FALSE(anim.listed.contains("id-f250.txt"));
+  });
+  // Removing a drawn item exits its tile and draws the next one, settled.
+  stash->remove_item("id-f0.txt");
+  dock.post_render();
+  on_state([&](MainDockState& s) {
+    const auto& anim = s.view().state.anim;
+    ASSERT_TRUE(anim.items.contains("id-f0.txt"));
+    EXPECT_TRUE(anim.items.at("id-f0.txt").exiting);
+    auto next = "id-f" + std::to_string(drawn) + ".txt";
+    ASSERT_TRUE(anim.items.contains(next));
+    EXPECT_EQ(anim.items.at(next).appear, 1.0f);
+  });
+}
+
 TEST_F(Dock, HideFadesThenOrdersOut) {
   struct Case {
     const char* what;
