@@ -108,6 +108,12 @@ struct FrameInput {
   bool reduced_motion = false;
   bool peek = false;
   bool skip_reveal = false;
+  // Measure as the animation settles: tiles at their target sizes, the
+  // top area at its target height.
+  bool settled = false;
+  // The canvas is at least this large, the bar centred at its bottom: the
+  // panel keeps the size its frame settles at while the tiles grow in.
+  float min_width = 0.0f, min_height = 0.0f;
 
   size_t item_count() const { return items ? items->size() : 0; }
 };

@@ -82,7 +82,15 @@ namespace panel {
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
                                              const platform::Modifiers& modifiers, Instant now) {
-  auto size = render::measure_frame(frame_input(shared, font, palette, state, modifiers, now, true));
+  render::FrameInput in = frame_input(shared, font, palette, state, modifiers, now, true);
+  auto size = render::measure_frame(in);
+  if (!in.peek) {
+    in.settled = true;
+    auto settled = render::measure_frame(in);
+    size = {std::max(size.width, settled.width), std::max(size.height, settled.height)};
+  }
+  state.canvas_width = in.peek ? 0.0f : static_cast<float>(size.width);
+  state.canvas_height = in.peek ? 0.0f : static_cast<float>(size.height);
   return {static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
@@ -195,6 +203,8 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   {
     std::lock_guard lock(state_mu);
     render::FrameInput in = frame_input(*shared, font.get(), palette, state, ports.panel->modifiers(), now, false);
+    in.min_width = state.canvas_width;
+    in.min_height = state.canvas_height;
     out = render::build_frame(in);
     if (out.pixmap) {
       std::vector<std::string> ids;

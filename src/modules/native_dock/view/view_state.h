@@ -64,6 +64,9 @@ struct ViewState {
   bool tooltip_scheduled = false;
   bool anim_tick_pending = false;
   bool peeked = false;
+  // The canvas the panel was last measured for: the larger of the frame
+  // as it animates and as it settles, so a dock growing in is framed once.
+  float canvas_width = 0.0f, canvas_height = 0.0f;
   // When the pending tick is due; the next one is due a period later.
   std::optional<Instant> tick_due;
   // The list revision the animation was last relisted at, and the tallest
