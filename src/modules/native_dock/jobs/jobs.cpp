@@ -122,60 +122,32 @@ void duplicate_worker(const std::shared_ptr<platform::Host>& host, const std::sh
   drop::post_render(*main);
 }
 
-}  // namespace jobs
-
-namespace {
-
-using jobs::JobKind;
-
-}  // namespace
-
-// Marks the item, announces the spinner and starts the job's thread; a job
-// already running on the item, or a thread that cannot start, is reported
-// as the job's failure.
-static void start_item_job(DockView& view, const stash::StashItem& item, const platform::DockNotice& busy,
-                           std::function<void(jobs::JobInput)> worker) {
-  auto& stash = view.shared->stash;
-  if (!stash->try_mark_converting(item.id)) {
-    view.notify(busy);
+void start_item_job(const JobInput& input, const platform::DockNotice& busy, platform::Spawner* spawner,
+                    std::function<void(JobInput)> worker) {
+  const std::string id = input.item.id;
+  if (!input.stash->try_mark_converting(id)) {
+    input.host->notify(busy);
     return;
   }
-  view.emit_stash_changed();
-  jobs::JobInput input{view.ports.host, stash, view.shared->augment, item.clone()};
-  if (!view.ports.spawner || !view.ports.spawner->spawn(jobs::kJobThreadName, [worker, input] { worker(input); })) {
-    stash->unmark_converting(item.id);
-    view.emit_stash_changed();
+  emit_stash_changed(*input.host, *input.stash);
+  if (!spawner || !spawner->spawn(kJobThreadName, [worker = std::move(worker), input] { worker(input); })) {
+    input.stash->unmark_converting(id);
+    emit_stash_changed(*input.host, *input.stash);
   }
 }
 
-void DockView::run_extract(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::Extract, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::extract_or_compress_worker(in, JobKind::Extract); });
-}
-
-void DockView::run_compress(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::Compress, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::extract_or_compress_worker(in, JobKind::Compress); });
-}
-
-void DockView::run_strip_metadata(const stash::StashItem& item) {
-  start_item_job(*this, item, jobs::failure_notice(JobKind::StripMetadata, item.name, jobs::kAnotherJob),
-                 [](jobs::JobInput in) { jobs::metadata_worker(in); });
-}
-
-void DockView::run_convert_preset(const stash::StashItem& item, const augment::ConversionKind& kind) {
-  start_item_job(*this, item, jobs::conversion_failure(item.name, jobs::kAnotherJob),
-                 [kind](jobs::JobInput in) { jobs::run_single_conversion(in, kind); });
-}
-
-void DockView::run_duplicate(const stash::StashItem& item) {
+void start_duplicate(const std::shared_ptr<platform::Host>& host, const std::shared_ptr<platform::MainQueue>& main,
+                     const std::shared_ptr<stash::StashManager>& stash,
+                     const std::shared_ptr<std::atomic<uint32_t>>& pending_adds, platform::Spawner* spawner,
+                     const stash::StashItem& item) {
   if (!item.staged_path) return;
-  shared->pending_adds->fetch_add(1);
-  bool started = ports.spawner && ports.spawner->pool([host = ports.host, main = ports.main, stash = shared->stash,
-                                                       pending = shared->pending_adds, path = *item.staged_path] {
-    jobs::duplicate_worker(host, main, stash, pending, path);
+  pending_adds->fetch_add(1);
+  bool started = spawner && spawner->pool([host, main, stash, pending_adds, path = *item.staged_path] {
+    duplicate_worker(host, main, stash, pending_adds, path);
   });
-  if (!started) shared->pending_adds->fetch_sub(1);
+  if (!started) pending_adds->fetch_sub(1);
 }
+
+}  // namespace jobs
 
 }  // namespace native_dock

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,5 +44,17 @@ void run_single_conversion(const JobInput& job, const augment::ConversionKind& k
 void duplicate_worker(const std::shared_ptr<platform::Host>& host, const std::shared_ptr<platform::MainQueue>& main,
                       const std::shared_ptr<stash::StashManager>& stash,
                       const std::shared_ptr<std::atomic<uint32_t>>& pending_adds, const std::string& staged_path);
+
+// Marks the item, announces the spinner and starts the job's thread; a job
+// already running on the item, or a thread that cannot start, is reported
+// as the job's failure (`busy`) or undone.
+void start_item_job(const JobInput& input, const platform::DockNotice& busy, platform::Spawner* spawner,
+                    std::function<void(JobInput)> worker);
+// Stages another copy of the item's staged file on the pool, counted as a
+// pending add until it is in the stash.
+void start_duplicate(const std::shared_ptr<platform::Host>& host, const std::shared_ptr<platform::MainQueue>& main,
+                     const std::shared_ptr<stash::StashManager>& stash,
+                     const std::shared_ptr<std::atomic<uint32_t>>& pending_adds, platform::Spawner* spawner,
+                     const stash::StashItem& item);
 
 }  // namespace native_dock::jobs

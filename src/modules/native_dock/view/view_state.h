@@ -18,6 +18,7 @@ using render::HitRect;
 using render::OpenMenu;
 
 enum class EngagementLevel : uint8_t { Shown = 0, Entered = 1, Engaged = 2 };
+enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 struct Press {
   size_t tile = 0;

@@ -81,7 +81,7 @@ TEST(ChangeText, SignedWholePercent) {
 TEST_F(Jobs, ExtractAndCompressNotices) {
   auto zip = item(0);
   zip.name = "Pack.zip";
-  view->run_extract(zip);
+  view->run_job(zip, native_dock::jobs::JobKind::Extract);
   EXPECT_TRUE(stash->is_converting("id0"));
   EXPECT_EQ(fakes.spawner->names.size(), 1u);
   EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
@@ -89,12 +89,12 @@ TEST_F(Jobs, ExtractAndCompressNotices) {
   EXPECT_FALSE(stash->is_converting("id0"));
   EXPECT_EQ(item(0).name, "Pack") << "replaced in place";
   EXPECT_EQ(last_notice(), DockNotice::info("Extracted \"Pack.zip\"", "Unpacked into Pack."));
-  view->run_compress(item(1));
+  view->run_job(item(1), native_dock::jobs::JobKind::Compress);
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), DockNotice::info("Zipped \"f1.png\"", "Saved as Folder.zip."));
   fake->fail = augment::AugmentError::zip("bad central directory");
-  view->run_extract(item(0));
-  view->run_compress(item(1));
+  view->run_job(item(0), native_dock::jobs::JobKind::Extract);
+  view->run_job(item(1), native_dock::jobs::JobKind::Compress);
   fakes.spawner->run_all();
   auto& n = fakes.host->notices;
   EXPECT_EQ(n[n.size() - 2], DockNotice::warn("Couldn't extract \"Pack\"", "zip error: bad central directory"));
@@ -104,7 +104,7 @@ TEST_F(Jobs, ExtractAndCompressNotices) {
 
 TEST_F(Jobs, AnItemRemovedWhileItsJobRanLosesTheOutputAndReportsIt) {
   fake->during = [this] { stash->remove_item("id0"); };
-  view->run_compress(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::Compress);
   fakes.spawner->run_all();
   EXPECT_FALSE(fs::exists(fake->outputs.at(0)));
   EXPECT_EQ(last_notice(), DockNotice::warn("Couldn't zip \"f0.png\"", "The item was removed while this ran."));
@@ -118,9 +118,9 @@ TEST_F(Jobs, AnItemRemovedWhileItsJobRanLosesTheOutputAndReportsIt) {
 }
 
 TEST_F(Jobs, OneJobPerItemAtATime) {
-  view->run_compress(item(0));
-  view->run_extract(item(0));
-  view->run_strip_metadata(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::Compress);
+  view->run_job(item(0), native_dock::jobs::JobKind::Extract);
+  view->run_job(item(0), native_dock::jobs::JobKind::StripMetadata);
   view->run_convert_preset(item(0), augment::ConversionKind::document(augment::DocumentFormat::Markdown));
   EXPECT_EQ(fakes.spawner->names.size(), 1u);
   const char* busy = "Another job on this item is still running.";
@@ -129,33 +129,33 @@ TEST_F(Jobs, OneJobPerItemAtATime) {
                                      DockNotice::warn("Couldn't clean \"f0.png\"", busy),
                                      DockNotice::warn("Conversion failed", std::string("f0.png: ") + busy)}));
   fakes.spawner->run_all();
-  view->run_extract(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::Extract);
   EXPECT_EQ(fakes.spawner->names.size(), 2u) << "free again once the first job ended";
 }
 
 TEST_F(Jobs, AThreadThatCannotStartUndoesItsMarkOrCount) {
   fakes.spawner->refuse = true;
-  view->run_compress(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::Compress);
   EXPECT_FALSE(stash->is_converting_any());
   EXPECT_EQ(fakes.host->count("stash-changed"), 2u);
   view->run_duplicate(item(0));
-  EXPECT_EQ(view->shared->pending_adds->load(), 0u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 0u);
 }
 
 TEST_F(Jobs, RemoveMetadata) {
   fake->new_size = 1234;
-  view->run_strip_metadata(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::StripMetadata);
   fakes.spawner->run_all();
   EXPECT_EQ(fake->stripped, (std::vector<std::string>{staged("f0.png")}));
   EXPECT_EQ(item(0).size_bytes, 1234u);
   EXPECT_EQ(last_notice(), DockNotice::info("Cleaned \"f0.png\"", "Removed embedded metadata."));
   fake->strip_error = "decode failed: not a PNG";
-  view->run_strip_metadata(item(0));
+  view->run_job(item(0), native_dock::jobs::JobKind::StripMetadata);
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), DockNotice::warn("Couldn't clean \"f0.png\"", "decode failed: not a PNG"));
   auto bare = item(1);
   bare.staged_path.reset();
-  view->run_strip_metadata(bare);
+  view->run_job(bare, native_dock::jobs::JobKind::StripMetadata);
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), DockNotice::warn("Couldn't clean \"f1.png\"", "no staged file"));
   EXPECT_FALSE(stash->is_converting_any());
@@ -194,9 +194,9 @@ TEST_F(Jobs, ZeroByteConversionSaysDone) {
 
 TEST_F(Jobs, DuplicateOfAVanishedFileIsSilent) {
   view->run_duplicate(item(0));
-  EXPECT_EQ(view->shared->pending_adds->load(), 1u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 1u);
   fakes.spawner->run_all();
-  EXPECT_EQ(view->shared->pending_adds->load(), 0u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 0u);
   EXPECT_EQ(fakes.host->count("stash-changed"), 1u);
   EXPECT_TRUE(fakes.host->notices.empty());
   EXPECT_EQ(stash->items()->size(), 2u);
