@@ -13,7 +13,10 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -36,6 +39,19 @@
 #include "modules/native_dock/thumbnails/previews.h"
 #include "platform/fake/dock_ports.h"
 #include "platform/linux/thread_spawner.h"
+
+// Every allocation of the program, counted for the tick's figure (the
+// replaced operators pair malloc with free, which GCC cannot see).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<uint64_t> g_allocations{0};
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -364,7 +380,11 @@ struct TickedDock {
 
 void BM_DockTick(benchmark::State& state) {
   TickedDock d(static_cast<size_t>(state.range(0)));
+  d.tick();
+  uint64_t before = g_allocations.load();
   for (auto _ : state) d.tick();
+  state.counters["allocs/tick"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DockTick)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

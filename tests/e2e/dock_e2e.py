@@ -210,11 +210,7 @@ def main():
         check(f"settled dock is 420 x 178 at (430, 610): {geometry(dock_window())}", got == want)
         # No compositor here: the shape keeps the transparent margin and the
         # bar's rounded corners out, the bar's middle in.
-        # The panel takes its settled size at once; the shape follows the
-        # frames drawn into it.
-        points = [(28, 70), (5, 5), (210, 110)]
-        wait_for(lambda: (lambda c, m, b: not c and not m and b)(*shape_covers(dock_window(), points)), 5)
-        corner, margin, middle = shape_covers(dock_window(), points)
+        corner, margin, middle = shape_covers(dock_window(), [(28, 70), (5, 5), (210, 110)])
         check(f"the shape leaves corner and margin out, the bar in ({corner}, {margin}, {middle})",
               not corner and not margin and middle)
         if shot:

@@ -186,12 +186,11 @@ FrameOutput build_frame(const FrameInput& in) {
   }
 
   // Canvas.
-  float width_f = std::max({bar_w + 56.0f, 246.0f, in.min_width});
+  float width_f = std::max(bar_w + 56.0f, 246.0f);
   float height_f = 136.0f;
   if (!in.menu_labels.empty()) height_f = 34.0f * static_cast<float>(in.menu_labels.size()) + 12.0f + 8.0f + 136.0f;
   height_f += anim.top_area_height;
   if (anim.top_area_height > 0.0f) height_f += 8.0f;
-  height_f = std::max(height_f, in.min_height);
   FrameOutput out;
   out.width = to_u32_saturating(width_f);
   out.height = to_u32_saturating(height_f);

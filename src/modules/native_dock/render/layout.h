@@ -108,12 +108,6 @@ struct FrameInput {
   bool reduced_motion = false;
   bool peek = false;
   bool skip_reveal = false;
-  // Measure as the animation settles: tiles at their target sizes, the
-  // top area at its target height.
-  bool settled = false;
-  // The canvas is at least this large, the bar centred at its bottom: the
-  // panel keeps the size its frame settles at while the tiles grow in.
-  float min_width = 0.0f, min_height = 0.0f;
 
   size_t item_count() const { return items ? items->size() : 0; }
 };
@@ -151,10 +145,16 @@ std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first
 // compute_sizes through the cache's single entry.
 std::vector<float> compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x,
                                         float pointer_x);
+// The same into `out`, its room reused.
+void compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x, float pointer_x,
+                          std::vector<float>& out);
 // The drawn size of every slot: items by their appear and exit records.
 std::vector<float> resolve_animated_sizes(const std::vector<float>& targets,
                                           const std::vector<stash::StashItem>& items, size_t visible, bool overflow,
                                           uint32_t pending, const animation::AnimationState& anim, bool reduced_motion);
+void resolve_animated_sizes(const std::vector<float>& targets, const std::vector<stash::StashItem>& items,
+                            size_t visible, bool overflow, uint32_t pending, const animation::AnimationState& anim,
+                            bool reduced_motion, std::vector<float>& out);
 
 struct CanvasSize {
   uint32_t width = 0, height = 0;

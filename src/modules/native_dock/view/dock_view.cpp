@@ -41,9 +41,10 @@ bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
 }
 
 render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
-                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal) {
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal,
+                               stash::StashManager::Snapshot items) {
   render::FrameInput in;
-  in.items = shared.stash->items();
+  in.items = items ? std::move(items) : shared.stash->items();
   auto prefs = shared.preferences();
   auto fit = render::fit_slots(in.item_count(), prefs->general.stash_slot_limit, shared.pending_adds->load(),
                                state.max_canvas_width);
@@ -74,16 +75,10 @@ namespace panel {
 
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
-                                             const platform::Modifiers& modifiers, Instant now) {
-  render::FrameInput in = frame_input(shared, font, palette, state, modifiers, now, true);
+                                             const platform::Modifiers& modifiers, Instant now,
+                                             stash::StashManager::Snapshot items) {
+  render::FrameInput in = frame_input(shared, font, palette, state, modifiers, now, true, std::move(items));
   auto size = render::measure_frame(in);
-  if (!in.peek) {
-    in.settled = true;
-    auto settled = render::measure_frame(in);
-    size = {std::max(size.width, settled.width), std::max(size.height, settled.height)};
-  }
-  state.canvas_width = in.peek ? 0.0f : static_cast<float>(size.width);
-  state.canvas_height = in.peek ? 0.0f : static_cast<float>(size.height);
   return {static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
@@ -113,12 +108,9 @@ DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr
                    theme::DockPalette pal)
     : shared_(std::move(s)), ports_(std::move(p)), font_(std::move(f)), palette_(pal) {}
 
-void DockView::advance_animation() {
+void DockView::advance_animation(const stash::StashManager::Snapshot& items, uint64_t revision) {
   Instant now = ports_.clock->now();
   std::lock_guard lock(state_mu_);
-  // The revision before the list: a change in between shows next frame.
-  const uint64_t revision = shared_->stash->revision();
-  auto items = shared_->stash->items();
   auto prefs = shared_->preferences();
   const size_t n = items->size();
   const bool reduced = prefs->general.reduced_motion;
@@ -145,8 +137,9 @@ void DockView::advance_animation() {
   for (size_t i = 0; i < drawn; ++i) state_.drawn_ids[i] = (*items)[i].id;
   anim.begin_frame(state_.drawn_ids, now);
 
-  auto targets = render::compute_sizes_cached(shared_->static_cache, m.slots, state_.pointer.inside(),
-                                              render::kFirstTileX, state_.pointer.x);
+  auto& targets = state_.targets;
+  render::compute_sizes_cached(shared_->static_cache, m.slots, state_.pointer.inside(), render::kFirstTileX,
+                               state_.pointer.x, targets);
   const size_t sized = std::min(drawn, targets.size());
   state_.drawn_sizes.resize(sized);
   for (size_t i = 0; i < sized; ++i) {
@@ -196,8 +189,6 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   {
     std::lock_guard lock(state_mu_);
     render::FrameInput in = frame_input(*shared_, font_.get(), palette_, state_, ports_.panel->modifiers(), now, false);
-    in.min_width = state_.canvas_width;
-    in.min_height = state_.canvas_height;
     out = render::build_frame(in);
     if (out.pixmap) {
       std::vector<std::string> ids;
@@ -307,14 +298,17 @@ void DockView::render() { place(0.5, false); }
 // A negative tolerance: 2 points while animating, else half a point.
 void DockView::place(double tolerance, bool check_exists) {
   platform::MainScreen screen = fit_to_screen();
-  advance_animation();
+  // The revision before the list: a change in between shows next time.
+  const uint64_t revision = shared_->stash->revision();
+  auto items = shared_->stash->items();
+  advance_animation(items, revision);
   bool peeked;
   std::pair<double, double> size;
   {
     std::lock_guard lock(state_mu_);
     peeked = state_.peeked;
     size = panel::render_canvas_size(*shared_, font_.get(), palette_, state_, ports_.panel->modifiers(),
-                                     ports_.clock->now());
+                                     ports_.clock->now(), std::move(items));
     if (tolerance < 0) tolerance = state_.anim.is_active() ? 2.0 : 0.5;
   }
   platform::PanelPort& panel = *ports_.panel;

@@ -29,14 +29,17 @@ bool quicklook_held(preferences::QuickLookModifier chosen, const platform::Modif
 
 // The record one frame is measured or painted from; it keeps its
 // snapshots alive while it is used. The caller holds the view-state lock.
+// `items` is the list to show (none: the stash's current one).
 render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
-                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal);
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal,
+                               stash::StashManager::Snapshot items = nullptr);
 
 namespace panel {
 // The canvas the next frame needs, in points (caller holds the view lock).
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
-                                             const platform::Modifiers& modifiers, Instant now);
+                                             const platform::Modifiers& modifiers, Instant now,
+                                             stash::StashManager::Snapshot items = nullptr);
 }  // namespace panel
 
 // "stash-changed" to every window with the whole current list.
@@ -139,7 +142,7 @@ class DockView : public platform::PanelEvents {
   bool dispatch(const model::Event& event);
   bool run(std::vector<model::Effect>& effects);
 
-  void advance_animation();
+  void advance_animation(const stash::StashManager::Snapshot& items, uint64_t revision);
   void schedule_tick_if_needed();
   void update_input_region(double height);
   void place(double tolerance, bool check_exists);

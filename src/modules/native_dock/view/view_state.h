@@ -65,9 +65,6 @@ struct ViewState {
   bool tooltip_scheduled = false;
   bool anim_tick_pending = false;
   bool peeked = false;
-  // The canvas the panel was last measured for: the larger of the frame
-  // as it animates and as it settles, so a dock growing in is framed once.
-  float canvas_width = 0.0f, canvas_height = 0.0f;
   // When the pending tick is due; the next one is due a period later.
   std::optional<Instant> tick_due;
   // The list revision the animation was last relisted at, and the tallest
@@ -76,6 +73,7 @@ struct ViewState {
   float tallest_preview = animation::kTopAreaLine;
   // The tick's buffers, reused from frame to frame.
   std::vector<std::string> drawn_ids;
+  std::vector<float> targets;
   std::vector<std::pair<std::string, float>> drawn_sizes;
   std::optional<std::string> hovered_id;
 };

@@ -116,20 +116,6 @@ TEST_F(Dock, ShowRevealsThenSettlesWithNoTimerLeft) {
   });
 }
 
-TEST_F(Dock, AShowIsFramedOnceWhileItsTilesGrowIn) {
-  seed(5);
-  auto dock = spawn();
-  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
-  const size_t moves = fakes.panel->set_frame_calls;
-  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{430, 610, 420, 178})) << "the settled frame at once";
-  fakes.panel->display();
-  EXPECT_EQ(fakes.panel->last_width, 420u) << "the growing tiles are drawn in the whole canvas";
-  EXPECT_EQ(fakes.panel->last_height, 178u);
-  run_for(2000ms);
-  EXPECT_EQ(fakes.panel->set_frame_calls, moves);
-  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{430, 610, 420, 178}));
-}
-
 TEST_F(Dock, TicksKeepAFixedPeriodWhateverTheDrawTakes) {
   seed(5);
   auto dock = spawn();
