@@ -5,15 +5,22 @@
 // image whose 512-pixel picture is cached. Also the measurement pass alone,
 // and the time from the first hover frame to the frame that shows the
 // preview, for a 24-megapixel JPEG and a 20-page PDF, on real worker threads.
+// And the main thread's tick (animation step, measure, placement) and the
+// tick with its draw, on fake ports, for a stash of 20 and of 10,000 items
+// (goal: 1 ms a tick whatever the stash size).
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,12 +30,28 @@
 
 #include "common/base64.h"
 #include "media/vips.h"
+#include "modules/native_dock/controller/main_dock.h"
+#include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/render/frame.h"
 #include "modules/native_dock/render/text.h"
 #include "modules/native_dock/theme/palette.h"
 #include "modules/native_dock/thumbnails/previews.h"
 #include "platform/fake/dock_ports.h"
 #include "platform/linux/thread_spawner.h"
+
+// Every allocation of the program, counted for the tick's figure (the
+// replaced operators pair malloc with free, which GCC cannot see).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<uint64_t> g_allocations{0};
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -318,6 +341,62 @@ void BM_HoverToPreviewPdf20Pages(benchmark::State& state) {
   hover_to_preview(state, "report.pdf", pdf_20_pages(), false);
 }
 BENCHMARK(BM_HoverToPreviewPdf20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A shown dock on fake ports over a stash of n items, the pointer resting
+// on the tenth tile so the magnification and the tooltip are up.
+struct TickedDock {
+  platform::fake::FakeDockPorts fakes;
+  std::shared_ptr<stash::StashManager> stash = std::make_shared<stash::StashManager>();
+  std::shared_ptr<preferences::Preferences> prefs = std::make_shared<preferences::Preferences>();
+  std::optional<native_dock::DockController> dock;
+
+  explicit TickedDock(size_t n) {
+    native_dock::reset_main_dock_for_tests();
+    std::vector<stash::StashItem> items;
+    items.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      stash::StashItem it;
+      it.id = "item-" + std::to_string(i) + "-0000-0000-0000-000000000000";
+      it.name = "file-" + std::to_string(i) + ".txt";
+      it.size_bytes = 1000 + i;
+      items.push_back(std::move(it));
+    }
+    stash->hydrate_from_manifest(std::move(items), false);
+    fakes.panel->place({100, 500, 1400, 220});
+    dock.emplace(native_dock::panel::spawn(
+        stash, [this] { return std::shared_ptr<const preferences::Preferences>(prefs); }, fakes.ports()));
+    dock->show_with_reason(native_dock::ShowReason::Manual, std::nullopt, 700, 600);
+    fakes.panel->display();
+    fakes.panel->events->on_enter(42 + 9 * 60 + 26, 138);
+    fakes.panel->display();
+  }
+  ~TickedDock() { native_dock::reset_main_dock_for_tests(); }
+
+  void tick() {
+    fakes.clock->advance(16ms);
+    native_dock::with_dock_state([](native_dock::MainDockState& d) { d.anim_tick(); });
+  }
+};
+
+void BM_DockTick(benchmark::State& state) {
+  TickedDock d(static_cast<size_t>(state.range(0)));
+  d.tick();
+  uint64_t before = g_allocations.load();
+  for (auto _ : state) d.tick();
+  state.counters["allocs/tick"] =
+      static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DockTick)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_DockTickAndDraw(benchmark::State& state) {
+  TickedDock d(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    d.tick();
+    d.fakes.panel->request_draw();
+    d.fakes.panel->display();
+  }
+}
+BENCHMARK(BM_DockTickAndDraw)->Arg(20)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -103,7 +103,7 @@ void BM_DropThousandFiles(benchmark::State& state) {
     auto* view = dynamic_cast<nd::DockView*>(panel->events);
     state.ResumeTiming();
 
-    view->perform_drop(paths);
+    view->on_drop(paths);
     for (;;) {
       main->run_posted();
       peak = std::max(peak, thread_count());

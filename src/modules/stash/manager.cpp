@@ -31,6 +31,7 @@ std::optional<size_t> index_of(const std::vector<StashItem>& list, std::string_v
 StashManager::StashManager() : items_(std::make_shared<Shared>()) {}
 
 StashManager::List& StashManager::writable_list() {
+  revision_.fetch_add(1);
   // Snapshots are only taken under the read lock, so while we hold the write
   // lock the count can fall but never rise. The acquire pairs with the
   // release of a reader that has just let go, ordering its reads before our
@@ -263,6 +264,7 @@ void StashManager::hydrate_from_manifest(std::vector<StashItem> items, bool drop
   auto fresh = std::make_shared<Shared>();
   fresh->list = restored(std::move(items), drop_missing);
   std::unique_lock lock(items_mu_);
+  revision_.fetch_add(1);
   items_ = std::move(fresh);
 }
 
@@ -270,6 +272,7 @@ void StashManager::begin_loading() {
   std::lock_guard order(emit_mu_);
   std::lock_guard lock(load_mu_);
   loading_ = true;
+  settled_ = false;
 }
 
 void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missing) {
@@ -293,7 +296,6 @@ void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missin
       loading_ = false;
       callbacks.swap(on_loaded_);
     }
-    loaded_cv_.notify_all();
     if (added) {
       Snapshot list = items();
       std::shared_ptr<const ChangeHook> hook;
@@ -303,6 +305,13 @@ void StashManager::finish_loading(std::vector<StashItem> saved, bool drop_missin
       }
       if (hook && *hook) (*hook)(*list);
     }
+    // Waiters go on once the merged list's save is queued, so a flush or a
+    // write-through after the wait holds it.
+    {
+      std::lock_guard lock(load_mu_);
+      settled_ = true;
+    }
+    loaded_cv_.notify_all();
   }
   for (auto& fn : callbacks) fn(added);
 }
@@ -314,7 +323,7 @@ bool StashManager::is_loading() const {
 
 void StashManager::wait_loaded() const {
   std::unique_lock lock(load_mu_);
-  loaded_cv_.wait(lock, [this] { return !loading_; });
+  loaded_cv_.wait(lock, [this] { return settled_; });
 }
 
 void StashManager::when_loaded(std::function<void(bool added)> fn) {

@@ -50,6 +50,9 @@ class StashManager {
 
   // The current list; it never changes after it is taken.
   Snapshot items() const;
+  // Rises before every change of the list: a reader that took it before
+  // items() sees a different value once that list may be out of date.
+  uint64_t revision() const { return revision_.load(); }
   std::optional<StashItem> get_item(std::string_view id) const;
   bool is_empty() const;
 
@@ -150,6 +153,7 @@ class StashManager {
 
   mutable std::shared_mutex items_mu_;
   std::shared_ptr<Shared> items_;
+  std::atomic<uint64_t> revision_{0};
 
   mutable std::shared_mutex last_removed_mu_;
   std::optional<StashItem> last_removed_;
@@ -170,6 +174,7 @@ class StashManager {
   mutable std::mutex load_mu_;
   mutable std::condition_variable loaded_cv_;
   bool loading_ = false;
+  bool settled_ = true;  // false from begin_loading until the merged list is announced
   std::vector<std::function<void(bool)>> on_loaded_;
 };
 

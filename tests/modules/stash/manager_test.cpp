@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -210,6 +211,34 @@ TEST_F(Manager, ASnapshotNeverChangesAndIsCopiedOnlyWhileHeld) {
   held.reset();
   mgr.toggle_selection(a.id);
   EXPECT_EQ(mgr.items().get(), before);  // changed in place
+}
+
+TEST_F(Manager, EveryChangeOfTheListRaisesTheRevisionEvenInPlace) {
+  auto a = add_file("a");
+  auto b = add_file("b");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"toggle", [&] { mgr.toggle_selection(a.id); }},
+      {"select all", [&] { mgr.select_all(true); }},
+      {"reorder", [&] { mgr.reorder_item(a.id, 1); }},
+      {"update", [&] { mgr.update_item(b.id, b); }},
+      {"remove", [&] { mgr.remove_item(b.id); }},
+      {"push", [&] { mgr.push_item(b); }},
+      {"clear", [&] { mgr.clear(); }},
+      {"hydrate", [&] { mgr.hydrate_from_manifest({a}, false); }},
+  };
+  for (const auto& c : cases) {
+    uint64_t before = mgr.revision();
+    c.change();
+    EXPECT_GT(mgr.revision(), before) << c.what;
+  }
+  // Reads and the converting set leave it.
+  uint64_t before = mgr.revision();
+  (void)mgr.items();
+  mgr.mark_converting({a.id});
+  EXPECT_EQ(mgr.revision(), before);
 }
 
 TEST_F(Manager, ConvertingSetIsIndependentOfTheList) {

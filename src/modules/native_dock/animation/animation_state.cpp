@@ -35,29 +35,51 @@ float smoothing(float dt_ms, float tau_ms) {
   return std::clamp(1.0f - std::exp(-std::min(dt_ms, 120.0f) / tau_ms), 0.0f, 1.0f);
 }
 
-void AnimationState::begin_frame(const std::vector<std::string>& ids, Instant now) {
-  prev_id_set.clear();
-  prev_id_set.insert(last_ids.begin(), last_ids.end());
-  cur_id_set.clear();
-  cur_id_set.insert(ids.begin(), ids.end());
-  for (const auto& id : ids) {
-    if (items.contains(id)) continue;
-    if (prev_id_set.contains(id)) {
-      items.emplace(id, ItemAnim::settled());
-    } else {
-      items.emplace(id, ItemAnim::fresh());
+void AnimationState::relist(size_t count, const std::function<const std::string&(size_t)>& id_at, Instant now) {
+  std::unordered_set<std::string> next;
+  next.reserve(count);
+  arrived.clear();
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& id = id_at(i);
+    if (!listed.contains(id) && !items.contains(id)) {
+      arrived.insert(id);
       added_at[id] = now;
     }
+    next.insert(id);
   }
+  listed = std::move(next);
   for (auto& [id, rec] : items) {
-    if (cur_id_set.contains(id) || rec.exiting) continue;
+    if (listed.contains(id) || rec.exiting) continue;
     rec.exiting = true;
     rec.exit_started_at = now;
     rec.target_size = rec.size;
     rec.hover_amount = 0;
   }
+}
+
+void AnimationState::begin_frame(const std::vector<std::string>& drawn, Instant now) {
+  size_t kept = 0;
+  for (const auto& id : drawn) {
+    auto it = items.find(id);
+    if (it != items.end()) {
+      if (!it->second.exiting) ++kept;
+      continue;
+    }
+    if (arrived.erase(id) > 0) {
+      items.emplace(id, ItemAnim::fresh());
+    } else {
+      items.emplace(id, ItemAnim::settled());
+    }
+    ++kept;
+  }
+  size_t live = 0;
+  for (const auto& [id, rec] : items) live += rec.exiting ? 0 : 1;
+  if (live > kept) {
+    std::erase_if(items, [&drawn](const auto& e) {
+      return !e.second.exiting && std::find(drawn.begin(), drawn.end(), e.first) == drawn.end();
+    });
+  }
   std::erase_if(added_at, [now](const auto& e) { return whole_seconds(e.second, now) >= 3; });
-  last_ids = ids;
 }
 
 float AnimationState::reveal_progress(Instant now) const {
@@ -102,13 +124,17 @@ bool AnimationState::tick(Instant now, const std::vector<std::pair<std::string, 
     set_hidden();
   }
 
-  target_sizes.clear();
-  for (const auto& [id, size] : sizes) target_sizes[id] = size;
-
   float tooltip_target = 0.0f;
   if (!menu_open && tooltip_wanted) {
     tooltip_item = tooltip_index;
     tooltip_target = 1.0f;
+  }
+
+  for (const auto& [id, size] : sizes) {
+    auto it = items.find(id);
+    if (it == items.end() || it->second.exiting) continue;
+    it->second.target_size = size;
+    if (snap) it->second.size = size;
   }
 
   bool moved = false;
@@ -118,7 +144,6 @@ bool AnimationState::tick(Instant now, const std::vector<std::pair<std::string, 
         rec.exit = 1.0f;
         continue;
       }
-      if (auto it = target_sizes.find(id); it != target_sizes.end()) rec.target_size = rec.size = it->second;
       rec.appear = 1.0f;
       rec.hover_amount = hovered_id && *hovered_id == id ? 1.0f : 0.0f;
     }
@@ -146,7 +171,6 @@ bool AnimationState::tick(Instant now, const std::vector<std::pair<std::string, 
         rec.size = std::max(rec.size - rec.size * exit_a, 0.0f);
         continue;
       }
-      if (auto it = target_sizes.find(id); it != target_sizes.end()) rec.target_size = it->second;
       moved |= approach(rec.appear, 1.0f, fast, kSettleUnit);
       moved |= approach(rec.size, rec.target_size, size_a, kSettlePoints);
       moved |= approach(rec.hover_amount, hovered_id && *hovered_id == id ? 1.0f : 0.0f, fast, kSettleHover);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,17 +39,19 @@ float smoothing(float dt_ms, float tau_ms);
 // The preview height of the top area for an item kind (see advance).
 inline constexpr float kTopAreaLine = 34.0f;
 
+// Records are kept for the drawn tiles and the exiting items only, so a
+// frame costs what is drawn; the whole list is looked at when it changes.
 struct AnimationState {
   std::optional<size_t> tooltip_item;
-  std::vector<std::string> last_ids;
   std::optional<Instant> show_pulse_at;
   std::optional<Instant> last_tick_at;
   std::optional<Instant> reveal_started_at;
   std::unordered_map<std::string, ItemAnim> items;
   std::unordered_map<std::string, Instant> added_at;
-  std::unordered_set<std::string> prev_id_set;
-  std::unordered_set<std::string> cur_id_set;
-  std::unordered_map<std::string, float> target_sizes;
+  // Every id of the list as last relisted.
+  std::unordered_set<std::string> listed;
+  // Ids new in the last relist that no record has taken yet.
+  std::unordered_set<std::string> arrived;
   float menu_progress = 0;
   float tooltip_alpha = 0;
   float top_area_height = 0;
@@ -56,9 +59,13 @@ struct AnimationState {
   float reveal_from = 0;
   RevealPhase phase = RevealPhase::Hidden;
 
-  // Records for new ids (new, or settled when seen in the previous frame),
-  // exits for vanished ones, and the 3 s memory of recent arrivals.
-  void begin_frame(const std::vector<std::string>& ids, Instant now);
+  // A changed list of `count` ids: arrivals are remembered (3 s), records
+  // of ids no longer listed exit. One pass over the list.
+  void relist(size_t count, const std::function<const std::string&(size_t)>& id_at, Instant now);
+  // The ids of the drawn tiles: a record for each that has none (fresh
+  // when it arrived in the last relist, else settled); records of listed
+  // ids that are no longer drawn are dropped. Allocates only for new records.
+  void begin_frame(const std::vector<std::string>& drawn, Instant now);
   // Advances every value by the time since the last tick; true while
   // something moved.
   bool tick(Instant now, const std::vector<std::pair<std::string, float>>& sizes,

@@ -42,9 +42,8 @@ void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shar
     }
     slot->show(reason);
     if (!delay_ms) return;
-    DockView& view = slot->view();
-    view.autohide_armed_at = ports.clock->now();
-    view.autohide_delay = std::chrono::seconds(*delay_ms / 1000) + std::chrono::nanoseconds((*delay_ms % 1000) * 1000000);
+    slot->view().arm_autohide(std::chrono::seconds(*delay_ms / 1000) +
+                              std::chrono::nanoseconds((*delay_ms % 1000) * 1000000));
     ports.scheduler->after(std::chrono::milliseconds(*delay_ms), [] {
       with_dock_state([](MainDockState& dock) { dock.maybe_autohide(); });
     });

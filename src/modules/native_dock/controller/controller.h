@@ -15,6 +15,7 @@
 #include "modules/item_jobs/service.h"
 #include "modules/native_dock/render/layout.h"
 #include "modules/native_dock/thumbnails/thumbnail_cache.h"
+#include "modules/native_dock/view/view_state.h"
 #include "modules/notices/announcer.h"
 #include "modules/preferences/preferences.h"
 #include "modules/stash/manager.h"
@@ -44,8 +45,6 @@ struct Shared {
   std::shared_ptr<const preferences::Preferences> preferences() const;
   std::optional<platform::ScreenPoint> anchor_copy();
 };
-
-enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 // A point with a coordinate below -500, or not finite, is no anchor.
 std::optional<platform::ScreenPoint> anchor_from(double x, double y);

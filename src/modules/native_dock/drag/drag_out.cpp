@@ -1,12 +1,10 @@
-// Tiles dragged out of the dock: the drag's files, and the end of the
-// session, which takes the dragged items out of the stash.
+#include "modules/native_dock/drag/drag_out.h"
 
 #include <chrono>
 
-#include "modules/native_dock/view/dock_view.h"
 #include "modules/stash/staged_copy.h"
 
-namespace native_dock {
+namespace native_dock::drag {
 
 namespace {
 
@@ -15,57 +13,38 @@ constexpr std::chrono::seconds kFreedFolderGrace{60};
 
 }  // namespace
 
-void DockView::start_drag(const Press& press) {
-  auto items = shared->stash->items();
-  if (press.tile >= items->size()) return;
-  const auto& pressed = (*items)[press.tile];
+Dragged dragged_for(const std::vector<stash::StashItem>& items, size_t tile) {
+  Dragged out;
+  if (tile >= items.size()) return out;
+  const auto& pressed = items[tile];
   bool others = false;
   if (pressed.selected) {
-    for (const auto& item : *items) others = others || (item.selected && item.id != pressed.id);
+    for (const auto& item : items) others = others || (item.selected && item.id != pressed.id);
   }
-  std::vector<std::string> files, ids;
-  for (const auto& item : *items) {
+  for (const auto& item : items) {
     bool chosen = others ? item.selected : item.id == pressed.id;
     if (!chosen) continue;
     auto file = item.staged_path ? item.staged_path : item.path;
     if (!file) continue;
-    files.push_back(*file);
-    ids.push_back(item.id);
+    out.files.push_back(*file);
+    out.ids.push_back(item.id);
   }
-  if (files.empty()) return;
-  {
-    std::lock_guard lock(state_mu);
-    state.drag_ids = ids;
-  }
-  if (!ports.panel->begin_drag(files)) {
-    std::lock_guard lock(state_mu);
-    state.drag_ids.clear();
-  }
+  return out;
 }
 
-void DockView::drag_ended(bool none) {
-  std::vector<std::string> ids;
-  {
-    std::lock_guard lock(state_mu);
-    ids = std::move(state.drag_ids);
-    state.drag_ids.clear();
-  }
-  if (none || ids.empty()) {
-    resync_pointer();
-    return;
-  }
+std::vector<stash::StashItem> take_dragged(stash::StashManager& stash, const std::vector<std::string>& ids) {
   std::vector<stash::StashItem> freed;
   for (const auto& id : ids) {
-    auto removal = shared->stash->remove_item_keeping_displaced(id);
+    auto removal = stash.remove_item_keeping_displaced(id);
     if (removal.displaced) freed.push_back(std::move(*removal.displaced));
   }
-  emit_stash_changed();
-  resync_and_redraw();
-  // The drop's crossings went to the target: where the pointer is now
-  // decides whether the dock was left.
-  resync_pointer();
+  return freed;
+}
+
+void delete_after_grace(platform::Scheduler& scheduler, std::shared_ptr<platform::Spawner> spawner,
+                        std::vector<stash::StashItem> freed) {
   if (freed.empty()) return;
-  ports.scheduler->after(kFreedFolderGrace, [spawner = ports.spawner, freed = std::move(freed)] {
+  scheduler.after(kFreedFolderGrace, [spawner = std::move(spawner), freed = std::move(freed)] {
     auto remove = [freed] {
       for (const auto& item : freed) stash::delete_staged_copy(item);
     };
@@ -73,4 +52,4 @@ void DockView::drag_ended(bool none) {
   });
 }
 
-}  // namespace native_dock
+}  // namespace native_dock::drag

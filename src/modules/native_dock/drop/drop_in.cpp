@@ -52,19 +52,24 @@ SourceRemovals::SourceRemovals(std::shared_ptr<notices::Announcer> announcer,
     : announcer_(std::move(announcer)), stash_(std::move(stash)), staging_root_(std::move(staging_root)) {}
 
 void SourceRemovals::remove_when_saved(std::string path) {
-  std::unique_lock lock(mu_);
-  queued_.push_back(std::move(path));
-  if (committing_) return;
-  committing_ = true;
+  {
+    std::lock_guard lock(mu_);
+    queued_.push_back(std::move(path));
+    if (committing_) return;
+    committing_ = true;
+  }
   for (;;) {
     std::vector<std::string> paths;
-    paths.swap(queued_);
-    if (paths.empty()) break;
-    lock.unlock();
+    {
+      std::lock_guard lock(mu_);
+      paths.swap(queued_);
+      if (paths.empty()) {
+        committing_ = false;
+        return;
+      }
+    }
     commit(paths);
-    lock.lock();
   }
-  committing_ = false;
 }
 
 void SourceRemovals::commit(const std::vector<std::string>& paths) {
@@ -106,25 +111,23 @@ void dock_drop_in_worker(const DropJob& job) {
   post_render(*job.main);
 }
 
-}  // namespace drop
-
-bool DockView::perform_drop(std::vector<std::string> paths) {
+bool start_drop(std::vector<std::string> paths, const DropStart& d) {
   if (paths.empty()) return false;
-  shared->pending_adds->fetch_add(static_cast<uint32_t>(paths.size()));
-  bool move = shared->preferences()->drop_zone.drag_in_mode == preferences::DragInMode::Move;
+  d.pending_adds->fetch_add(static_cast<uint32_t>(paths.size()));
   std::filesystem::path root = augment::staging::get_staging_root();
-  auto removals =
-      move ? std::make_shared<drop::SourceRemovals>(shared->announcer, shared->stash, root) : nullptr;
+  auto removals = d.move ? std::make_shared<SourceRemovals>(d.announcer, d.stash, root) : nullptr;
   size_t started = 0;
   for (auto& path : paths) {
-    drop::DropJob job{shared->announcer, ports.main, shared->stash, shared->pending_adds, root, std::move(path), removals};
-    if (!ports.spawner || !ports.spawner->pool([job = std::move(job)] { drop::dock_drop_in_worker(job); })) {
-      shared->pending_adds->fetch_sub(1);
+    DropJob job{d.announcer, d.main, d.stash, d.pending_adds, root, std::move(path), removals};
+    if (!d.spawner || !d.spawner->pool([job = std::move(job)] { dock_drop_in_worker(job); })) {
+      d.pending_adds->fetch_sub(1);
       continue;
     }
     ++started;
   }
   return started > 0;
 }
+
+}  // namespace drop
 
 }  // namespace native_dock

@@ -71,6 +71,21 @@ struct DropJob {
 
 void dock_drop_in_worker(const DropJob& job);
 
+// What a drop needs to start its jobs.
+struct DropStart {
+  std::shared_ptr<notices::Announcer> announcer;
+  std::shared_ptr<platform::MainQueue> main;
+  std::shared_ptr<stash::StashManager> stash;
+  std::shared_ptr<std::atomic<uint32_t>> pending_adds;
+  std::shared_ptr<platform::Spawner> spawner;
+  // Move mode: originals go once their copies are listed on the disk.
+  bool move = false;
+};
+
+// Counts the paths as pending adds and stages each on the pool; true when
+// any job started (the drop is accepted).
+bool start_drop(std::vector<std::string> paths, const DropStart& start);
+
 // Asks the main thread's dock to render.
 void post_render(platform::MainQueue& main);
 

@@ -33,9 +33,9 @@ class MainDockState {
   void render();
   void refresh_theme();
   void handle_space_pressed();
-  // The auto-hide check (input/autohide.cpp).
+  // The auto-hide check.
   void maybe_autohide();
-  // The 33 ms animation tick.
+  // The animation tick.
   void anim_tick();
 
   DockView& view() { return *view_; }

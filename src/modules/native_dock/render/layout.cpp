@@ -65,22 +65,38 @@ std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first
   return sizes;
 }
 
-std::vector<float> compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x,
-                                        float pointer_x) {
+void compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x, float pointer_x,
+                          std::vector<float>& out) {
   SizesKey key{slots, std::bit_cast<uint32_t>(first_x), std::bit_cast<uint32_t>(pointer_x), pointer_present};
   std::lock_guard lock(cache.mu);
-  if (cache.sizes_key && *cache.sizes_key == key) return cache.sizes;
-  cache.sizes = compute_sizes(slots, pointer_present, first_x, pointer_x);
-  cache.sizes_key = key;
-  return cache.sizes;
+  if (!cache.sizes_key || !(*cache.sizes_key == key)) {
+    cache.sizes = compute_sizes(slots, pointer_present, first_x, pointer_x);
+    cache.sizes_key = key;
+  }
+  out.assign(cache.sizes.begin(), cache.sizes.end());
+}
+
+std::vector<float> compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x,
+                                        float pointer_x) {
+  std::vector<float> out;
+  compute_sizes_cached(cache, slots, pointer_present, first_x, pointer_x, out);
+  return out;
 }
 
 std::vector<float> resolve_animated_sizes(const std::vector<float>& targets,
                                           const std::vector<stash::StashItem>& items, size_t visible, bool overflow,
                                           uint32_t pending, const animation::AnimationState& anim,
                                           bool reduced_motion) {
-  auto base = [&targets](size_t k) { return k < targets.size() ? targets[k] : kTile; };
   std::vector<float> out;
+  resolve_animated_sizes(targets, items, visible, overflow, pending, anim, reduced_motion, out);
+  return out;
+}
+
+void resolve_animated_sizes(const std::vector<float>& targets, const std::vector<stash::StashItem>& items,
+                            size_t visible, bool overflow, uint32_t pending, const animation::AnimationState& anim,
+                            bool reduced_motion, std::vector<float>& out) {
+  auto base = [&targets](size_t k) { return k < targets.size() ? targets[k] : kTile; };
+  out.clear();
   out.reserve(std::max(targets.size(), visible + 1 + pending));
   size_t v = std::min(visible, items.size());
   for (size_t k = 0; k < v; ++k) {
@@ -100,7 +116,6 @@ std::vector<float> resolve_animated_sizes(const std::vector<float>& targets,
   if (overflow) out.push_back(base(out.size()));
   for (uint32_t p = 0; p < pending; ++p) out.push_back(base(out.size()));
   while (out.size() < targets.size()) out.push_back(targets[out.size()]);
-  return out;
 }
 
 uint32_t to_u32_saturating(float v) {
@@ -119,13 +134,14 @@ CanvasSize measure_frame(const FrameInput& in) {
   float first_x = ((28.0f + w0 + 56.0f) - w0) * 0.5f;
   static const animation::AnimationState kStill;
   const auto& anim = in.anim ? *in.anim : kStill;
-  std::vector<float> targets;
+  // Reused from call to call: a measure allocates nothing once warm.
+  thread_local std::vector<float> targets, drawn;
   if (in.cache) {
-    targets = compute_sizes_cached(*in.cache, m.slots, in.pointer_x > -500.0f, first_x, in.pointer_x);
+    compute_sizes_cached(*in.cache, m.slots, in.pointer_x > -500.0f, first_x, in.pointer_x, targets);
   } else {
     targets = compute_sizes(m.slots, in.pointer_x > -500.0f, first_x, in.pointer_x);
   }
-  auto drawn = resolve_animated_sizes(targets, items, m.visible, m.overflow, m.pending, anim, in.reduced_motion);
+  resolve_animated_sizes(targets, items, m.visible, m.overflow, m.pending, anim, in.reduced_motion, drawn);
   float width = 324.0f;
   if (m.slots > 0) {
     float sum = 0.0f;

@@ -145,10 +145,16 @@ std::vector<float> compute_sizes(size_t slots, bool pointer_present, float first
 // compute_sizes through the cache's single entry.
 std::vector<float> compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x,
                                         float pointer_x);
+// The same into `out`, its room reused.
+void compute_sizes_cached(StaticPixmapCache& cache, size_t slots, bool pointer_present, float first_x, float pointer_x,
+                          std::vector<float>& out);
 // The drawn size of every slot: items by their appear and exit records.
 std::vector<float> resolve_animated_sizes(const std::vector<float>& targets,
                                           const std::vector<stash::StashItem>& items, size_t visible, bool overflow,
                                           uint32_t pending, const animation::AnimationState& anim, bool reduced_motion);
+void resolve_animated_sizes(const std::vector<float>& targets, const std::vector<stash::StashItem>& items,
+                            size_t visible, bool overflow, uint32_t pending, const animation::AnimationState& anim,
+                            bool reduced_motion, std::vector<float>& out);
 
 struct CanvasSize {
   uint32_t width = 0, height = 0;

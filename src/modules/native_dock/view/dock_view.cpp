@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <utility>
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/input/hover.h"
@@ -29,14 +29,6 @@ float preview_height(const stash::StashItem& item) {
 
 }  // namespace
 
-void run_effects(Effects& effects) {
-  Effects run = std::move(effects);
-  effects.clear();
-  for (auto& effect : run) {
-    if (effect) effect();
-  }
-}
-
 bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
   switch (chosen) {
     case QuickLookModifier::None: return false;
@@ -49,9 +41,10 @@ bool quicklook_held(QuickLookModifier chosen, const platform::Modifiers& held) {
 }
 
 render::FrameInput frame_input(Shared& shared, const render::Font* font, const theme::DockPalette& palette,
-                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal) {
+                               ViewState& state, const platform::Modifiers& modifiers, Instant now, bool skip_reveal,
+                               stash::StashManager::Snapshot items) {
   render::FrameInput in;
-  in.items = shared.stash->items();
+  in.items = items ? std::move(items) : shared.stash->items();
   auto prefs = shared.preferences();
   auto fit = render::fit_slots(in.item_count(), prefs->general.stash_slot_limit, shared.pending_adds->load(),
                                state.max_canvas_width);
@@ -82,8 +75,10 @@ namespace panel {
 
 std::pair<double, double> render_canvas_size(Shared& shared, const render::Font* font,
                                              const theme::DockPalette& palette, ViewState& state,
-                                             const platform::Modifiers& modifiers, Instant now) {
-  auto size = render::measure_frame(frame_input(shared, font, palette, state, modifiers, now, true));
+                                             const platform::Modifiers& modifiers, Instant now,
+                                             stash::StashManager::Snapshot items) {
+  render::FrameInput in = frame_input(shared, font, palette, state, modifiers, now, true, std::move(items));
+  auto size = render::measure_frame(in);
   return {static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
@@ -103,113 +98,131 @@ platform::ScreenRect place_panel(Shared& shared, const platform::MainScreen& scr
 }
 
 platform::MainScreen DockView::fit_to_screen() {
-  platform::MainScreen screen = dock_screen(*shared, *ports.panel);
-  std::lock_guard lock(state_mu);
-  state.max_canvas_width = static_cast<float>(screen.visible.width - 2.0 * render::kScreenMargin);
+  platform::MainScreen screen = dock_screen(*shared_, *ports_.panel);
+  std::lock_guard lock(state_mu_);
+  state_.max_canvas_width = static_cast<float>(screen.visible.width - 2.0 * render::kScreenMargin);
   return screen;
 }
 
 DockView::DockView(std::shared_ptr<Shared> s, platform::Ports p, std::shared_ptr<render::Font> f,
                    theme::DockPalette pal)
-    : shared(std::move(s)), ports(std::move(p)), font(std::move(f)), palette(pal) {}
+    : shared_(std::move(s)), ports_(std::move(p)), font_(std::move(f)), palette_(pal) {}
 
-void DockView::advance_animation() {
-  Instant now = ports.clock->now();
-  std::lock_guard lock(state_mu);
-  auto items = shared->stash->items();
-  auto prefs = shared->preferences();
+void DockView::advance_animation(const stash::StashManager::Snapshot& items, uint64_t revision) {
+  Instant now = ports_.clock->now();
+  std::lock_guard lock(state_mu_);
+  auto prefs = shared_->preferences();
   const size_t n = items->size();
   const bool reduced = prefs->general.reduced_motion;
-  const bool held = quicklook_held(prefs->drop_zone.quicklook_modifier, ports.panel->modifiers());
-  const uint32_t pending = shared->pending_adds->load();
-  const auto fit = render::fit_slots(n, prefs->general.stash_slot_limit, pending, state.max_canvas_width);
+  const bool held = quicklook_held(prefs->drop_zone.quicklook_modifier, ports_.panel->modifiers());
+  const uint32_t pending = shared_->pending_adds->load();
+  const auto fit = render::fit_slots(n, prefs->general.stash_slot_limit, pending, state_.max_canvas_width);
+  auto& anim = state_.anim;
 
-  bool tooltip_wanted = state.hover && state.tooltip_shown && *state.hover < n;
+  bool tooltip_wanted = state_.hover && state_.tooltip_shown && *state_.hover < n;
 
-  std::vector<std::string> ids;
-  ids.reserve(n);
-  for (const auto& item : *items) ids.push_back(item.id);
-  shared->thumbnails->retain(std::unordered_set<std::string>(ids.begin(), ids.end()));
-
-  auto& anim = state.anim;
-  anim.begin_frame(ids, now);
+  // The whole list is looked at only when it changed.
+  if (state_.listed_revision != revision) {
+    state_.listed_revision = revision;
+    anim.relist(n, [&items](size_t i) -> const std::string& { return (*items)[i].id; }, now);
+    shared_->thumbnails->retain(anim.listed);
+    float tallest = animation::kTopAreaLine;
+    for (const auto& item : *items) tallest = std::max(tallest, preview_height(item));
+    state_.tallest_preview = tallest;
+  }
 
   render::SlotModel m = render::slot_model(n, fit.slot_limit, fit.pending);
-  auto targets = render::compute_sizes_cached(shared->static_cache, m.slots, state.pointer.inside(),
-                                              render::kFirstTileX, state.pointer.x);
-  std::vector<std::pair<std::string, float>> sizes;
-  sizes.reserve(m.visible);
-  for (size_t i = 0; i < m.visible && i < targets.size(); ++i) sizes.emplace_back(ids[i], targets[i]);
+  const size_t drawn = std::min(m.visible, n);
+  state_.drawn_ids.resize(drawn);
+  for (size_t i = 0; i < drawn; ++i) state_.drawn_ids[i] = (*items)[i].id;
+  anim.begin_frame(state_.drawn_ids, now);
 
-  std::optional<std::string> hovered_id;
-  if (state.hover && *state.hover < n) hovered_id = ids[*state.hover];
+  auto& targets = state_.targets;
+  render::compute_sizes_cached(shared_->static_cache, m.slots, state_.pointer.inside(), render::kFirstTileX,
+                               state_.pointer.x, targets);
+  const size_t sized = std::min(drawn, targets.size());
+  state_.drawn_sizes.resize(sized);
+  for (size_t i = 0; i < sized; ++i) {
+    state_.drawn_sizes[i].first = state_.drawn_ids[i];
+    state_.drawn_sizes[i].second = targets[i];
+  }
+
+  if (state_.hover && *state_.hover < n) {
+    if (!state_.hovered_id) state_.hovered_id.emplace();
+    *state_.hovered_id = (*items)[*state_.hover].id;
+  } else {
+    state_.hovered_id.reset();
+  }
 
   if (anim.tooltip_alpha <= 0.005f) {
-    expand_latch = false;
+    main_.expand_latch = false;
   } else if (held) {
-    expand_latch = true;
+    main_.expand_latch = true;
   }
 
   bool tooltip_visible = anim.tooltip_alpha > 0.005f;
-  if (n == 0 && pending == 0 && !state.hover && !tooltip_visible) {
+  if (n == 0 && pending == 0 && !state_.hover && !tooltip_visible) {
     anim.top_area_target = 0.0f;
   } else {
-    bool expanded = n > 0 && (held || expand_latch) && (state.hover || tooltip_visible);
-    float target = animation::kTopAreaLine;
-    if (expanded) {
-      for (const auto& item : *items) target = std::max(target, preview_height(item));
-    }
-    anim.top_area_target = target;
+    bool expanded = n > 0 && (held || main_.expand_latch) && (state_.hover || tooltip_visible);
+    anim.top_area_target = expanded ? state_.tallest_preview : animation::kTopAreaLine;
   }
 
-  anim.tick(now, sizes, hovered_id, !state.menu.is_closed(), tooltip_wanted, state.hover.value_or(0), reduced);
+  anim.tick(now, state_.drawn_sizes, state_.hovered_id, !state_.menu.is_closed(), tooltip_wanted,
+            state_.hover.value_or(0), reduced);
 }
 
 void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
-  if (!ports.main->is_main_thread()) return;
-  Instant now = ports.clock->now();
-  uint32_t pending = shared->pending_adds->load();
-  size_t converting = shared->stash->converting_ids_snapshot().size();
-  if ((converting == 0 && last_converting_count != 0) || (pending == 0 && last_pending_adds != 0)) {
-    busy_ended_at = now;
+  if (!ports_.main->is_main_thread()) return;
+  Instant now = ports_.clock->now();
+  uint32_t pending = shared_->pending_adds->load();
+  size_t converting = shared_->stash->converting_ids_snapshot().size();
+  if ((converting == 0 && main_.last_converting_count != 0) || (pending == 0 && main_.last_pending_adds != 0)) {
+    main_.busy_ended_at = now;
   }
-  last_pending_adds = pending;
-  last_converting_count = converting;
+  main_.last_pending_adds = pending;
+  main_.last_converting_count = converting;
 
-  uint32_t delay_ms = shared->preferences()->drop_zone.tooltip_delay_ms;
+  uint32_t delay_ms = shared_->preferences()->drop_zone.tooltip_delay_ms;
   render::FrameOutput out;
-  bool hover_moved = false;
+  bool hover_moved = false, reveal = false;
   {
-    std::lock_guard lock(state_mu);
-    render::FrameInput in = frame_input(*shared, font.get(), palette, state, ports.panel->modifiers(), now, false);
+    std::lock_guard lock(state_mu_);
+    render::FrameInput in = frame_input(*shared_, font_.get(), palette_, state_, ports_.panel->modifiers(), now, false);
     out = render::build_frame(in);
     if (out.pixmap) {
       std::vector<std::string> ids;
       for (size_t i = 0; i < out.tile_rects.size() && i < in.item_count(); ++i) ids.push_back((*in.items)[i].id);
-      state.tile_rects = std::move(out.tile_rects);
-      state.menu_rects = std::move(out.menu_rects);
-      state.menu_button_rect = out.menu_button;
-      state.search_rect = out.overflow_rect;
-      state.bar_rect = {out.bar_x, out.bar_y, out.bar_width, state.peeked ? 34.0f : 80.0f};
+      state_.tile_rects = std::move(out.tile_rects);
+      state_.menu_rects = std::move(out.menu_rects);
+      state_.menu_button_rect = out.menu_button;
+      state_.search_rect = out.overflow_rect;
+      state_.bar_rect = {out.bar_x, out.bar_y, out.bar_width, state_.peeked ? 34.0f : 80.0f};
       // The tiles may have moved under a still pointer: what it is on now
       // is what the next frame shows and what a click or Space acts on.
-      const PointerPosition p = state.pointer;
-      if (!state.peeked && p.inside()) {
-        bool search = state.search_rect && state.search_rect->contains(p.x, p.y);
-        auto row = state.menu.is_closed() ? std::nullopt : first_containing(state.menu_rects, p.x, p.y);
-        hover_moved = search != state.search_hover || row != state.menu_hover;
-        state.search_hover = search;
-        state.menu_hover = row;
-        auto next = input::hover_after_layout(state.hover, state.tile_ids, ids, p, state.tile_rects, row || search);
-        hover_moved = set_hover_locked(next, now, delay_ms) || hover_moved;
+      const PointerPosition p = state_.pointer;
+      if (!state_.peeked && p.inside()) {
+        bool search = state_.search_rect && state_.search_rect->contains(p.x, p.y);
+        auto row = state_.menu.is_closed() ? std::nullopt : first_containing(state_.menu_rects, p.x, p.y);
+        hover_moved = search != state_.search_hover || row != state_.menu_hover;
+        state_.search_hover = search;
+        state_.menu_hover = row;
+        auto next = input::hover_after_layout(state_.hover, state_.tile_ids, ids, p, state_.tile_rects, row || search);
+        model::Interaction s = interaction();
+        hover_moved = model::set_hover(s, next, now, delay_ms, state_.anim.tooltip_alpha, reveal) || hover_moved;
+        apply(s);
       }
-      state.tile_ids = std::move(ids);
+      state_.tile_ids = std::move(ids);
     }
   }
   if (!out.pixmap) return;
-  schedule_reveal(delay_ms);
+  if (reveal) {
+    ports_.scheduler->after(std::chrono::milliseconds(delay_ms), [] {
+      with_dock_state([](MainDockState& dock) { dock.view().reveal_tooltip(); });
+    });
+  }
   if (hover_moved) {
-    ports.scheduler->after(std::chrono::nanoseconds::zero(), [] {
+    ports_.scheduler->after(std::chrono::nanoseconds::zero(), [] {
       with_dock_state([](MainDockState& dock) { dock.view().resync_and_redraw(); });
     });
   }
@@ -218,79 +231,90 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   pm.flush();
   blit(platform::PixelFrame{pm.data(), pm.width(), pm.height(), pm.stride()});
   double height = pm.height();
-  shared->static_cache.give_back(std::move(pm));
+  shared_->static_cache.give_back(std::move(pm));
   update_input_region(height);
   schedule_tick_if_needed();
 }
 
 void DockView::update_input_region(double height) {
   auto region = claimed_region(height);
-  if (input_region && *input_region == region) return;
-  input_region = region;
-  ports.panel->set_input_region(region);
-}
-
-void DockView::on_press(float x, float y, int button, int clicks) {
-  if (button == 1) handle_click(x, y, false, clicks);
-  if (button == 3) handle_click(x, y, true, clicks);
-}
-
-void DockView::on_release(int button) {
-  if (button == 1) mouse_up();
+  if (input_region_ && *input_region_ == region) return;
+  input_region_ = region;
+  ports_.panel->set_input_region(region);
 }
 
 void DockView::schedule_tick_if_needed() {
-  bool needed = shared->pending_adds->load() > 0;
-  if (!needed) needed = shared->stash->is_converting_any();
-  if (!needed) {
-    std::lock_guard lock(state_mu);
-    needed = state.anim.is_active();
-  }
-  if (!needed) return;
-  bool schedule = false;
+  bool needed = shared_->pending_adds->load() > 0;
+  if (!needed) needed = shared_->stash->is_converting_any();
+  Instant now = ports_.clock->now();
+  std::optional<std::chrono::nanoseconds> delay;
   {
-    std::lock_guard lock(state_mu);
-    state.frame_counter += 1;
-    if (!state.anim_tick_pending) {
-      state.anim_tick_pending = true;
-      schedule = true;
+    std::lock_guard lock(state_mu_);
+    needed = needed || state_.anim.is_active();
+    if (!needed) {
+      if (!state_.anim_tick_pending) state_.tick_due.reset();
+      return;
+    }
+    state_.frame_counter += 1;
+    if (!state_.anim_tick_pending) {
+      state_.anim_tick_pending = true;
+      // A period after the tick before, not after this draw: one late by
+      // less than a period runs at once, a chain broken for longer starts
+      // anew from now.
+      Instant due = now + kAnimTickDelay;
+      if (state_.tick_due) {
+        Instant next = *state_.tick_due + kAnimTickDelay;
+        if (next >= now) {
+          due = next;
+        } else if (next + kAnimTickDelay >= now) {
+          due = now;
+        }
+      }
+      state_.tick_due = due;
+      delay = due - now;
     }
   }
-  if (!schedule) return;
-  ports.scheduler->after(kAnimTickDelay, [] {
-    with_dock_state([](MainDockState& dock) { dock.anim_tick(); });
+  if (!delay) return;
+  ports_.scheduler->after(*delay, [] {
+    with_dock_state([](MainDockState& dock) { dock.view().anim_tick(); });
   });
 }
 
-void DockView::clear_tick_pending() {
-  std::lock_guard lock(state_mu);
-  state.anim_tick_pending = false;
+void DockView::anim_tick() {
+  {
+    std::lock_guard lock(state_mu_);
+    state_.anim_tick_pending = false;
+  }
+  render();
 }
 
 void DockView::resync_and_redraw() {
-  last_redraw_at = ports.clock->now();
+  main_.last_redraw_at = ports_.clock->now();
+  place(-1.0, true);
+}
+
+void DockView::render() { place(0.5, false); }
+
+// A negative tolerance: 2 points while animating, else half a point.
+void DockView::place(double tolerance, bool check_exists) {
   platform::MainScreen screen = fit_to_screen();
-  advance_animation();
+  // The revision before the list: a change in between shows next time.
+  const uint64_t revision = shared_->stash->revision();
+  auto items = shared_->stash->items();
+  advance_animation(items, revision);
   bool peeked;
-  {
-    std::lock_guard lock(state_mu);
-    peeked = state.peeked;
-  }
   std::pair<double, double> size;
   {
-    std::lock_guard lock(state_mu);
-    size = panel::render_canvas_size(*shared, font.get(), palette, state, ports.panel->modifiers(),
-                                     ports.clock->now());
+    std::lock_guard lock(state_mu_);
+    peeked = state_.peeked;
+    size = panel::render_canvas_size(*shared_, font_.get(), palette_, state_, ports_.panel->modifiers(),
+                                     ports_.clock->now(), std::move(items));
+    if (tolerance < 0) tolerance = state_.anim.is_active() ? 2.0 : 0.5;
   }
-  platform::PanelPort& panel = *ports.panel;
-  platform::ScreenRect next = place_panel(*shared, screen, peeked, size.first, size.second);
-  if (!panel.exists()) return;
+  platform::PanelPort& panel = *ports_.panel;
+  platform::ScreenRect next = place_panel(*shared_, screen, peeked, size.first, size.second);
+  if (check_exists && !panel.exists()) return;
   platform::ScreenRect cur = panel.frame();
-  double tolerance;
-  {
-    std::lock_guard lock(state_mu);
-    tolerance = state.anim.is_active() ? 2.0 : 0.5;
-  }
   auto off = [tolerance](double a, double b) { return std::fabs(a - b) > tolerance; };
   if (off(next.x, cur.x) || off(next.y, cur.y) || off(next.width, cur.width) || off(next.height, cur.height)) {
     move_panel(cur, next);
@@ -302,13 +326,96 @@ void DockView::resync_and_redraw() {
 void DockView::move_panel(const platform::ScreenRect& from, const platform::ScreenRect& to) {
   {
     // A still pointer stays where it is on the screen, so it moves in the view.
-    std::lock_guard lock(state_mu);
-    if (state.pointer.inside()) {
-      state.pointer.x += static_cast<float>(from.x - to.x);
-      state.pointer.y += static_cast<float>(from.y - to.y);
+    std::lock_guard lock(state_mu_);
+    if (state_.pointer.inside()) {
+      state_.pointer.x += static_cast<float>(from.x - to.x);
+      state_.pointer.y += static_cast<float>(from.y - to.y);
     }
   }
-  ports.panel->set_frame(to);
+  ports_.panel->set_frame(to);
+}
+
+void DockView::begin_show(ShowReason reason) {
+  main_.autohide.show_reason = reason;
+  main_.autohide.armed_at.reset();
+  main_.autohide.delay.reset();
+  main_.autohide.engagement = EngagementLevel::Shown;
+  bool reduced = shared_->preferences()->general.reduced_motion;
+  Instant now = ports_.clock->now();
+  bool was_peeked;
+  {
+    std::lock_guard lock(state_mu_);
+    was_peeked = std::exchange(state_.peeked, false);
+    auto& anim = state_.anim;
+    if (!was_peeked && !reduced) anim.show_pulse_at = now;
+    if (was_peeked || reduced) {
+      anim.set_shown();
+    } else if (!(anim.reveal_progress(now) >= 0.999f && anim.phase == animation::RevealPhase::Shown)) {
+      anim.start_reveal(now);
+    }
+  }
+  main_.peek_exit_at = was_peeked ? std::optional<Instant>(now) : std::nullopt;
+}
+
+std::optional<uint64_t> DockView::begin_fade(bool reduced_motion) {
+  Instant now = ports_.clock->now();
+  std::lock_guard lock(state_mu_);
+  state_.peeked = false;
+  auto& anim = state_.anim;
+  if (reduced_motion) {
+    anim.set_hidden();
+    return std::nullopt;
+  }
+  float p = anim.reveal_progress(now);
+  if (p <= 0.001f && anim.phase == animation::RevealPhase::Hidden) return std::nullopt;
+  anim.phase = animation::RevealPhase::Hiding;
+  anim.reveal_started_at = now;
+  anim.reveal_from = p;
+  auto fade_ms = static_cast<uint64_t>(std::clamp(p, 0.0f, 1.0f) * 130.0f);
+  return fade_ms < 101 ? 100 : fade_ms;
+}
+
+bool DockView::end_fade() {
+  std::lock_guard lock(state_mu_);
+  auto phase = state_.anim.phase;
+  if (phase == animation::RevealPhase::Revealing || phase == animation::RevealPhase::Shown) return false;
+  state_.anim.set_hidden();
+  return true;
+}
+
+void DockView::collapse_to_pill() {
+  std::lock_guard lock(state_mu_);
+  state_.peeked = true;
+  state_.anim.set_shown();
+}
+
+bool DockView::peeked() {
+  std::lock_guard lock(state_mu_);
+  return state_.peeked;
+}
+
+void DockView::leave_peek() {
+  std::lock_guard lock(state_mu_);
+  state_.peeked = false;
+}
+
+void DockView::arm_autohide(std::chrono::nanoseconds delay) {
+  main_.autohide.armed_at = ports_.clock->now();
+  main_.autohide.delay = delay;
+}
+
+std::optional<size_t> DockView::space_tile(bool visible) {
+  std::lock_guard lock(state_mu_);
+  const auto& s = state_;
+  if (!visible || s.peeked || !s.hover) return std::nullopt;
+  // The tile drawn under a resting pointer, else the hovered one.
+  return s.pointer.inside() ? *input::acted_tile(s.pointer.x, s.pointer.y, s.tile_rects, s.hover) : *s.hover;
+}
+
+bool DockView::state_lock_free() {
+  if (!state_mu_.try_lock()) return false;
+  state_mu_.unlock();
+  return true;
 }
 
 }  // namespace native_dock

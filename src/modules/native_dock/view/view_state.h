@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/native_dock/animation/animation_state.h"
@@ -17,6 +18,7 @@ using render::HitRect;
 using render::OpenMenu;
 
 enum class EngagementLevel : uint8_t { Shown = 0, Entered = 1, Engaged = 2 };
+enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 struct Press {
   size_t tile = 0;
@@ -63,6 +65,17 @@ struct ViewState {
   bool tooltip_scheduled = false;
   bool anim_tick_pending = false;
   bool peeked = false;
+  // When the pending tick is due; the next one is due a period later.
+  std::optional<Instant> tick_due;
+  // The list revision the animation was last relisted at, and the tallest
+  // tooltip preview of that list.
+  std::optional<uint64_t> listed_revision;
+  float tallest_preview = animation::kTopAreaLine;
+  // The tick's buffers, reused from frame to frame.
+  std::vector<std::string> drawn_ids;
+  std::vector<float> targets;
+  std::vector<std::pair<std::string, float>> drawn_sizes;
+  std::optional<std::string> hovered_id;
 };
 
 }  // namespace native_dock

@@ -12,6 +12,12 @@ using native_dock::Instant;
 
 const Instant t0 = Instant{} + 50s;
 
+// One frame over a list whose every id is drawn.
+void frame(AnimationState& a, const std::vector<std::string>& ids, Instant now) {
+  a.relist(ids.size(), [&ids](size_t i) -> const std::string& { return ids[i]; }, now);
+  a.begin_frame(ids, now);
+}
+
 TEST(Animation, RevealAndHideCurves) {
   struct Case {
     const char* what;
@@ -54,7 +60,7 @@ TEST(Animation, SmoothingFactors) {
 
 TEST(Animation, TicksMoveByTheElapsedTimeAndStopWhenSettled) {
   AnimationState a;
-  a.begin_frame({"x"}, t0);
+  frame(a, {"x"}, t0);
   ASSERT_TRUE(a.items.contains("x"));
   EXPECT_EQ(a.items["x"].size, 0);  // new: grows in
   EXPECT_TRUE(a.added_at.contains("x"));
@@ -79,33 +85,70 @@ TEST(Animation, TicksMoveByTheElapsedTimeAndStopWhenSettled) {
 
 TEST(Animation, ItemsExitAndComeBackSettled) {
   AnimationState a;
-  a.begin_frame({"a", "b"}, t0);
-  a.begin_frame({"a", "b"}, t0 + 10ms);
+  frame(a, {"a", "b"}, t0);
+  frame(a, {"a", "b"}, t0 + 10ms);
   a.items["b"].size = 60;
   a.items["b"].hover_amount = 0.8f;
-  a.begin_frame({"a"}, t0 + 20ms);
+  frame(a, {"a"}, t0 + 20ms);
   const auto& b = a.items.at("b");
   EXPECT_TRUE(b.exiting);
   EXPECT_EQ(b.target_size, 60);
   EXPECT_EQ(b.hover_amount, 0);
   EXPECT_TRUE(a.is_active());
   // Back during its exit: it finishes the exit first...
-  a.begin_frame({"a", "b"}, t0 + 30ms);
+  frame(a, {"a", "b"}, t0 + 30ms);
   EXPECT_TRUE(a.items.at("b").exiting);
   // ...and is dropped after 500 ms even with exit below 0.95.
   a.items["b"].exit = 0.5f;
   a.tick(t0 + 520ms, {}, std::nullopt, false, false, 0, false);
   EXPECT_FALSE(a.items.contains("b"));
   // The next frame finds it in the previous ids: settled, no appear.
-  a.begin_frame({"a", "b"}, t0 + 553ms);
+  frame(a, {"a", "b"}, t0 + 553ms);
   EXPECT_EQ(a.items.at("b").appear, 1.0f);
   EXPECT_EQ(a.items.at("b").size, 52.0f);
 }
 
+TEST(Animation, OnlyDrawnTilesHaveRecordsAndArrivalsOffTheBarAreRemembered) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 100; ++i) ids.push_back("i" + std::to_string(i));
+  auto relist = [&ids](AnimationState& a, Instant t) {
+    a.relist(ids.size(), [&ids](size_t i) -> const std::string& { return ids[i]; }, t);
+  };
+  AnimationState a;
+  relist(a, t0);
+  a.begin_frame({"i0", "i1", "i2"}, t0);
+  EXPECT_EQ(a.items.size(), 3u);
+  EXPECT_EQ(a.items.at("i1").size, 0);  // arrived: grows in
+  EXPECT_EQ(a.added_at.size(), 100u);
+  EXPECT_EQ(a.listed.size(), 100u);
+  // Off the bar: gone without an exit, added without a record.
+  ids.erase(ids.begin() + 50);
+  ids.push_back("late");
+  relist(a, t0 + 4s);
+  a.begin_frame({"i0", "i1", "i2"}, t0 + 4s);
+  EXPECT_EQ(a.items.size(), 3u);
+  EXPECT_TRUE(a.has_recently_added(t0 + 4s));
+  EXPECT_EQ(a.added_at.size(), 1u);
+  // A drawn one gone: its tile exits, the next one shows settled.
+  ids.erase(ids.begin() + 1);
+  relist(a, t0 + 5s);
+  a.begin_frame({"i0", "i2", "i3"}, t0 + 5s);
+  EXPECT_TRUE(a.items.at("i1").exiting);
+  EXPECT_EQ(a.items.at("i3").appear, 1.0f);
+  // Fewer tiles drawn: the records of the listed ones off the bar go at
+  // once, the exit stays.
+  a.begin_frame({"i0"}, t0 + 5s);
+  EXPECT_EQ(a.items.size(), 2u);
+  EXPECT_TRUE(a.items.contains("i1"));
+  // Drawn again later: settled, not grown in.
+  a.begin_frame({"i0", "late"}, t0 + 5s);
+  EXPECT_EQ(a.items.at("late").appear, 1.0f);
+}
+
 TEST(Animation, ReducedMotionSnapsInOneTick) {
   AnimationState a;
-  a.begin_frame({"a", "gone"}, t0);
-  a.begin_frame({"a"}, t0 + 10ms);
+  frame(a, {"a", "gone"}, t0);
+  frame(a, {"a"}, t0 + 10ms);
   a.show_pulse_at = t0;
   a.top_area_target = 34;
   EXPECT_FALSE(a.tick(t0 + 20ms, {{"a", 60}}, std::string("a"), true, true, 0, true));

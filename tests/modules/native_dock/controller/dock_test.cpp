@@ -17,6 +17,11 @@ using native_dock::MainDockState;
 using native_dock::ShowReason;
 using native_dock::animation::RevealPhase;
 
+// The view state, read and set between the dock's calls (one thread).
+native_dock::ViewState& state_of(MainDockState& s) {
+  return s.view().with_state([](native_dock::ViewState& st) -> native_dock::ViewState& { return st; });
+}
+
 // A spawned dock on fake ports, with its own stash and preferences.
 class Dock : public ::testing::Test {
  protected:
@@ -51,7 +56,7 @@ class Dock : public ::testing::Test {
   }
   RevealPhase phase() {
     RevealPhase p = RevealPhase::Hidden;
-    on_state([&](MainDockState& s) { p = s.view().state.anim.phase; });
+    on_state([&](MainDockState& s) { p = state_of(s).anim.phase; });
     return p;
   }
 
@@ -107,7 +112,78 @@ TEST_F(Dock, ShowRevealsThenSettlesWithNoTimerLeft) {
   EXPECT_EQ(fakes.panel->draws, draws);
   // The first show magnified nothing: the pointer starts outside.
   on_state([](MainDockState& s) {
-    for (const auto& r : s.view().state.tile_rects) EXPECT_EQ(r.w, 52.0f);
+    for (const auto& r : state_of(s).tile_rects) EXPECT_EQ(r.w, 52.0f);
+  });
+}
+
+TEST_F(Dock, TicksKeepAFixedPeriodWhateverTheDrawTakes) {
+  seed(5);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{33ms}));
+  fakes.scheduler->advance(33ms);  // the tick renders and asks for a draw
+  fakes.clock->advance(10ms);      // which comes 10 ms later
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{23ms}));
+  // A draw later than a whole period runs the next tick at once...
+  fakes.scheduler->advance(23ms);
+  fakes.clock->advance(40ms);
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{0ms}));
+  // ...and once the frames stop, the next run starts a period from its draw.
+  run_for(2000ms);
+  ASSERT_EQ(fakes.scheduler->pending(), 0u);
+  fakes.clock->advance(5s);
+  on_state([this](MainDockState& s) {
+    state_of(s).anim.show_pulse_at = fakes.clock->now();
+    s.view().resync_and_redraw();
+  });
+  fakes.panel->display();
+  EXPECT_EQ(fakes.scheduler->pending_delays(), (std::vector<std::chrono::nanoseconds>{33ms}));
+}
+
+TEST_F(Dock, ALargeStashKeepsRecordsOnlyForTheDrawnTiles) {
+  seed(300);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  run_for(2000ms);
+  size_t drawn = 0;
+  auto records = [&] {
+    size_t n = 0;
+    on_state([&](MainDockState& s) {
+      drawn = state_of(s).tile_rects.size();
+      n = state_of(s).anim.items.size();
+    });
+    return n;
+  };
+  EXPECT_EQ(records(), drawn);
+  EXPECT_GT(drawn, 0u);
+  EXPECT_LT(drawn, 300u);
+  // An item off the bar goes without an exit; one added off it is still
+  // a recent add for the auto-hide.
+  stash->remove_item("id-f250.txt");
+  stash->push_item(dock_test::item("late.txt"));
+  dock.post_render();
+  run_for(100ms);
+  EXPECT_EQ(records(), drawn);
+  on_state([this](MainDockState& s) {
+    const auto& anim = state_of(s).anim;
+    EXPECT_FALSE(anim.items.contains("id-f250.txt"));
+    EXPECT_FALSE(anim.items.contains("id-late.txt"));
+    EXPECT_TRUE(anim.has_recently_added(fakes.clock->now()));
+    EXPECT_FALSE(anim.listed.contains("id-f250.txt"));
+  });
+  // Removing a drawn item exits its tile and draws the next one, settled.
+  stash->remove_item("id-f0.txt");
+  dock.post_render();
+  on_state([&](MainDockState& s) {
+    const auto& anim = state_of(s).anim;
+    ASSERT_TRUE(anim.items.contains("id-f0.txt"));
+    EXPECT_TRUE(anim.items.at("id-f0.txt").exiting);
+    auto next = "id-f" + std::to_string(drawn) + ".txt";
+    ASSERT_TRUE(anim.items.contains(next));
+    EXPECT_EQ(anim.items.at(next).appear, 1.0f);
   });
 }
 
@@ -149,8 +225,8 @@ TEST_F(Dock, ShowDuringAFadeReversesFromWhereItIs) {
   run_for(78ms);  // 1 - 78/130 = 0.4
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
   on_state([this](MainDockState& s) {
-    EXPECT_EQ(s.view().state.anim.phase, RevealPhase::Revealing);
-    EXPECT_NEAR(s.view().state.anim.reveal_from, 0.4f, 1e-5f);
+    EXPECT_EQ(state_of(s).anim.phase, RevealPhase::Revealing);
+    EXPECT_NEAR(state_of(s).anim.reveal_from, 0.4f, 1e-5f);
     (void)this;
   });
   run_for(200ms);  // the fade's order-out comes and leaves the panel in
@@ -178,14 +254,14 @@ TEST_F(Dock, PeekBehaviourFoldsToThePill) {
   // A show passes through the pill and arrives shown at once.
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
   EXPECT_EQ(phase(), RevealPhase::Shown);
-  on_state([](MainDockState& s) { EXPECT_TRUE(s.view().peek_exit_at); });
+  on_state([](MainDockState& s) { EXPECT_TRUE(s.view().bookkeeping().peek_exit_at); });
   run_for(1000ms);
   dock.post_hide();
   run_for(100ms);
   EXPECT_TRUE(fakes.panel->is_visible());
   EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{564, 730, 152, 58}));
   EXPECT_EQ(fakes.panel->last_width, 152u);
-  on_state([](MainDockState& s) { EXPECT_EQ(s.view().state.bar_rect.h, 34.0f); });
+  on_state([](MainDockState& s) { EXPECT_EQ(state_of(s).bar_rect.h, 34.0f); });
   // Switching to auto-hide while peeked orders out at once, phase kept.
   prefs->drop_zone.hide_behavior = preferences::HideBehavior::AutoHide;
   dock.post_refresh_theme();
@@ -199,10 +275,10 @@ TEST_F(Dock, SpacePreviewsTheHoveredTileOnly) {
   dock.notify_space_pressed();  // hidden
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
   dock.notify_space_pressed();  // no hovered tile
-  on_state([](MainDockState& s) { s.view().state.hover = 7; });
+  on_state([](MainDockState& s) { state_of(s).hover = 7; });
   dock.notify_space_pressed();  // stale index
   EXPECT_TRUE(fakes.host->events.empty());
-  on_state([](MainDockState& s) { s.view().state.hover = 1; });
+  on_state([](MainDockState& s) { state_of(s).hover = 1; });
   dock.notify_space_pressed();
   ASSERT_EQ(fakes.host->events.size(), 1u);
   EXPECT_EQ(fakes.host->events[0].first, "dock-quick-preview");
@@ -213,14 +289,14 @@ TEST_F(Dock, AutoHideDelayArmsAndSchedulesTheCheck) {
   auto dock = spawn();
   dock.show_with_reason(ShowReason::Activation, 2500, 100, 100);
   on_state([](MainDockState& s) {
-    EXPECT_TRUE(s.view().autohide_armed_at);
-    EXPECT_EQ(s.view().autohide_delay, std::chrono::nanoseconds(2500ms));
-    EXPECT_EQ(s.view().show_reason, ShowReason::Activation);
+    EXPECT_TRUE(s.view().bookkeeping().autohide.armed_at);
+    EXPECT_EQ(s.view().bookkeeping().autohide.delay, std::chrono::nanoseconds(2500ms));
+    EXPECT_EQ(s.view().bookkeeping().autohide.show_reason, ShowReason::Activation);
   });
   auto delays = fakes.scheduler->pending_delays();
   EXPECT_NE(std::find(delays.begin(), delays.end(), std::chrono::nanoseconds(2500ms)), delays.end());
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
-  on_state([](MainDockState& s) { EXPECT_FALSE(s.view().autohide_armed_at); });
+  on_state([](MainDockState& s) { EXPECT_FALSE(s.view().bookkeeping().autohide.armed_at); });
 }
 
 TEST_F(Dock, PendingAddsKeepFramesComingAndMarkTheirEnd) {
@@ -235,7 +311,7 @@ TEST_F(Dock, PendingAddsKeepFramesComingAndMarkTheirEnd) {
   dock.shared()->pending_adds->store(0);
   dock.post_render();
   run_for(2000ms);
-  on_state([](MainDockState& s) { EXPECT_TRUE(s.view().busy_ended_at); });
+  on_state([](MainDockState& s) { EXPECT_TRUE(s.view().bookkeeping().busy_ended_at); });
   EXPECT_EQ(fakes.scheduler->pending(), 0u);
 }
 
@@ -273,9 +349,9 @@ TEST_F(Dock, ResyncToleratesTwoPointsWhileAnimating) {
   EXPECT_EQ(fakes.panel->frame(), settled);
   fakes.panel->place(off);
   on_state([this](MainDockState& s) {
-    s.view().state.anim.show_pulse_at = fakes.clock->now();  // the pulse animates
+    state_of(s).anim.show_pulse_at = fakes.clock->now();  // the pulse animates
     s.view().resync_and_redraw();
-    EXPECT_TRUE(s.view().last_redraw_at);
+    EXPECT_TRUE(s.view().bookkeeping().last_redraw_at);
   });
   EXPECT_EQ(fakes.panel->set_frame_calls, moves + 1) << "while animating: 2 points";
   EXPECT_TRUE(fakes.panel->needs_display);

@@ -22,7 +22,7 @@ class DropIn : public dock_test::DockInput {
     write_file(p, bytes);
     return p.string();
   }
-  uint32_t pending() { return view->shared->pending_adds->load(); }
+  uint32_t pending() { return view->shared().pending_adds->load(); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
     for (const auto& it : *stash->items()) out.push_back(it.name);

@@ -67,11 +67,11 @@ TEST_F(AutoHide, ExitArmsTheGraceOfTheEngagement) {
     } else {
       fakes.panel->events->on_leave();
     }
-    EXPECT_EQ(view->autohide_delay, std::optional<std::chrono::nanoseconds>(c.grace));
+    EXPECT_EQ(view->bookkeeping().autohide.delay, std::optional<std::chrono::nanoseconds>(c.grace));
     fakes.scheduler->advance(c.grace - 1ms);
     EXPECT_TRUE(fakes.panel->is_visible());
     EXPECT_TRUE(hidden_after(1ms)) << c.grace.count();
-    EXPECT_EQ(view->show_reason, ShowReason::Manual);
+    EXPECT_EQ(view->bookkeeping().autohide.show_reason, ShowReason::Manual);
   }
 }
 
@@ -80,15 +80,15 @@ TEST_F(AutoHide, NothingArmsWithoutAnExitOrOnAManualShowOrWhileBusy) {
   EXPECT_FALSE(hidden_after(10s)) << "no exit, no grace";
   show(ShowReason::Manual);
   enter_and_leave(true);
-  EXPECT_FALSE(view->autohide_armed_at);
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at);
   show(ShowReason::Activation);
   locked([](auto& s) { s.menu = OpenMenu::dock(); });
   fakes.panel->events->on_leave();
-  EXPECT_FALSE(view->autohide_armed_at) << "a menu is open";
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at) << "a menu is open";
   locked([](auto& s) { s.menu = OpenMenu::closed(); });
   set_pending(1);
   fakes.panel->events->on_leave();
-  EXPECT_FALSE(view->autohide_armed_at) << "a drop is being staged";
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at) << "a drop is being staged";
 }
 
 TEST_F(AutoHide, APointerJustOutsideKeepsRecheckingUntilItLeaves) {
@@ -110,7 +110,7 @@ TEST_F(AutoHide, BusyAndRecentlyBusyWaitFiveSeconds) {
   fakes.scheduler->advance(400ms);
   EXPECT_FALSE(hidden_after(4s));
   stash->unmark_converting("id0");
-  view->busy_ended_at = fakes.clock->now() - 1s;  // ended just before the next check
+  view->bookkeeping_for_tests().busy_ended_at = fakes.clock->now() - 1s;  // ended just before the next check
   EXPECT_FALSE(hidden_after(1s));
   EXPECT_TRUE(hidden_after(5s));
 }
@@ -120,20 +120,20 @@ TEST_F(AutoHide, HotkeyGraceHidesUnlessThePointerEnters) {
   EXPECT_TRUE(hidden_after(2100ms));  // 400 ms of it ran in show()
   show(ShowReason::Activation, 2500);
   fakes.panel->events->on_enter(300, 170);
-  EXPECT_FALSE(view->autohide_armed_at);
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at);
   EXPECT_FALSE(hidden_after(3s));
 }
 
 TEST_F(AutoHide, LeavingRightAfterAPeekExpansionDoesNotArm) {
   prefs->drop_zone.hide_behavior = preferences::HideBehavior::Peek;
   show(ShowReason::Manual);
-  view->peek_exit_at = fakes.clock->now() - 500ms;
-  view->show_reason = ShowReason::Activation;
+  view->bookkeeping_for_tests().peek_exit_at = fakes.clock->now() - 500ms;
+  view->bookkeeping_for_tests().autohide.show_reason = ShowReason::Activation;
   fakes.panel->events->on_leave();
-  EXPECT_FALSE(view->autohide_armed_at);
-  view->peek_exit_at = fakes.clock->now() - 600ms;
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at);
+  view->bookkeeping_for_tests().peek_exit_at = fakes.clock->now() - 600ms;
   fakes.panel->events->on_leave();
-  EXPECT_TRUE(view->autohide_armed_at);
+  EXPECT_TRUE(view->bookkeeping().autohide.armed_at);
 }
 
 }  // namespace
@@ -194,12 +194,12 @@ TEST_F(AutoHideFrames, TheEndOfADragOutLooksWhereThePointerIs) {
     fakes.panel->events->on_drag_end(c.refused);
     if (c.back_over_tile) {
       EXPECT_EQ(hover(), 1u);
-      EXPECT_FALSE(view->autohide_armed_at);
+      EXPECT_FALSE(view->bookkeeping().autohide.armed_at);
       continue;
     }
     EXPECT_EQ(hover(), std::nullopt);
     EXPECT_FALSE(pointer_inside());
-    EXPECT_EQ(view->autohide_delay, std::optional<std::chrono::nanoseconds>(700ms));
+    EXPECT_EQ(view->bookkeeping().autohide.delay, std::optional<std::chrono::nanoseconds>(700ms));
     EXPECT_TRUE(hidden_after(700ms));
   }
 }
@@ -215,7 +215,7 @@ TEST_F(AutoHideFrames, AGrabOfAnyoneElseEndsWhereThePointerIs) {
   fakes.panel->pointer_at = ScreenPoint{5000, 5000};
   fakes.scheduler->advance(250ms);
   EXPECT_EQ(hover(), std::nullopt);
-  EXPECT_TRUE(view->autohide_armed_at);
+  EXPECT_TRUE(view->bookkeeping().autohide.armed_at);
   EXPECT_TRUE(hidden_after(700ms));
 
   show_drawn();
@@ -224,7 +224,7 @@ TEST_F(AutoHideFrames, AGrabOfAnyoneElseEndsWhereThePointerIs) {
   fakes.panel->pointer_at = on_screen(1);
   fakes.panel->events->on_grab(false);
   EXPECT_EQ(hover(), 1u);
-  EXPECT_FALSE(view->autohide_armed_at);
+  EXPECT_FALSE(view->bookkeeping().autohide.armed_at);
 }
 
 }  // namespace

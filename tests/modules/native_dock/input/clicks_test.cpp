@@ -36,7 +36,7 @@ TEST_F(Clicks, DoubleClickOpensTheItemFileWhateverMenuIsOpen) {
   // The gap between tiles holds no tile: nothing opens.
   click(74, 138, 2);
   EXPECT_EQ(fakes.host->opened.size(), 2u);
-  EXPECT_EQ(view->engagement, EngagementLevel::Engaged);
+  EXPECT_EQ(view->bookkeeping().autohide.engagement, EngagementLevel::Engaged);
 }
 
 TEST_F(Clicks, ReleaseBadgeSquareIncludesItsEdges) {

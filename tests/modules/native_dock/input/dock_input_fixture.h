@@ -62,8 +62,9 @@ class DockInput : public test_support::TempTree {
   std::string staged(const std::string& name) const { return (dir() / "staged" / name).string(); }
   // Hit rectangles of a frame with `tiles` tiles and `rows` menu rows.
   void lay_out(size_t tiles, size_t rows = 0) {
-    std::lock_guard lock(view->state_mu);
-    auto& s = view->state;
+    view->with_state([&](native_dock::ViewState& s) { lay_out_in(s, tiles, rows); });
+  }
+  static void lay_out_in(native_dock::ViewState& s, size_t tiles, size_t rows) {
     s.tile_rects.clear();
     for (size_t i = 0; i < tiles; ++i) s.tile_rects.push_back({20.0f + 60.0f * i, 112, 52, 52});
     s.bar_rect = {10, 100, 380, 80};
@@ -73,8 +74,7 @@ class DockInput : public test_support::TempTree {
   }
   template <class F>
   auto locked(F f) {
-    std::lock_guard lock(view->state_mu);
-    return f(view->state);
+    return view->with_state(f);
   }
   // A centre point of tile i and of menu row k.
   static float tile_x(size_t i) { return 46.0f + 60.0f * i; }
@@ -82,14 +82,10 @@ class DockInput : public test_support::TempTree {
   void click(float x, float y, int clicks = 1) { fakes.panel->events->on_press(x, y, 1, clicks); }
   void right_click(float x, float y) { fakes.panel->events->on_press(x, y, 3, 1); }
   void mouse_up() { fakes.panel->events->on_release(1); }
-  void set_pending(uint32_t n) { view->shared->pending_adds->store(n); }
+  void set_pending(uint32_t n) { view->shared().pending_adds->store(n); }
   void hover_tile(size_t i) { fakes.panel->events->on_motion(tile_x(i), 138); }
   // Whether the view's lock is free (checked from inside a port call).
-  bool view_unlocked() {
-    if (!view->state_mu.try_lock()) return false;
-    view->state_mu.unlock();
-    return true;
-  }
+  bool view_unlocked() { return view->state_lock_free(); }
 
   platform::fake::FakeDockPorts fakes;
   std::shared_ptr<stash::StashManager> stash;

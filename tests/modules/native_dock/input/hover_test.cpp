@@ -86,11 +86,11 @@ TEST_F(Hover, BarBackgroundKeepsTheHoverMenuRowsAndOverflowClearIt) {
 
 TEST_F(Hover, EnteringAndEngaging) {
   fakes.panel->events->on_enter(300, 170);
-  EXPECT_EQ(view->engagement, EngagementLevel::Entered);
+  EXPECT_EQ(view->bookkeeping().autohide.engagement, EngagementLevel::Entered);
   fakes.panel->events->on_motion(310, 170);
-  EXPECT_EQ(view->engagement, EngagementLevel::Entered) << "the bar's background does not engage";
+  EXPECT_EQ(view->bookkeeping().autohide.engagement, EngagementLevel::Entered) << "the bar's background does not engage";
   hover_tile(0);
-  EXPECT_EQ(view->engagement, EngagementLevel::Engaged);
+  EXPECT_EQ(view->bookkeeping().autohide.engagement, EngagementLevel::Engaged);
 }
 
 TEST_F(Hover, AMoveOnThePeekPillShowsTheDockAtThePointer) {
@@ -98,11 +98,11 @@ TEST_F(Hover, AMoveOnThePeekPillShowsTheDockAtThePointer) {
   locked([](auto& s) { s.peeked = true; });
   fakes.panel->place({100, 500, 400, 220});
   fakes.panel->events->on_motion(30, 40);
-  EXPECT_EQ(view->shared->anchor_copy(), (platform::ScreenPoint{130, 540}));
+  EXPECT_EQ(dock->shared()->anchor_copy(), (platform::ScreenPoint{130, 540}));
   EXPECT_TRUE(fakes.panel->is_visible());
   EXPECT_FALSE(locked([](auto& s) { return s.peeked; }));
-  EXPECT_EQ(view->show_reason, native_dock::ShowReason::Activation);
-  EXPECT_TRUE(view->peek_exit_at.has_value());
+  EXPECT_EQ(view->bookkeeping().autohide.show_reason, native_dock::ShowReason::Activation);
+  EXPECT_TRUE(view->bookkeeping().peek_exit_at.has_value());
 }
 
 // The dock never has the keyboard: a key pressed elsewhere reaches it only
@@ -115,11 +115,11 @@ TEST_F(Hover, TheQuickLookModifierPressedOverARestingTileGrowsTheTooltip) {
   wait(1000ms);  // shown and faded in; nothing moves any more
   ASSERT_TRUE(shown());
   ASSERT_FLOAT_EQ(locked([](auto& s) { return s.anim.top_area_target; }), 34.0f);
-  auto rested = view->last_redraw_at;
+  auto rested = view->bookkeeping().last_redraw_at;
   fakes.clock->advance(50ms);
   fakes.panel->held.option = true;
   fakes.panel->events->on_modifiers_changed();
-  EXPECT_NE(view->last_redraw_at, rested);
+  EXPECT_NE(view->bookkeeping().last_redraw_at, rested);
   EXPECT_FLOAT_EQ(locked([](auto& s) { return s.anim.top_area_target; }), 168.0f) << "preview mode";
   for (int frame = 0; frame < 60; ++frame) {
     fakes.panel->display();
@@ -130,26 +130,26 @@ TEST_F(Hover, TheQuickLookModifierPressedOverARestingTileGrowsTheTooltip) {
   // No tile hovered and no tooltip left: a modifier changes nothing.
   fakes.panel->events->on_leave();
   locked([](auto& s) { s.anim.tooltip_alpha = 0.0f; });
-  rested = view->last_redraw_at;
+  rested = view->bookkeeping().last_redraw_at;
   fakes.clock->advance(50ms);
   fakes.panel->held.option = false;
   fakes.panel->events->on_modifiers_changed();
-  EXPECT_EQ(view->last_redraw_at, rested);
+  EXPECT_EQ(view->bookkeeping().last_redraw_at, rested);
 }
 
 TEST_F(Hover, MovesRedrawAtMostEvery16MsUnlessTheHoverChanges) {
   hover_tile(0);
-  auto redrawn = view->last_redraw_at;
+  auto redrawn = view->bookkeeping().last_redraw_at;
   fakes.clock->advance(10ms);
   fakes.panel->events->on_motion(tile_x(0) + 2, 138);
-  EXPECT_EQ(view->last_redraw_at, redrawn);
+  EXPECT_EQ(view->bookkeeping().last_redraw_at, redrawn);
   fakes.clock->advance(6ms);
   fakes.panel->events->on_motion(tile_x(0) + 3, 138);
-  EXPECT_NE(view->last_redraw_at, redrawn);
-  redrawn = view->last_redraw_at;
+  EXPECT_NE(view->bookkeeping().last_redraw_at, redrawn);
+  redrawn = view->bookkeeping().last_redraw_at;
   fakes.clock->advance(1ms);
   hover_tile(1);
-  EXPECT_NE(view->last_redraw_at, redrawn);
+  EXPECT_NE(view->bookkeeping().last_redraw_at, redrawn);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ class Jobs : public dock_test::DockInput {
 TEST_F(Jobs, ExtractAndCompressNotices) {
   auto zip = item(0);
   zip.name = "Pack.zip";
-  view->run_extract(zip);
+  view->run_job(zip, item_jobs::Job::extract());
   EXPECT_TRUE(stash->is_converting("id0"));
   EXPECT_EQ(fakes.spawner->names.size(), 1u);
   EXPECT_EQ(announcer->stash_changes, 1u);
@@ -36,12 +36,12 @@ TEST_F(Jobs, ExtractAndCompressNotices) {
   EXPECT_FALSE(stash->is_converting("id0"));
   EXPECT_EQ(item(0).name, "Pack") << "replaced in place";
   EXPECT_EQ(last_notice(), Notice::info("Extracted \"Pack.zip\"", "Unpacked into Pack."));
-  view->run_compress(item(1));
+  view->run_job(item(1), item_jobs::Job::compress());
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), Notice::info("Zipped \"f1.png\"", "Saved as Folder.zip."));
   fake->fail = augment::AugmentError::zip("bad central directory");
-  view->run_extract(item(0));
-  view->run_compress(item(1));
+  view->run_job(item(0), item_jobs::Job::extract());
+  view->run_job(item(1), item_jobs::Job::compress());
   fakes.spawner->run_all();
   auto& n = announcer->notices;
   EXPECT_EQ(n[n.size() - 2], Notice::warn("Couldn't extract \"Pack\"", "zip error: bad central directory"));
@@ -51,7 +51,7 @@ TEST_F(Jobs, ExtractAndCompressNotices) {
 
 TEST_F(Jobs, AnItemRemovedWhileItsJobRanLosesTheOutputAndReportsIt) {
   fake->during = [this] { stash->remove_item("id0"); };
-  view->run_compress(item(0));
+  view->run_job(item(0), item_jobs::Job::compress());
   fakes.spawner->run_all();
   EXPECT_FALSE(fs::exists(fake->outputs.at(0)));
   EXPECT_EQ(last_notice(), Notice::warn("Couldn't zip \"f0.png\"", "removed from the stash meanwhile"));
@@ -65,10 +65,10 @@ TEST_F(Jobs, AnItemRemovedWhileItsJobRanLosesTheOutputAndReportsIt) {
 }
 
 TEST_F(Jobs, OneJobPerItemAtATime) {
-  view->run_compress(item(0));
-  view->run_extract(item(0));
-  view->run_strip_metadata(item(0));
-  view->run_convert_preset(item(0), augment::ConversionKind::document(augment::DocumentFormat::Markdown));
+  view->run_job(item(0), item_jobs::Job::compress());
+  view->run_job(item(0), item_jobs::Job::extract());
+  view->run_job(item(0), item_jobs::Job::strip_metadata());
+  view->run_job(item(0), item_jobs::Job::convert(augment::ConversionKind::document(augment::DocumentFormat::Markdown)));
   EXPECT_EQ(fakes.spawner->names.size(), 1u);
   const char* busy = "already being worked on";
   EXPECT_EQ(announcer->notices,
@@ -76,34 +76,34 @@ TEST_F(Jobs, OneJobPerItemAtATime) {
                                      Notice::warn("Couldn't clean \"f0.png\"", busy),
                                      Notice::warn("Conversion failed", std::string("f0.png: ") + busy)}));
   fakes.spawner->run_all();
-  view->run_extract(item(0));
+  view->run_job(item(0), item_jobs::Job::extract());
   EXPECT_EQ(fakes.spawner->names.size(), 2u) << "free again once the first job ended";
 }
 
 TEST_F(Jobs, AThreadThatCannotStartUndoesItsMarkOrCount) {
   fakes.spawner->refuse = true;
-  view->run_compress(item(0));
+  view->run_job(item(0), item_jobs::Job::compress());
   EXPECT_FALSE(stash->is_converting_any());
   EXPECT_EQ(announcer->stash_changes, 0u);
   EXPECT_EQ(last_notice(), Notice::warn("Couldn't zip \"f0.png\"", "no worker could take the job"));
   view->run_duplicate(item(0));
-  EXPECT_EQ(view->shared->pending_adds->load(), 0u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 0u);
 }
 
 TEST_F(Jobs, RemoveMetadata) {
   fake->new_size = 1234;
-  view->run_strip_metadata(item(0));
+  view->run_job(item(0), item_jobs::Job::strip_metadata());
   fakes.spawner->run_all();
   EXPECT_EQ(fake->stripped, (std::vector<std::string>{staged("f0.png")}));
   EXPECT_EQ(item(0).size_bytes, 1234u);
   EXPECT_EQ(last_notice(), Notice::info("Cleaned \"f0.png\"", "Removed embedded metadata."));
   fake->strip_error = "decode failed: not a PNG";
-  view->run_strip_metadata(item(0));
+  view->run_job(item(0), item_jobs::Job::strip_metadata());
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), Notice::warn("Couldn't clean \"f0.png\"", "decode failed: not a PNG"));
   auto bare = item(1);
   bare.staged_path.reset();
-  view->run_strip_metadata(bare);
+  view->run_job(bare, item_jobs::Job::strip_metadata());
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), Notice::warn("Couldn't clean \"f1.png\"", "no staged file"));
   EXPECT_FALSE(stash->is_converting_any());
@@ -135,16 +135,16 @@ TEST_F(Jobs, ConvertAsAPresetFromTheMenu) {
 }
 
 TEST_F(Jobs, ZeroByteConversionSaysDone) {
-  view->run_convert_preset(item(0), augment::ConversionKind::document(augment::DocumentFormat::Markdown));
+  view->run_job(item(0), item_jobs::Job::convert(augment::ConversionKind::document(augment::DocumentFormat::Markdown)));
   fakes.spawner->run_all();
   EXPECT_EQ(last_notice(), Notice::info("Converted to Markdown", "f0.md (done)"));
 }
 
 TEST_F(Jobs, DuplicateOfAVanishedFileIsSilent) {
   view->run_duplicate(item(0));
-  EXPECT_EQ(view->shared->pending_adds->load(), 1u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 1u);
   fakes.spawner->run_all();
-  EXPECT_EQ(view->shared->pending_adds->load(), 0u);
+  EXPECT_EQ(view->shared().pending_adds->load(), 0u);
   EXPECT_EQ(announcer->stash_changes, 1u);
   EXPECT_TRUE(announcer->notices.empty());
   EXPECT_EQ(stash->items()->size(), 2u);
