@@ -3,6 +3,7 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -81,8 +82,17 @@ TEST_F(CommandWindows, QuickPreviewIsBuiltOnceThenToldWhichItemToShow) {
   w->hide();
   ASSERT_TRUE(commands::open_quick_preview(*app, "second_item-2").ok());
   EXPECT_TRUE(wait_until([&] { return w->is_visible(); }));
-  w->minimize();
-  ASSERT_TRUE(wait_until([&] { return w->is_minimized(); }));
+  // Asked again until the window manager has done it: a request made
+  // before it manages the window shown again is dropped.
+  auto asked = std::chrono::steady_clock::time_point{};
+  ASSERT_TRUE(wait_until([&] {
+    if (w->is_minimized()) return true;
+    if (std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(250)) {
+      w->minimize();
+      asked = std::chrono::steady_clock::now();
+    }
+    return false;
+  }));
   ASSERT_TRUE(commands::open_quick_preview(*app, "third").ok());
   EXPECT_TRUE(wait_until([&] { return !w->is_minimized() && w->is_visible(); }));
   pump(50);

@@ -26,8 +26,10 @@ import ctypes
 import json
 import os
 import pathlib
+import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.error
@@ -123,7 +125,11 @@ class Program:
             raise DriverError("WebKitWebDriver did not start")
         caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
             "binary": self.binary, "args": ["--automation", *self.args]}}}}
-        self.session = self._request("POST", "/session", caps)["value"]["sessionId"]
+        try:
+            self.session = self._request("POST", "/session", caps)["value"]["sessionId"]
+        except Exception:
+            self.__exit__(*sys.exc_info())
+            raise
         return self
 
     def __exit__(self, *exc):
@@ -136,16 +142,23 @@ class Program:
             self.driver.terminate()
             self.driver.wait(timeout=10)
             # A next launch while this copy still winds down would only be
-            # handed over to it.
-            wait_for(lambda: not self._program_running(), 10)
+            # handed over to it: it gets 30 s to end, then it is killed.
+            if not wait_for(lambda: not self._program_pids(), 30, 0.1):
+                for pid in self._program_pids():
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except OSError:
+                        pass
+                wait_for(lambda: not self._program_pids(), 10, 0.1)
             if exc[0] is not None or failures:
                 self.driver_log.seek(0)
                 print("--- program stderr (last 6000 characters)\n" + self.driver_log.read()[-6000:], flush=True)
             self.driver_log.close()
 
-    def _program_running(self):
-        """Whether a copy of the program with this test's HOME still runs."""
+    def _program_pids(self):
+        """The copies of the program with this test's HOME that still run."""
         home = f"HOME={os.environ.get('HOME', '')}".encode() + b"\0"
+        found = []
         for pid in os.listdir("/proc"):
             if not pid.isdigit():
                 continue
@@ -157,8 +170,8 @@ class Program:
             except OSError:
                 continue
             if os.path.basename(cmd) == os.path.basename(self.binary).encode() and b"\0" + home in b"\0" + env:
-                return True
-        return False
+                found.append(int(pid))
+        return found
 
     def _driver_up(self):
         try:
