@@ -193,7 +193,9 @@ def reduced_motion_look(program, shot):
     with Program(program) as app:
         for title, open_it in [("PebbleCove", None),
                                ("PebbleCove Search", lambda: app.window("main").invoke("open_stash_search"))]:
+            before = None
             if open_it:
+                before = Screen()
                 open_it()
             g = wait_for(lambda: x_window(f"^{title}$"), 20, 0.01)
             if not g:
@@ -204,9 +206,12 @@ def reduced_motion_look(program, shot):
             first.save(shot(f"reduced-motion-first-{title.split()[-1].lower()}"), g["X"], g["Y"], g["WIDTH"],
                        g["HEIGHT"])
             time.sleep(1.0)
-            # A frame not painted yet shows the white desktop; a fade, a darker card.
+            # A frame not painted yet shows what was there before (the white desktop, or the
+            # window beneath); a fade, a card darker than both.
             settled = Screen().box(*card)
-            darker = sum(1 for p, q in zip(first.box(*card), settled) if max(q[i] - p[i] for i in range(3)) > 40)
+            beneath = before.box(*card) if before else settled
+            darker = sum(1 for p, q, r in zip(first.box(*card), settled, beneath)
+                         if max(q[i] - p[i] for i in range(3)) > 40 and max(r[i] - p[i] for i in range(3)) > 40)
             check(f"with reduced motion, {title}'s first screenshot shows its card no darker than it stays "
                   f"({darker} of {card[2] * card[3]} pixels darker)", darker <= card[2] * card[3] * 0.02)
             if title == "PebbleCove":
