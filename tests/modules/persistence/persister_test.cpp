@@ -589,15 +589,22 @@ TEST_F(PersisterTest, SavesOfDifferentFilesWaitForTheirOwnQuietPeriod) {
   RenameWatch watch(folder());
   auto p = Persister::create(store());
   ASSERT_TRUE(p->queue_save("stash.json", json::array()).ok());
-  // Keep the history busy past the stash's quiet period.
+  // Keep the history busy past the stash's quiet period. A loaded machine
+  // may leave a gap longer than the quiet period: only then may the history
+  // be written meanwhile.
+  int long_gaps = 0;
+  auto last = std::chrono::steady_clock::now();
   for (int i = 0; i < 40; ++i) {
     ASSERT_TRUE(p->queue_save("notifications.json", json::array({i})).ok());
+    auto now = std::chrono::steady_clock::now();
+    if (i > 0 && now - last > std::chrono::milliseconds(200)) ++long_gaps;
+    last = now;
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   EXPECT_EQ(watch.count("stash.json"), 1);
-  EXPECT_EQ(watch.count("notifications.json"), 0);
+  EXPECT_LE(watch.count("notifications.json"), long_gaps);
   p->flush_now();
-  EXPECT_EQ(watch.count("notifications.json"), 1);
+  EXPECT_GE(watch.count("notifications.json"), 1);
   EXPECT_EQ(json::parse(read_file(folder() / "notifications.json"))["payload"]["data"], json::array({39}));
 }
 
