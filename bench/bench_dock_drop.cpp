@@ -107,7 +107,7 @@ void BM_DropThousandFiles(benchmark::State& state) {
     for (;;) {
       main->run_posted();
       peak = std::max(peak, thread_count());
-      bool done = dock.shared()->pending_adds->load() == 0 && stash->items()->size() == paths.size();
+      bool done = dock.pending_adds() == 0 && stash->items()->size() == paths.size();
       if (done) {
         main->run_posted();
         nd::with_dock_state([](nd::MainDockState& d) { d.render(); });

@@ -16,6 +16,8 @@
 #include "framework/main_thread.h"
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/controller/spawn.h"
+#include "modules/preferences/preferences.h"
+#include "modules/stash/manager.h"
 #include "platform/linux/dock_ports.h"
 #include "platform/linux/thread_spawner.h"
 

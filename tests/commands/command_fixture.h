@@ -111,7 +111,7 @@ class CommandTest : public test_support::TempHome {
     queue->on_post = [this] { events.emplace_back("dock", nullptr); };
     platform::Ports ports;
     ports.main = queue;
-    state->dock.store(std::make_shared<native_dock::DockController>(ports, std::make_shared<native_dock::Shared>()));
+    state->dock.store(std::make_shared<native_dock::DockController>(ports));
   }
 
   // An item pushed straight into the stash (no event recorded); its id.

@@ -4,28 +4,17 @@
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/shared/shared.h"
 
 namespace native_dock {
 
-std::shared_ptr<const preferences::Preferences> Shared::preferences() const {
-  if (prefs) {
-    if (auto p = prefs()) return p;
-  }
-  static const auto kDefaults = std::make_shared<const preferences::Preferences>(preferences::Preferences::defaults());
-  return kDefaults;
-}
+namespace {
 
-std::optional<platform::ScreenPoint> Shared::anchor_copy() {
-  std::lock_guard lock(anchor_mu);
-  return anchor;
-}
-
+// A point with a coordinate below -500, or not finite, is no anchor.
 std::optional<platform::ScreenPoint> anchor_from(double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || x < -500.0 || y < -500.0) return std::nullopt;
   return platform::ScreenPoint{x, y};
 }
-
-namespace {
 
 void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shared, ShowReason reason,
                std::optional<uint64_t> delay_ms) {
@@ -52,6 +41,12 @@ void show_task(const platform::Ports& ports, const std::shared_ptr<Shared>& shar
 
 }  // namespace
 
+DockController::DockController(platform::Ports ports, std::shared_ptr<Shared> shared)
+    : ports_(std::move(ports)), shared_(std::move(shared)) {}
+
+DockController::DockController(platform::Ports ports)
+    : DockController(std::move(ports), std::make_shared<Shared>()) {}
+
 void DockController::show_with_reason(ShowReason reason, std::optional<uint64_t> auto_hide_after_ms, double x,
                                       double y) {
   {
@@ -72,6 +67,10 @@ void DockController::post_hide() const {
   shared_->shown = false;
   ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.hide(); }); });
 }
+
+bool DockController::is_shown() const { return shared_->shown.load(); }
+
+uint32_t DockController::pending_adds() const { return shared_->pending_adds ? shared_->pending_adds->load() : 0; }
 
 void DockController::post_render() const {
   ports_.main->post([] { with_dock_state([](MainDockState& dock) { dock.render(); }); });

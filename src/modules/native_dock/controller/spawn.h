@@ -2,7 +2,19 @@
 // Starts the dock: the shared record, the thumbnail cache's redraw hook,
 // and (posted, so at once on the main thread) the panel and the sentinel.
 
+#include <memory>
+
 #include "modules/native_dock/controller/controller.h"
+
+namespace stash {
+class StashManager;
+}
+namespace notices {
+class Announcer;
+}
+namespace item_jobs {
+class ItemJobs;
+}
 
 namespace native_dock::panel {
 

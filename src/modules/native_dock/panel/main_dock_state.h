@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/render/text.h"
+#include "modules/native_dock/shared/shared.h"
 #include "modules/native_dock/theme/palette.h"
 #include "modules/native_dock/view/dock_view.h"
 

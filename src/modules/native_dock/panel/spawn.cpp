@@ -2,6 +2,7 @@
 
 #include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/shared/shared.h"
 
 namespace native_dock::panel {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/jobs/jobs.h"
 #include "modules/native_dock/model/step.h"
 #include "modules/native_dock/render/frame.h"
 #include "modules/native_dock/render/text.h"
+#include "modules/native_dock/shared/shared.h"
 #include "modules/native_dock/theme/palette.h"
 #include "modules/native_dock/view/view_state.h"
 

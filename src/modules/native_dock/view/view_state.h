@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/native_dock/animation/animation_state.h"
+#include "modules/native_dock/controller/show_reason.h"
 #include "modules/native_dock/render/hit_rect.h"
 #include "modules/native_dock/time.h"
 
@@ -18,7 +19,6 @@ using render::HitRect;
 using render::OpenMenu;
 
 enum class EngagementLevel : uint8_t { Shown = 0, Entered = 1, Engaged = 2 };
-enum class ShowReason : uint8_t { Activation = 0, Manual = 1 };
 
 struct Press {
   size_t tile = 0;

@@ -7,6 +7,7 @@
 #include "modules/native_dock/controller/spawn.h"
 #include "modules/native_dock/dock_fixtures.h"
 #include "modules/native_dock/panel/main_dock_state.h"
+#include "modules/native_dock/shared/shared.h"
 #include "platform/fake/dock_ports.h"
 
 namespace {
@@ -305,6 +306,7 @@ TEST_F(Dock, PendingAddsKeepFramesComingAndMarkTheirEnd) {
   dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
   run_for(2000ms);
   dock.shared()->pending_adds->store(2);
+  EXPECT_EQ(dock.pending_adds(), 2u);
   dock.post_render();
   run_for(1000ms);
   EXPECT_EQ(fakes.scheduler->pending(), 1u) << "ticks continue while adds are pending";
