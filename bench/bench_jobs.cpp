@@ -34,6 +34,7 @@
 #include "dispatch/invoke_handler.h"
 #include "framework/app.h"
 #include "framework/main_thread.h"
+#include "lib/announcer.h"
 #include "state/app_state.h"
 
 namespace {
@@ -67,6 +68,7 @@ struct Bench {
     framework::set_main_thread();
     state = state::AppState::load(root / "data" / "com.pebblecove.desktop");
     app.manage(state);
+    pebblecove_lib::install_announcer(app, *state);
   }
   ~Bench() {
     std::error_code ec;
