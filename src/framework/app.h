@@ -53,8 +53,8 @@ class App {
   // The same with the payload built on the main thread, and only when a
   // window's page or a back-end listener takes the event then.
   void emit_built(std::string event, std::function<nlohmann::ordered_json()> payload);
-  // The same with the pages' text built by `text` (the JSON text of what
-  // `payload` builds), so a large list goes to the pages without a key
+  // The same with the pages' text built by `text` (the ASCII JSON text of
+  // what `payload` builds), so a large list goes to the pages without a key
   // tree; `payload` runs only for a back-end listener.
   void emit_built(std::string event, std::function<nlohmann::ordered_json()> payload,
                   std::function<std::string()> text);
