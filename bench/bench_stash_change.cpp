@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base64.h"
+#include "commands/stash.h"
 #include "common/json_text.h"
 #include "modules/persistence/persister.h"
 #include "modules/persistence/store.h"
@@ -73,6 +74,26 @@ void BM_EventText(benchmark::State& state) {
     benchmark::DoNotOptimize(text.data());
   }
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// What a change costs the main thread now: the list's text written from the
+// items, beside the former way that built the key tree first.
+void BM_EventTextFromTheItems(benchmark::State& state) {
+  const stash::StashManager::Snapshot items =
+      std::make_shared<const std::vector<stash::StashItem>>(seeded(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    std::string text = commands::stash_list_text(items);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+
+void BM_EventTextThroughATree(benchmark::State& state) {
+  const stash::StashManager::Snapshot items =
+      std::make_shared<const std::vector<stash::StashItem>>(seeded(static_cast<size_t>(state.range(0))));
+  for (auto _ : state) {
+    std::string text = common::json_text(commands::stash_list_json(items), -1, true, H::replace);
+    benchmark::DoNotOptimize(text.data());
+  }
 }
 
 void BM_EventTextDumpThenRewrite(benchmark::State& state) {
@@ -171,6 +192,8 @@ void BM_SaveFromTheList(benchmark::State& state) {
 BENCHMARK(BM_ChangeQueuesTheSave)->Arg(2000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangeQueuesTheSaveAsATree)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFromTheList)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventTextFromTheItems)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventTextThroughATree)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventText)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EventTextDumpThenRewrite)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRender)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
 scripts/with-display gives (bench/stash_scale.sh runs it per size):
 
   - one "stash-changed" (a selection toggle asked from the settings page)
-    until its text has reached the page and been parsed there (the last,
-    where a toggle brings more than one), median of RUNS;
+    until the page's handlers have run (the last, where a toggle brings more
+    than one), and until the list is parsed once more after them, as a view
+    that shows it would, median of RUNS;
   - the proportional set size (PSS) of the program and its web processes,
     and the UI process's peak resident memory, once the list is shown.
 
@@ -28,12 +29,12 @@ RECORDER = """
     const receiver = window.__PEBBLECOVE_IPC__;
     const deliver = receiver.event;
     receiver.event = (name, payload) => {
-      // The page's handler parses the text once; the settings page shown
-      // first may have none, so the parse is made here, as it would make it.
-      if (name === 'stash-changed') window.__scaleDone.items = JSON.parse(payload).length;
       const r = deliver(name, payload);
       if (name === 'stash-changed') {
+        // The page's own handlers parse the text only where they read it.
         window.__scaleDone.t = performance.now();
+        window.__scaleDone.items = JSON.parse(payload).length;
+        window.__scaleDone.parsed = performance.now();
         window.__scaleDone.n += 1;
       }
       return r;
@@ -57,7 +58,7 @@ TOGGLE = """
       {cmd: 'toggle_stash_selection', args: {id: arguments[0]}}));
   while (done.n === n0) await new Promise((r) => setTimeout(r, 1));
   await quiet();
-  return [done.t - t0, done.n - n0, done.items];"""
+  return [done.t - t0, done.n - n0, done.items, done.parsed - t0];"""
 
 
 def tree(root):
@@ -138,16 +139,19 @@ def main():
         answer = app.invoke("plugin:event|listen", {"event": "stash-changed"})
         assert answer.get("ok"), answer
         toggles = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
-        times = [t for t, _, _ in toggles]
-        events = sorted({n for _, n, _ in toggles})
-        last_items = sorted({k for _, _, k in toggles})
+        times = [t for t, _, _, _ in toggles]
+        parsed = [p for _, _, _, p in toggles]
+        events = sorted({n for _, n, _, _ in toggles})
+        last_items = sorted({k for _, _, k, _ in toggles})
         time.sleep(1.5)  # the debounced save runs
         pid = program_pid(binary, app.driver.pid)
         pids = tree(pid) if pid else []
         print(f"stash_scale: {items} items: one toggle's stash-changed ({'/'.join(map(str, events))} event(s), "
               f"the last with {'/'.join(map(str, last_items))} item(s)) "
-              f"until parsed in the page: median {statistics.median(times):.1f} ms "
-              f"({' '.join(f'{t:.1f}' for t in times)})")
+              f"until the page's handlers ran: median {statistics.median(times):.1f} ms "
+              f"({' '.join(f'{t:.1f}' for t in times)}); "
+              f"and the list parsed once: median {statistics.median(parsed):.1f} ms "
+              f"({' '.join(f'{t:.1f}' for t in parsed)})")
         print(f"stash_scale: {items} items: PSS {pss_mib(pids):.0f} MiB ({len(pids)} processes), "
               f"UI process peak RSS {field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
 

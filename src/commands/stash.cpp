@@ -88,6 +88,26 @@ ordered_json stash_list_json(const stash::StashManager::Snapshot& items) {
   return list;
 }
 
+std::string stash_list_text(const stash::StashManager::Snapshot& items) {
+  if (!items || items->empty()) return "[]";
+  // The keys and the values' own lengths: one allocation for ASCII values.
+  const auto length = [](const std::optional<std::string>& v) { return v ? v->size() : 0; };
+  size_t size = 2;
+  for (const auto& item : *items) {
+    size += 160 + item.id.size() + item.name.size() + length(item.path) + length(item.staged_path) +
+            length(item.preview) + length(item.mime_type);
+  }
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (const auto& item : *items) {
+    if (out.size() > 1) out += ',';
+    item.append_event_text(out);
+  }
+  out += ']';
+  return out;
+}
+
 ordered_json stash_stats_json(const stash::StashManager& stash) {
   auto items = stash.items();
   uint64_t total = 0;

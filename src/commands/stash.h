@@ -6,6 +6,7 @@
 // the answer. Nothing here answers an error: failures are logged or become
 // notices.
 
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@ namespace commands {
 
 // The list as the windows receive it, in list order.
 nlohmann::ordered_json stash_list_json(const stash::StashManager::Snapshot& items);
+// The event text of that list, written straight from the items.
+std::string stash_list_text(const stash::StashManager::Snapshot& items);
 
 // {"count", "totalBytes", "stagingRoot"} of the list (the undo slot is not
 // counted); the staging root is created again when missing.

@@ -1,10 +1,135 @@
 #include "common/json_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace common {
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+constexpr uint64_t has_zero_byte(uint64_t v) { return (v - kOnes) & ~v & kHighs; }
+
+// Whether any of the 8 bytes needs a look of its own: a control character,
+// '"', '\\', DEL or a byte of a multi-byte sequence.
+constexpr bool any_special(uint64_t w) {
+  return ((w - 0x20 * kOnes) | w | has_zero_byte(w ^ (0x22 * kOnes)) | has_zero_byte(w ^ (0x5C * kOnes)) |
+          has_zero_byte(w ^ (0x7F * kOnes))) &
+         kHighs;
+}
+
+void append_u_escape(std::string& out, unsigned unit) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char text[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                        kHex[unit & 0xF]};
+  out.append(text, sizeof text);
+}
+
+// The length of the well-formed UTF-8 sequence at p (lead byte >= 0x80)
+// and its code point; 0 when it is not one.
+size_t utf8_sequence(const unsigned char* p, const unsigned char* end, uint32_t& cp) {
+  const unsigned c = p[0];
+  const size_t left = static_cast<size_t>(end - p);
+  auto cont = [&](size_t i) { return i < left && (p[i] & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) {
+    if (!cont(1)) return 0;
+    cp = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    return 2;
+  }
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if ((c == 0xE0 && p[1] < 0xA0) || (c == 0xED && p[1] > 0x9F)) return 0;
+    cp = ((c & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if ((c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F)) return 0;
+    cp = ((c & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+    return 4;
+  }
+  return 0;
+}
+
+// The library's escaping of valid UTF-8; false (out as it was) at the
+// first invalid byte.
+bool append_valid_json_string(std::string& out, std::string_view s, bool ascii) {
+  const size_t start = out.size();
+  out.reserve(start + s.size() + 2);
+  out += '"';
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* const end = p + s.size();
+  const auto* run = p;  // plain bytes not yet copied
+  while (p < end) {
+    if (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (!any_special(w)) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned c = *p;
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      ++p;
+      continue;
+    }
+    if (c == 0x7F && !ascii) {
+      ++p;
+      continue;
+    }
+    uint32_t cp = c;
+    size_t length = 1;
+    if (c >= 0x80) {
+      length = utf8_sequence(p, end, cp);
+      if (length == 0) {
+        out.resize(start);
+        return false;
+      }
+      if (!ascii) {
+        p += length;
+        continue;
+      }
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    p += length;
+    run = p;
+    switch (cp) {
+      case 0x08: out += "\\b"; break;
+      case 0x09: out += "\\t"; break;
+      case 0x0A: out += "\\n"; break;
+      case 0x0C: out += "\\f"; break;
+      case 0x0D: out += "\\r"; break;
+      case 0x22: out += "\\\""; break;
+      case 0x5C: out += "\\\\"; break;
+      default:
+        if (cp <= 0xFFFF) {
+          append_u_escape(out, cp);
+        } else {
+          append_u_escape(out, 0xD7C0u + (cp >> 10));
+          append_u_escape(out, 0xDC00u + (cp & 0x3FFu));
+        }
+    }
+  }
+  out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+  out += '"';
+  return true;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view s, bool ensure_ascii,
+                        nlohmann::detail::error_handler_t handler) {
+  if (append_valid_json_string(out, s, ensure_ascii)) return;
+  nlohmann::detail::serializer<nlohmann::json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                    handler);
+  leaf.dump(nlohmann::json(std::string(s)), false, ensure_ascii, 0);
+}
 
 std::string shortest_float(double d) {
   // Shortest round-trip digits, as d.ddd...e±xx.

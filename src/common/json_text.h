@@ -19,16 +19,24 @@ std::string shortest_floats(std::string_view text);
 // The shortest form of one finite double.
 std::string shortest_float(double d);
 
+// Appends `s` as a JSON string, quotes included, as the library's dump
+// writes it with `handler`: valid UTF-8 is escaped here in runs; a string
+// with invalid bytes goes through the library's own writer (which throws
+// under the strict handler).
+void append_json_string(std::string& out, std::string_view s, bool ensure_ascii,
+                        nlohmann::detail::error_handler_t handler);
+
 namespace json_text_detail {
 
 template <class Json>
 using Leaf = nlohmann::detail::serializer<Json>;
 
-// Writes `v` as the library's dump would, floats in their shortest form;
-// scalars and strings go through the library's own writer `leaf`.
+// Writes `v` as the library's dump would, floats in their shortest form,
+// strings through append_json_string; other scalars go through the
+// library's own writer `leaf`.
 template <class Json>
-void write(std::string& out, Leaf<Json>& leaf, const Json& v, bool pretty, bool ascii, unsigned step,
-           unsigned indent) {
+void write(std::string& out, Leaf<Json>& leaf, nlohmann::detail::error_handler_t handler, const Json& v, bool pretty,
+           bool ascii, unsigned step, unsigned indent) {
   using T = nlohmann::detail::value_t;
   switch (v.type()) {
     case T::object:
@@ -46,10 +54,10 @@ void write(std::string& out, Leaf<Json>& leaf, const Json& v, bool pretty, bool 
         first = false;
         if (pretty) out.append(indent + step, ' ');
         if (object) {
-          leaf.dump(Json(it.key()), false, ascii, 0);
+          append_json_string(out, it.key(), ascii, handler);
           out += pretty ? ": " : ":";
         }
-        write(out, leaf, *it, pretty, ascii, step, indent + step);
+        write(out, leaf, handler, *it, pretty, ascii, step, indent + step);
       }
       if (pretty) {
         out += '\n';
@@ -67,6 +75,9 @@ void write(std::string& out, Leaf<Json>& leaf, const Json& v, bool pretty, bool 
       }
       return;
     }
+    case T::string:
+      append_json_string(out, v.template get_ref<const typename Json::string_t&>(), ascii, handler);
+      return;
     default:
       leaf.dump(v, false, ascii, 0);
   }
@@ -82,8 +93,8 @@ std::string json_text(const Json& value, int indent = -1, bool ensure_ascii = fa
                       typename Json::error_handler_t handler = Json::error_handler_t::strict) {
   std::string out;
   json_text_detail::Leaf<Json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ', handler);
-  json_text_detail::write(out, leaf, value, indent >= 0, ensure_ascii, indent >= 0 ? static_cast<unsigned>(indent) : 0,
-                          0);
+  json_text_detail::write(out, leaf, handler, value, indent >= 0, ensure_ascii,
+                          indent >= 0 ? static_cast<unsigned>(indent) : 0, 0);
   return out;
 }
 
@@ -94,7 +105,7 @@ template <class Json>
 void append_json_text(std::string& out, const Json& value, unsigned step, unsigned at) {
   json_text_detail::Leaf<Json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
                                     Json::error_handler_t::strict);
-  json_text_detail::write(out, leaf, value, true, false, step, at);
+  json_text_detail::write(out, leaf, Json::error_handler_t::strict, value, true, false, step, at);
 }
 
 }  // namespace common

@@ -196,6 +196,19 @@ void App::emit_built(std::string event, std::function<nlohmann::ordered_json()> 
   });
 }
 
+void App::emit_built(std::string event, std::function<nlohmann::ordered_json()> payload,
+                     std::function<std::string()> text) {
+  post([this, alive = std::weak_ptr<int>(alive_), event = std::move(event), payload = std::move(payload),
+        text = std::move(text)] {
+    if (!alive.lock()) return;
+    deliver_to_pages(nullptr, event, text);
+    const auto callbacks = events_.callbacks_for(event);
+    if (callbacks.empty()) return;
+    const nlohmann::ordered_json value = payload();
+    for (const auto& callback : callbacks) callback(value);
+  });
+}
+
 bool App::listens(std::string_view event) const {
   if (!events_.callbacks_for(event).empty()) return true;
   for (Window* w : windows()) {
@@ -211,18 +224,21 @@ void App::emit_to(std::string label, std::string event, nlohmann::ordered_json p
   });
 }
 
-void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
-  // Pages get the payload with its keys in the order it was built; the
-  // text is made only once a page listens.
-  std::shared_ptr<const std::string> text;
+void App::deliver_to_pages(const std::string* label, const std::string& event,
+                           const std::function<std::string()>& text) {
+  // The text is made only once a page listens.
+  std::shared_ptr<const std::string> built;
   for (Window* w : windows()) {
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) {
-      if (!text) {
-        text = std::make_shared<const std::string>(common::json_text(payload, -1, true, json::error_handler_t::replace));
-      }
-      w->deliver_event(event, text);
+      if (!built) built = std::make_shared<const std::string>(text());
+      w->deliver_event(event, built);
     }
   }
+}
+
+void App::deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload) {
+  // Pages get the payload with its keys in the order it was built.
+  deliver_to_pages(label, event, [&] { return common::json_text(payload, -1, true, json::error_handler_t::replace); });
   if (!label) {
     for (const auto& callback : events_.callbacks_for(event)) callback(payload);
   }

@@ -53,6 +53,11 @@ class App {
   // The same with the payload built on the main thread, and only when a
   // window's page or a back-end listener takes the event then.
   void emit_built(std::string event, std::function<nlohmann::ordered_json()> payload);
+  // The same with the pages' text built by `text` (the ASCII JSON text of
+  // what `payload` builds), so a large list goes to the pages without a key
+  // tree; `payload` runs only for a back-end listener.
+  void emit_built(std::string event, std::function<nlohmann::ordered_json()> payload,
+                  std::function<std::string()> text);
   // Whether a window's page or a back-end listener takes the event; main
   // thread.
   bool listens(std::string_view event) const;
@@ -91,6 +96,8 @@ class App {
 
  private:
   void deliver(const std::string* label, const std::string& event, const nlohmann::ordered_json& payload);
+  // To the pages that listen, the text built once for all of them.
+  void deliver_to_pages(const std::string* label, const std::string& event, const std::function<std::string()>& text);
 
   Context context_;
   struct Gtk;

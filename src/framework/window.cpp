@@ -483,7 +483,9 @@ void Window::deliver_event(std::string_view event, std::shared_ptr<const std::st
   auto* held = new std::shared_ptr<const std::string>(std::move(payload_json));
   GBytes* bytes = g_bytes_new_with_free_func(
       data, size, [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
-  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, FALSE);
+  // JSON text as App writes it for the pages (ASCII, no NUL) is in normal
+  // form already: trusted, it is not validated again.
+  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
   g_bytes_unref(bytes);
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));

@@ -74,7 +74,8 @@ class Window {
   // Called on every close request; return true to keep the window.
   void on_close_requested(std::function<bool(Window&)> handler) { close_handler_ = std::move(handler); }
 
-  // Hands the page an event it registered for.
+  // Hands the page an event it registered for; the payload is ASCII JSON
+  // text (as json_text writes it with ensure_ascii).
   void deliver_event(std::string_view event, std::shared_ptr<const std::string> payload_json);
 
  private:

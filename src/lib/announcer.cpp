@@ -25,7 +25,10 @@ class AppAnnouncer : public notices::Announcer {
   void stash_changed() override {
     auto state = app_.state<state::AppState>();
     if (!state) return;
-    app_.emit_built(notices::kStashChanged, [items = state->stash->items()] { return commands::stash_list_json(items); });
+    auto items = state->stash->items();
+    app_.emit_built(
+        notices::kStashChanged, [items] { return commands::stash_list_json(items); },
+        [items] { return commands::stash_list_text(items); });
   }
 
   void redraw_dock() override {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -248,6 +249,43 @@ TEST(JsonText, OnePassEqualsDumpThenShortestFloats) {
   EXPECT_THROW(common::json_text(nested), nlohmann::json::type_error);
   nlohmann::json key_bad = {{bad, 1}};
   EXPECT_THROW(common::json_text(key_bad, 2), nlohmann::json::type_error);
+}
+
+TEST(JsonText, StringsAsTheLibraryWritesThem) {
+  // Random strings of plain ASCII, escapes, every kind of UTF-8 sequence and
+  // bytes that break one (lone, cut short, overlong, surrogates, past
+  // U+10FFFF), long runs among them: the text is the library's, byte for byte.
+  const std::vector<std::string> pieces = {
+      "plain text run ", "\"", "\\", "/", std::string(1, '\0'), "\x01", "\x1f", "\b\f\n\r\t", "\x7f",
+      "\u00e9", "\u07ff", "\u0800", "\u20ac", "\ud7ff", "\ue000", "\uffff", "\U00010000", "\U0001F600",
+      "\U0010FFFF", "\x80", "\xbf", "\xc0\xaf", "\xc1\xbf", "\xc3", "\xe2\x82", "\xe0\x9f\xbf", "\xed\xa0\x80",
+      "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", std::string(40, 'x'),
+  };
+  std::mt19937 rng(7);
+  using H = nlohmann::json::error_handler_t;
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    const int count = static_cast<int>(rng() % 8);
+    for (int i = 0; i < count; ++i) s += pieces[rng() % pieces.size()];
+    for (bool ascii : {false, true}) {
+      for (H handler : {H::strict, H::replace, H::ignore}) {
+        std::string expected;
+        bool threw = false;
+        try {
+          expected = nlohmann::json(s).dump(-1, ' ', ascii, handler);
+        } catch (const nlohmann::json::type_error&) {
+          threw = true;
+        }
+        std::string out = "x";
+        if (threw) {
+          EXPECT_THROW(common::append_json_string(out, s, ascii, handler), nlohmann::json::type_error);
+          continue;
+        }
+        common::append_json_string(out, s, ascii, handler);
+        ASSERT_EQ(out, "x" + expected) << nlohmann::json(s).dump(-1, ' ', true, H::replace) << " ascii " << ascii;
+      }
+    }
+  }
 }
 
 TEST(Paths, DataFoldersFollowTheBaseDirectoryRules) {

@@ -3,10 +3,12 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <utility>
 
 #include "common/json_read.h"
+#include "common/json_text.h"
 
 namespace stash {
 namespace {
@@ -87,6 +89,45 @@ Json item_value(const StashItem& item) {
 nlohmann::ordered_json StashItem::serialize() const { return item_value<nlohmann::ordered_json>(*this); }
 
 nlohmann::json StashItem::stored_value() const { return item_value<nlohmann::json>(*this); }
+
+// Keys and order as item_value's.
+void StashItem::append_event_text(std::string& out) const {
+  const auto string = [&](std::string_view v) {
+    common::append_json_string(out, v, true, nlohmann::detail::error_handler_t::replace);
+  };
+  const auto optional = [&](const std::optional<std::string>& v) {
+    if (v) {
+      string(*v);
+    } else {
+      out += "null";
+    }
+  };
+  const auto number = [&](uint64_t v) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+  };
+  out += "{\"id\":";
+  string(id);
+  out += ",\"kind\":";
+  string(kind_name(kind));
+  out += ",\"name\":";
+  string(name);
+  out += ",\"sizeBytes\":";
+  number(size_bytes);
+  out += ",\"path\":";
+  optional(path);
+  out += ",\"stagedPath\":";
+  optional(staged_path);
+  out += ",\"preview\":";
+  optional(preview);
+  out += ",\"mimeType\":";
+  optional(mime_type);
+  out += selected ? ",\"selected\":true" : ",\"selected\":false";
+  out += ",\"stagedAt\":";
+  number(staged_at);
+  out += missing ? ",\"missing\":true}" : ",\"missing\":false}";
+}
 
 common::Result<StashItem, std::string> StashItem::deserialize(const nlohmann::json& value) {
   return read_item(value);

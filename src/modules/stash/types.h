@@ -37,6 +37,9 @@ struct StashItem {
   nlohmann::ordered_json serialize() const;
   // The same keys, sorted, as the stash file holds them.
   nlohmann::json stored_value() const;
+  // Appends the one-line text of serialize() as events carry it (ASCII
+  // only, invalid UTF-8 replaced), written straight from the fields.
+  void append_event_text(std::string& out) const;
 
   // Lenient on unknown keys, strict on types; the error says what failed.
   static common::Result<StashItem, std::string> deserialize(const nlohmann::json& value);

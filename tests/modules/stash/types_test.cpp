@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/json_text.h"
 #include "modules/stash/types.h"
 
 using nlohmann::json;
@@ -57,6 +58,31 @@ TEST(StashTypes, WritesAllKeysInOrderAndReadsBack) {
   auto back = StashItem::deserialize(json::parse(j.dump()));
   ASSERT_TRUE(back.ok()) << back.error();
   EXPECT_EQ(*back, item);
+}
+
+TEST(StashTypes, EventTextIsTheTextOfTheSerializedItem) {
+  StashItem plain;
+  plain.id = "0f6b2c4a-1d2e-4f00-8a9b-112233445566";
+  plain.name = "a.txt";
+  StashItem full = plain;
+  full.kind = StashItemKind::Folder;
+  full.name = "caf\u00e9 \u2603 \U0001F600 \"q\" \\ \x01\t\n\x7f";
+  full.size_bytes = 18446744073709551615ull;
+  full.path = "/home/u/caf\u00e9";
+  full.staged_path = "";
+  full.preview = "data:image/png;base64,iVBORw0KGgo=";
+  full.mime_type = "text/plain";
+  full.selected = true;
+  full.staged_at = 1700000000123;
+  full.missing = true;
+  StashItem invalid = plain;
+  invalid.name = std::string("a\xff b\xc3", 5);
+  invalid.preview = std::string("\xed\xa0\x80 \xf4\x90\x80\x80 \xe0\x80", 11);
+  for (const StashItem& item : {plain, full, invalid}) {
+    std::string text;
+    item.append_event_text(text);
+    EXPECT_EQ(text, common::json_text(item.serialize(), -1, true, nlohmann::ordered_json::error_handler_t::replace));
+  }
 }
 
 TEST(StashTypes, ReaderDefaultsAndRefusals) {

@@ -1,8 +1,10 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { BackendError, emit, invoke, listen, startFileDrag } from "./index";
 import { deliver } from "./events";
 import { viewForFragment } from "../routes";
+import { bridgeBackend, onEvent } from "../stores/backend";
 import { notifyToast } from "../stores/notifyToast";
+import { settle } from "../testing/fakeBackend";
 
 // A back end in the page: answers calls like the real one and records them.
 type Answer = { ok: true; value: unknown } | { error: string };
@@ -72,6 +74,31 @@ describe("events", () => {
     deliver("stash-changed", "[3]");
     expect(heard).toEqual([[1, 2]]);
     expect(calls.map((c) => c.cmd)).toEqual(["plugin:event|listen", "plugin:event|unlisten"]);
+  });
+
+  it("parses a payload once, when a handler first reads it; a signal's handler never parses it", async () => {
+    answer = () => ({ ok: true, value: null });
+    const payloads: unknown[] = [];
+    const signals: number[] = [];
+    const unlistens = await Promise.all([
+      listen("stash-changed", (e) => payloads.push(e.payload)),
+      listen("stash-changed", (e) => payloads.push(e.payload)),
+    ]);
+    const stopSignal = onEvent(bridgeBackend, "stash-changed", () => signals.push(1));
+    await settle();
+    const parse = vi.spyOn(JSON, "parse");
+    deliver("stash-changed", '[{"id":"1"}]');
+    expect(parse).toHaveBeenCalledTimes(1);
+    expect(payloads).toEqual([[{ id: "1" }], [{ id: "1" }]]);
+    expect(payloads[0]).toBe(payloads[1]);
+    expect(signals).toEqual([1]);
+    await Promise.all(unlistens.map((unlisten) => unlisten()));
+    parse.mockClear();
+    deliver("stash-changed", '[{"id":"2"}]');
+    expect(parse).not.toHaveBeenCalled();
+    expect(signals).toEqual([1, 1]);
+    parse.mockRestore();
+    stopSignal();
   });
 
   it("a refused registration leaves no handler behind", async () => {

@@ -13,19 +13,28 @@ export type Unlisten = () => Promise<void>;
 
 const handlers = new Map<string, Set<EventHandler<unknown>>>();
 
+// The record handed to every handler of one delivery. Its payload is parsed
+// once, when a handler first reads it: a handler that only takes the event
+// as a signal costs no parse of a large list.
+function recordOf(name: string, payloadText: string): EventRecord<unknown> {
+  let parsed: { value: unknown } | null = null;
+  return {
+    event: name,
+    get payload() {
+      if (!parsed) parsed = { value: JSON.parse(payloadText) };
+      return parsed.value;
+    },
+  };
+}
+
 // Called by the back end with the event name and its payload as JSON text.
 export function deliver(name: string, payloadText: string): void {
   const set = handlers.get(name);
   if (!set || set.size === 0) return;
-  let payload: unknown;
-  try {
-    payload = JSON.parse(payloadText);
-  } catch {
-    return;
-  }
+  const record = recordOf(name, payloadText);
   for (const handler of [...set]) {
     try {
-      handler({ event: name, payload });
+      handler(record);
     } catch (error) {
       console.error(`[events] handler for ${name} failed`, error);
     }

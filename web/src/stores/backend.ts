@@ -33,9 +33,23 @@ export function subscribe<E extends EventName>(
   event: E,
   handler: (payload: Events[E]) => void,
 ): () => void {
+  return watch(backend, event, (e) => handler(e.payload));
+}
+
+// As subscribe, for a handler that takes the event as a signal: the payload
+// is never read, so a large one is never parsed.
+export function onEvent(backend: Backend, event: EventName, run: () => void): () => void {
+  return watch(backend, event, () => run());
+}
+
+function watch<E extends EventName>(
+  backend: Backend,
+  event: E,
+  handler: (record: EventRecord<Events[E]>) => void,
+): () => void {
   let stopped = false;
   const registration = backend.listen(event, (e) => {
-    if (!stopped) handler(e.payload);
+    if (!stopped) handler(e);
   });
   registration.catch(warnIgnored(`listen ${event}`));
   return () => {

@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { AnswerOf, ArgsOf, CommandName, EventName } from "../bridge";
-import { subscribe, useBackend, type Backend } from "./backend";
+import { onEvent, useBackend, type Backend } from "./backend";
 
 export interface CommandQueryState<T> {
   data: T | null;
@@ -65,7 +65,7 @@ export function startCommandQuery<C extends CommandName>(
       return null;
     }
   };
-  const unsubscribe = options.refreshOn ? subscribe(backend, options.refreshOn, () => void execute()) : () => {};
+  const unsubscribe = options.refreshOn ? onEvent(backend, options.refreshOn, () => void execute()) : () => {};
   if (options.runAtOnce ?? true) {
     queueMicrotask(() => {
       if (!stopped) void execute();
