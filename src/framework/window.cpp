@@ -98,7 +98,7 @@ std::string metadata_script(const std::string& label) {
   return "Object.defineProperty(window, '__PEBBLECOVE_METADATA__', {value: Object.freeze(" + json + ")});";
 }
 
-// Marks the page's root with whether a compositor draws the window
+// Marks the page's root with whether its translucent pixels show as such
 // (data-compositor "on" or "off"), once the root exists.
 std::string compositor_script(bool on) {
   return fmt::format(
@@ -106,6 +106,14 @@ std::string compositor_script(bool on) {
       " root.dataset.compositor = '{}'; return true; }};"
       " if (!mark()) document.addEventListener('readystatechange', mark, {{once: true}}); }})();",
       on ? "on" : "off");
+}
+
+// Without accelerated compositing WebKit lays each repaint of a translucent
+// region over the last, so a region darkens the more often it is repainted:
+// there the page draws as it does without a compositor.
+bool view_composites(WebKitWebView* view) {
+  return webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)) !=
+         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 // The union of the rectangles' pixels.
@@ -169,17 +177,17 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
+                                       "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   if (d.transparent) {
     composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
-    WebKitUserScript* mark = webkit_user_script_new(compositor_script(composited_).c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    const std::string script = compositor_script(composited_ && view_composites(view_));
+    WebKitUserScript* mark = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, mark);
     webkit_user_script_unref(mark);
   }
-
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                       "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // WebKit's own policy on compositing: with it the pages draw the blur
@@ -368,7 +376,7 @@ void Window::composited_changed() {
   // Drawn whole again: a part the shape left out was never drawn.
   gtk_widget_queue_draw(window_);
   // The page now, and the page of a reload.
-  const std::string script = compositor_script(composited_);
+  const std::string script = compositor_script(composited_ && view_composites(view_));
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   webkit_user_content_manager_remove_all_scripts(content_);
   WebKitUserScript* meta = webkit_user_script_new(metadata_script(definition_.label).c_str(),

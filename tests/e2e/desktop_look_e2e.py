@@ -19,6 +19,8 @@ with --compositor):
   - without a compositor at start, one started while the program runs is
     followed: the overlay's area stays white and the settings window's
     margins show the white desktop under a soft shadow;
+  - parts of the settings card repainted often show the colour of parts
+    seldom repainted;
   - with reduced motion and no compositor, the settings window's and the
     search's first screenshots show their cards no darker than they stay
     (no fade through black);
@@ -126,6 +128,28 @@ def check_margins(what, g, started_late=False):
     else:
         check(f"{what}: its margins are the white desktop ({share(pixels, white):.3f} white)",
               share(pixels, white) > 0.999)
+
+
+def check_card_stable(app, g):
+    """Parts of the light settings card repainted often (the tabs under a
+    moving pointer, the page's first frames) show the same colour as parts
+    seldom repainted."""
+    set_general(app.window("main"), theme="light")
+    time.sleep(1.0)  # the whole window repaints after a theme change
+    for _ in range(6):
+        for tab_x in (100, 190, 280):
+            subprocess.run(["xdotool", "mousemove", str(g["X"] + tab_x), str(g["Y"] + 97)], check=True)
+            time.sleep(0.1)
+    subprocess.run(["xdotool", "mousemove", "5", "795"], check=True)
+    time.sleep(0.8)  # the hover styles' transitions end
+    s = Screen()
+    # A blank row between the tab bar and the first heading.
+    row = g["Y"] + 126
+    left, right = s.box(g["X"] + 90, row, 8, 1), s.box(g["X"] + 400, row, 8, 1)
+    mean = [tuple(sum(p[i] for p in part) / len(part) for i in range(3)) for part in (left, right)]
+    gap = max(abs(a - b) for a, b in zip(*mean))
+    check(f"the card has one colour across a row however often its parts were repainted "
+          f"({mean[0][0]:.0f} and {mean[1][0]:.0f} red)", gap <= 6)
 
 
 def themed_shots(app, title, shot, name):
@@ -245,6 +269,7 @@ def main():
         check("with no toast the overlay's area is the white desktop", bool(wait_for(overlay_clear, 10, 0.2)))
         check("and the overlay window is not mapped", x_window("^PebbleCove Notifications$") is None)
         check_margins("the settings window", settings)
+        check_card_stable(app, settings)
 
         def toasts():
             return app.window("notifications").run(TOAST_BOXES)

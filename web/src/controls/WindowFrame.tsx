@@ -12,7 +12,8 @@ export function frameEntrance(reduced: boolean, composited: boolean): FrameEntra
   return composited ? "fade" : "none";
 }
 
-// The native side marks the root data-compositor="off" when no compositor runs.
+// The native side marks the root data-compositor="off" when no compositor runs,
+// or when the view paints without accelerated compositing.
 function compositedNow(): boolean {
   return typeof document === "undefined" || document.documentElement.dataset.compositor !== "off";
 }
