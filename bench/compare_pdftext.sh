@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Extracts the text of a generated PAGES-page PDF (default 2000) with
-# PebbleCove's PDF text extraction on every core and on one, and with
+# Extracts the text of a generated PAGES-page PDF (default 2016: real pages
+# set by pango in embedded fonts; KIND=plain: one Type 1 font, no font files)
+# with PebbleCove's PDF text extraction on every core and on one, and with
 # pdftotext, RUNS rounds alternated; prints the median times, the cores used,
 # the peak resident memory and the time ratio. The text read on every core
 # must be byte for byte the one read on one core (cmp).
@@ -9,12 +10,17 @@ set -euo pipefail
 
 BUILD=${1:-build/default}
 TOOL=$(realpath "$BUILD/bench/bench_augment")
-PAGES=${PAGES:-2000}
+PAGES=${PAGES:-2016}
+KIND=${KIND:-real}
 RUNS=${RUNS:-5}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/pebblecove-pdf-bench-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 . "$(dirname "$0")/measure.sh"
-"$TOOL" makepdf "$WORK/doc.pdf" "$PAGES"
+if [ "$KIND" = plain ]; then
+  "$TOOL" makepdf "$WORK/doc.pdf" "$PAGES"
+else
+  "$(dirname "$TOOL")/make_pdf" "$WORK/doc.pdf" "$PAGES"
+fi
 
 
 echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -24,7 +30,7 @@ for run in $(seq 1 "$RUNS"); do
   measure "$WORK/peer.txt" pdftotext "$WORK/doc.pdf" "$WORK/pdftotext.out"
   cmp "$WORK/ours.out" "$WORK/one.out" || { echo "the text read on every core differs from one core's" >&2; exit 1; }
 done
-echo "== $PAGES-page PDF to text, median of $RUNS alternated runs"
+echo "== $PAGES-page PDF ($KIND) to text, median of $RUNS alternated runs"
 for row in "pebblecove ours" "pebblecove-1-core one" "pdftotext peer"; do
   read -r name file <<<"$row"
   awk -v n="$name" -v s="$(median "$WORK/$file.txt" 1)" -v c="$(median "$WORK/$file.txt" 2)" -v k="$(median "$WORK/$file.txt" 3)" \

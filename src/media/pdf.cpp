@@ -107,7 +107,8 @@ void Document::each_page_text(const std::function<bool(std::string_view)>& take)
   }
 }
 
-common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads) {
+common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads,
+                                                               unsigned pages_per_thread) {
   auto first = Document::open(path);
   if (!first) return common::err(std::move(first).error());
   const int pages = first->page_count();
@@ -120,7 +121,8 @@ common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesy
   };
   // A thread whose own instance cannot be opened leaves its pages to the others.
   std::vector<std::thread> helpers;
-  const unsigned count = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max(pages, 1)));
+  const unsigned by_pages = static_cast<unsigned>(std::max(pages, 0)) / std::max(pages_per_thread, 1u);
+  const unsigned count = std::clamp<unsigned>(threads, 1, std::max(by_pages, 1u));
   for (unsigned t = 1; t < count; ++t) {
     helpers.push_back(common::start_thread(kPdfTextThreadName, [&] {
       if (auto doc = Document::open(path)) work(*doc);

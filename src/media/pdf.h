@@ -81,7 +81,9 @@ class Document {
 
 // The text of every page, in page order (the empty text for a page that
 // cannot be read or has none), read on up to `threads` threads, each from an
-// instance of the document of its own.
-common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads);
+// instance of the document of its own and given at least
+// `pages_per_thread` pages.
+common::Result<std::vector<std::string>, OpenError> page_texts(const std::filesystem::path& path, unsigned threads,
+                                                               unsigned pages_per_thread = 1);
 
 }  // namespace media::pdf

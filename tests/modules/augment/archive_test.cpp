@@ -235,6 +235,11 @@ TEST_F(ArchiveTest, HostileArchivesFailWithoutLeavingAnything) {
       {"past its size",
        raw_zip({{"ok.txt", "fine"}, RawEntry("grows.bin", raw_deflate(std::string(1 << 20, '\0'))).deflated().claiming_size(1000)}),
        "zip error: archive entry 1 unpacks past its declared size of 1000 bytes"},
+      // The larger entry is unpacked first; the error is still the first entry's.
+      {"two past their sizes",
+       raw_zip({RawEntry("small.bin", raw_deflate(std::string(1 << 20, '\0'))).deflated().claiming_size(10),
+                RawEntry("large.bin", raw_deflate(std::string(1 << 20, '\0'))).deflated().claiming_size(100000)}),
+       "zip error: archive entry 0 unpacks past its declared size of 10 bytes"},
       {"inner parent", raw_zip({{"a/../b.txt", "b"}, {"./c.txt", "c"}}), ""},
       {"duplicates", raw_zip({{"d.txt", "first"}, {"d.txt", "second"}}), ""},
   };

@@ -193,7 +193,9 @@ common::Status<AugmentError> make_folders(const stdfs::path& out_dir, const std:
 // Unpacks the file entries on as many threads as there are cores, each with
 // its own reader of the archive. Entries of one name stay on one thread, in
 // entry order, so the last one wins as it would one after another. The
-// error answered is that of the first group in entry order that failed.
+// largest groups are taken first, so no large entry is left to unpack alone
+// at the end. The error answered is that of the first group in entry order
+// that failed.
 common::Status<AugmentError> extract_files(const stdfs::path& source, const stdfs::path& out_dir,
                                            const std::vector<stdfs::path>& relative, const std::vector<bool>& is_dir,
                                            const std::vector<media::ZipEntrySpan>& layout) {
@@ -208,6 +210,14 @@ common::Status<AugmentError> extract_files(const stdfs::path& source, const stdf
     }
   }
   if (groups.empty()) return common::Unit{};
+  // The declared sizes were checked against the free disk space: their sums stay small.
+  std::vector<uint64_t> group_size(groups.size(), 0);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (uint64_t i : groups[g]) group_size[g] += layout[i].declared_size;
+  }
+  std::vector<size_t> order(groups.size());
+  for (size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return group_size[a] > group_size[b]; });
   const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), groups.size());
 
   std::atomic<size_t> next{0};
@@ -227,7 +237,9 @@ common::Status<AugmentError> extract_files(const stdfs::path& source, const stdf
   };
   auto work = [&] {
     std::optional<media::ZipReader> reader;
-    for (size_t g = next++; g < groups.size() && !stopped_before(g); g = next++) {
+    for (size_t n = next++; n < order.size(); n = next++) {
+      const size_t g = order[n];
+      if (stopped_before(g)) continue;
       if (!reader) {
         auto opened = media::ZipReader::open(source);
         if (!opened) return fail(g, AugmentError::zip(zip_error_text(opened.error())));

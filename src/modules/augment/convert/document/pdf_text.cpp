@@ -22,13 +22,7 @@ common::Result<std::string, std::string> extract_pdf_text(const std::filesystem:
 common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path, unsigned threads) {
   const std::filesystem::path absolute = std::filesystem::absolute(path);
   // Small documents are not worth a second instance.
-  unsigned want = std::max(1u, threads);
-  if (want > 1) {
-    auto doc = media::pdf::Document::open(absolute);
-    if (!doc) return common::err(std::move(doc).error().message);
-    want = std::clamp(static_cast<unsigned>(doc->page_count()) / kPagesPerThread, 1u, want);
-  }
-  auto pages = media::pdf::page_texts(absolute, want);
+  auto pages = media::pdf::page_texts(absolute, threads, kPagesPerThread);
   if (!pages) return common::err(std::move(pages).error().message);
   size_t size = 0;
   for (const std::string& page : *pages) size += page.size() + 1;
