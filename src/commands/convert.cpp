@@ -64,7 +64,7 @@ struct Job {
 
   void rerender() const { state->announce().redraw_dock(); }
   void progress(uint32_t done, std::string name, std::optional<std::string> message, int64_t delta_now) const {
-    app->emit("conversion-progress", ConversionProgress{job_id, done, total, std::move(name), ConversionPhase::Progress,
+    app->emit(notices::kConversionProgress, ConversionProgress{job_id, done, total, std::move(name), ConversionPhase::Progress,
                                                         std::move(message), delta_now}
                                          .serialize());
   }
@@ -150,7 +150,7 @@ void run_batch_conversion(const std::shared_ptr<Job>& job) {
   const JobSummary summary = summarize(job->total, failures, delta);
   std::optional<std::string> joined;
   if (!failures.empty()) joined = fmt::format("{}", fmt::join(failures, "; "));
-  job->app->emit("conversion-progress",
+  job->app->emit(notices::kConversionProgress,
                  ConversionProgress{job->job_id, job->total, job->total, "",
                                     summary.all_failed ? ConversionPhase::Error : ConversionPhase::Done, joined, delta}
                      .serialize());
@@ -227,7 +227,7 @@ common::Result<std::string, std::string> convert_stash_items(framework::App& app
     }
     job->slots.push_back(std::move(slot));
   }
-  app.emit("conversion-progress",
+  app.emit(notices::kConversionProgress,
            ConversionProgress{job->job_id, 0, job->total, "", ConversionPhase::Started, std::nullopt, 0}.serialize());
   if (!state->jobs->post([job] { run_batch_conversion(job); })) {
     common::log::error(kLogTarget, "convert_stash_items: {}", item_jobs::kNoWorker);

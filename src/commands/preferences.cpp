@@ -11,6 +11,7 @@
 #include "framework/app.h"
 #include "framework/main_thread.h"
 #include "modules/native_dock/controller/controller.h"
+#include "modules/notices/events.h"
 #include "state/app_state.h"
 
 namespace commands {
@@ -42,7 +43,7 @@ void update_preferences(framework::App& app, state::AppState& state, preferences
   const auto before = state.prefs->snapshot();
   const PreferencesChange change = compare_preferences(before ? *before : preferences::Preferences::defaults(), prefs);
 
-  app.emit("preferences-changed", prefs.serialize());
+  app.emit(notices::kPreferencesChanged, prefs.serialize());
   auto next = std::make_shared<const preferences::Preferences>(std::move(prefs));
   state.prefs->replace(next);
   if (auto queued = state.persister->queue_save(state::kPreferencesFile, next->to_value()); !queued) {

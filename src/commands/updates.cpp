@@ -7,6 +7,7 @@
 
 #include "config/updater.h"
 #include "framework/app.h"
+#include "modules/notices/events.h"
 #include "state/app_state.h"
 
 namespace commands {
@@ -80,7 +81,7 @@ common::Status<std::string> install_pending_update(state::AppState& state, const
   auto file = up::download(*update, [&](uint64_t chunk, std::optional<uint64_t> length) {
     if (total == 0) total = length.value_or(0);
     downloaded += chunk;
-    if (emit) emit("update-download-progress", progress_json(downloaded, total));
+    if (emit) emit(notices::kUpdateDownloadProgress, progress_json(downloaded, total));
   });
   if (!file) return common::err(fmt::format("install: {}", file.error()));
   auto executable = up::install(*update, std::move(*file));

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "framework/app.h"
+#include "modules/notices/events.h"
 
 namespace commands {
 
@@ -75,7 +76,7 @@ framework::WindowDefinition stash_search_definition() {
 common::Status<std::string> open_quick_preview(framework::App& app, const std::string& item_id) {
   if (!valid_item_id(item_id)) return common::err(std::string("invalid item id"));
   if (framework::Window* w = app.window(kQuickPreview)) {
-    app.emit("quick-preview-show", item_id);
+    app.emit(notices::kQuickPreviewShow, item_id);
     (void)w->unminimize();
     (void)w->show();
     (void)w->set_focus();

@@ -18,6 +18,7 @@
 #include "media/vips.h"
 #include "modules/native_dock/controller/controller.h"
 #include "modules/native_dock/controller/spawn.h"
+#include "modules/notices/events.h"
 #include "modules/theme_icon/images.h"
 #include "modules/tray/bring_forward.h"
 #include "modules/tray/indicator.h"
@@ -154,7 +155,8 @@ common::Status<std::string> setup_app(framework::App& app) {
   if (framework::Window* main = app.window("main")) hide_main_on_close(*main);
 
   // The dock's search request.
-  app.listen("dock-open-search", [&app](const nlohmann::ordered_json&) { (void)commands::open_stash_search(app); });
+  app.listen(notices::kDockOpenSearch,
+             [&app](const nlohmann::ordered_json&) { (void)commands::open_stash_search(app); });
 
   // The notification overlay.
   create_notification_overlay(app);

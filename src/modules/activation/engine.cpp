@@ -12,6 +12,7 @@
 #include "modules/activation/fullscreen.h"
 #include "modules/activation/screen.h"
 #include "modules/native_dock/controller/controller.h"
+#include "modules/notices/events.h"
 
 namespace activation {
 
@@ -161,7 +162,7 @@ void ActivationEngine::run_loop(const std::shared_ptr<Run>& run, ScreenBounds bo
     for (const Effect& e : result.effects) {
       switch (e.kind) {
         case Effect::Kind::Emit:
-          if (platform_.host) platform_.host->emit("activation-event", to_json(e.event));
+          if (platform_.host) platform_.host->emit(notices::kActivationEvent, to_json(e.event));
           break;
         case Effect::Kind::Show:
           // The dock takes root coordinates.

@@ -1,6 +1,7 @@
 #include "modules/native_dock/panel/main_dock_state.h"
 
 #include "modules/native_dock/controller/main_dock.h"
+#include "modules/notices/events.h"
 
 namespace native_dock {
 
@@ -104,7 +105,7 @@ void MainDockState::handle_space_pressed() {
   auto index = view_->space_tile(ports_.panel->is_visible());
   if (!index) return;
   auto items = shared_->stash->items();
-  if (*index < items->size()) ports_.host->emit(kQuickPreviewEvent, (*items)[*index].id);
+  if (*index < items->size()) ports_.host->emit(notices::kDockQuickPreview, (*items)[*index].id);
 }
 
 void MainDockState::maybe_autohide() {

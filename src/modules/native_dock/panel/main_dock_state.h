@@ -14,8 +14,6 @@
 
 namespace native_dock {
 
-inline constexpr const char* kQuickPreviewEvent = "dock-quick-preview";
-
 class MainDockState {
  public:
   // None off the main thread or without a display. The panel is hidden.

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "modules/augment/staging/staging.h"
+#include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/drag/drag_out.h"
 #include "modules/native_dock/drop/drop_in.h"
-#include "modules/native_dock/controller/main_dock.h"
 #include "modules/native_dock/menu/menu.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/view/dock_view.h"
+#include "modules/notices/events.h"
 #include "modules/stash/staged_copy.h"
 
 namespace native_dock {
@@ -71,7 +72,7 @@ void DockView::run_item_dispatch(const std::string& label, const stash::StashIte
       {
         nlohmann::ordered_json payload;
         payload["itemIds"] = nlohmann::ordered_json::array({item.id});
-        host.emit("dock-open-convert", std::move(payload));
+        host.emit(notices::kDockOpenConvert, std::move(payload));
       }
       return;
     case Kind::ConvertPreset: {
@@ -95,7 +96,7 @@ void DockView::run_item_dispatch(const std::string& label, const stash::StashIte
       nlohmann::ordered_json payload;
       payload["intent"] = "resize";
       payload["itemIds"] = nlohmann::ordered_json::array({item.id});
-      host.emit("dock-open-convert", std::move(payload));
+      host.emit(notices::kDockOpenConvert, std::move(payload));
       return;
     }
     case ContextMenuActionId::RemoveMetadata: run_job(item, item_jobs::Job::strip_metadata()); return;

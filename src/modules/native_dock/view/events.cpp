@@ -8,6 +8,7 @@
 #include "modules/native_dock/input/clicks.h"
 #include "modules/native_dock/panel/main_dock_state.h"
 #include "modules/native_dock/view/dock_view.h"
+#include "modules/notices/events.h"
 
 namespace native_dock {
 
@@ -82,7 +83,7 @@ bool DockView::run(std::vector<model::Effect>& effects) {
     switch (e.kind) {
       case K::Redraw: resync_and_redraw(); break;
       case K::OpenFile: ports_.host->open_file(e.text); break;
-      case K::OpenSearch: ports_.host->emit("dock-open-search", nullptr); break;
+      case K::OpenSearch: ports_.host->emit(notices::kDockOpenSearch, nullptr); break;
       case K::Release: release(e.text); break;
       case K::ToggleSelection:
         stash->toggle_selection(e.text);
