@@ -7,6 +7,7 @@ import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
 import { showWhenDrawn } from "./showWhenDrawn";
+import { firstThemeApplied } from "./stores/appearance";
 import { applyStartLook, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
@@ -64,5 +65,5 @@ void loadView.then((View) => {
       </StrictMode>,
     ),
   );
-  showWhenDrawn(viewName, currentWindow());
+  showWhenDrawn(viewName, currentWindow(), firstThemeApplied);
 });

@@ -100,13 +100,25 @@ export function applyStartLook(root: HTMLElement, look: StartLook, osReducedMoti
   applyRootSettings(root, rootSettings(look.prefs, look.accent, osReducedMotion));
 }
 
+// Settles once the first theme sync has applied the stored theme (or found
+// none to apply).
+let themeSettled: () => void = () => {};
+export const firstThemeApplied = new Promise<void>((resolve) => {
+  themeSettled = resolve;
+});
+
 export function startThemeSync(backend: Backend, root: HTMLElement, start?: StartLook): () => void {
   let live = true;
   if (!start) {
     backend.invoke("get_preferences").then(
-      (prefs) => live && applyTheme(root, prefs),
-      () => {},
+      (prefs) => {
+        if (live) applyTheme(root, prefs);
+        themeSettled();
+      },
+      () => themeSettled(),
     );
+  } else {
+    themeSettled();
   }
   const stop = subscribe(backend, "preferences-changed", (prefs) => applyTheme(root, prefs));
   return () => {

@@ -78,6 +78,8 @@ TEST_F(Jobs, OneJobPerItemAtATime) {
   fakes.spawner->run_all();
   view->run_job(item(0), item_jobs::Job::extract());
   EXPECT_EQ(fakes.spawner->names.size(), 2u) << "free again once the first job ended";
+  // A queued job holds the service, which holds the pool that holds the job.
+  fakes.spawner->run_all();
 }
 
 TEST_F(Jobs, AThreadThatCannotStartUndoesItsMarkOrCount) {
