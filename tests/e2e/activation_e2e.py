@@ -23,8 +23,8 @@ import subprocess
 import sys
 import time
 
-from harness import (DEFAULT_PREFERENCES, Pointer, Program, check, data_dir, envelope, failures, screenshot,
-                     wait_for, x_window)
+from harness import (DEFAULT_PREFERENCES, Pointer, Program, check, data_dir, envelope, failures, read_store,
+                     screenshot, wait_for, x_window)
 
 HERE = pathlib.Path(__file__).resolve().parent
 DOCK = "^PebbleCove Dock$"
@@ -94,7 +94,9 @@ def main():
 
         def settle():
             """The dock the engine showed goes 2000 ms after a drag over an empty stash."""
-            wait_for(lambda: not dock_shown(), 8)
+            down = bool(wait_for(lambda: not dock_shown(), 8))
+            # Over a stash that is not empty the dock stays: a drag let go on it would keep it up.
+            check(f"the dock is down again before the next drag (the stash holds {read_store('stash.json')})", down)
             app.events()
 
         def drag_to_edge(src, rest=0.8, clutch=False):

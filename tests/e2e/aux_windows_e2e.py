@@ -33,8 +33,8 @@ import uuid
 sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
-from harness import (DriverError, Pointer, Program, RecordingHandler, check, data_dir, envelope, failures,  # noqa: E402
-                     set_general, wait_for, window_screenshot, x_window)
+from harness import (DriverError, Pointer, Program, RecordingHandler, activate_window, check, data_dir,  # noqa: E402
+                     envelope, failures, set_general, wait_for, window_screenshot, x_window)
 from settings_e2e import FOCUSABLE, NAMELESS, key, png_bytes  # noqa: E402
 
 skipped = []
@@ -105,8 +105,7 @@ return {name: e.getAttribute('aria-label') || e.textContent.trim().slice(0, 40) 
 def keyboard_scan(app, label, title):
     """Tab from the first control through all of them; rings and names."""
     app.window(label)
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
-                       check=False)
+    activate_window(f"^{title}$")
     time.sleep(0.3)
     expected = app.run(FOCUSABLE)
     seen = []
@@ -176,8 +175,7 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
             return app.window("quick-preview").run(script, *args)
 
         def activate(title):
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
-                       check=False)
+            activate_window(f"^{title}$")
             time.sleep(0.3)
 
         # -- search

@@ -34,8 +34,8 @@ sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
-from harness import (BUNDLE, Program, RecordingHandler, check, failures, screenshot, set_general,  # noqa: E402
-                     tab_walk, wait_for, window_screenshot)
+from harness import (BUNDLE, Program, RecordingHandler, activate_window, check, failures, screenshot,  # noqa: E402
+                     set_general, tab_walk, wait_for, window_ids, window_screenshot)
 
 KEY = "0f1e2d3c4b5a69788796a5b4c3d2e1f000112233445566778899aabbccddeeff"
 REVIEW = "/review/3f9c2a"
@@ -168,9 +168,8 @@ def main():
             app.window("notifications").first_render_ready()
             main = app.window("main")
             main.first_render_ready()
-            wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^PebbleCove$"],
-                                            capture_output=True).returncode == 0, 10)
-            subprocess.run(["xdotool", "search", "--name", "^PebbleCove$", "windowactivate", "--sync"], check=False)
+            wait_for(lambda: window_ids("^PebbleCove$"), 10)
+            activate_window("^PebbleCove$")
 
             def run(script, *args):
                 return app.window("main").run(script, *args)

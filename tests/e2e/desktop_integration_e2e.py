@@ -26,7 +26,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GdkPixbuf, Gio, GLib, Gtk  # noqa: E402
 
 from dock_e2e import Watcher  # noqa: E402
-from harness import check, failures, stop_program, wait_for  # noqa: E402
+from harness import check, failures, stop_program, wait_for, window_ids  # noqa: E402
 
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 TRAY_ICON = "com.pebblecove.desktop-tray-symbolic"
@@ -36,8 +36,7 @@ PANELS = {"light": ((0xf6, 0xf5, 0xf4), (0x2e, 0x34, 0x36)), "dark": ((0x24, 0x2
 
 
 def settings_window():
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^PebbleCove$"], capture_output=True,
-                         text=True).stdout.split()
+    ids = window_ids("^PebbleCove$")
     return ids[0] if ids else None
 
 

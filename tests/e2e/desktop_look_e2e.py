@@ -41,7 +41,8 @@ sys.dont_write_bytecode = True
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 from harness import (DEFAULT_PREFERENCES, Pointer, Program, check, data_dir, drag_and_drop, envelope,  # noqa: E402
-                     failures, paint_desktop, read_store, seed_store, set_general, wait_for, x_window)
+                     failures, paint_desktop, read_store, seed_store, set_general, wait_for, window_ids,
+                     x_window)
 
 SCRIPTS = HERE.parent.parent / "scripts"
 ITEM = str(uuid.uuid4())
@@ -181,8 +182,7 @@ def key(*keys):
 
 
 def active_window_is(title):
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"], capture_output=True,
-                         text=True).stdout.split()
+    ids = window_ids(f"^{title}$")
     active = subprocess.run(["xdotool", "getactivewindow"], capture_output=True, text=True).stdout.strip()
     return bool(active) and active in ids
 

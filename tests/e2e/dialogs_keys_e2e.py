@@ -23,8 +23,8 @@ import uuid
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from harness import (Program, check, click, data_dir, envelope, failures, scroll_tab, set_general,  # noqa: E402
-                     settings_tab, wait_for, x_window)
+from harness import (Program, activate_window, check, click, data_dir, envelope, failures, scroll_tab,  # noqa: E402
+                     set_general, settings_tab, wait_for, x_window)
 from settings_e2e import CLICK, CLICK_TEXT, key, png_bytes, stored_preferences  # noqa: E402
 
 PNG_ID, HTML_ID, NOTE_ID = (str(uuid.uuid4()) for _ in range(3))
@@ -64,8 +64,7 @@ def differing(a, b, tolerance=6):
 
 
 def activate(title):
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$", "windowactivate", "--sync"],
-                   check=False)
+    activate_window(f"^{title}$")
     time.sleep(0.3)
 
 

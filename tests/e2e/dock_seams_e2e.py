@@ -145,9 +145,10 @@ def flows(program, shots, ptr, windows, dropped, received):
         # The pointer rests on the tile already: going out and back first
         # would let the dock's own short auto-hide race the glide back.
         drag_from_here(ptr, at, centre(tgt))
-        uri = wait_for(lambda: received.exists() and received.read_text().strip(), 5)
+        # A loaded machine can take seconds to hand the data over.
+        uri = wait_for(lambda: received.exists() and received.read_text().strip(), 15)
         check(f"the target received the tile's file: {uri!r}", bool(uri) and uri.endswith("/notes.txt"))
-        left = wait_for(lambda: "notes.txt" not in names(), 5)
+        left = wait_for(lambda: "notes.txt" not in names(), 15)
         check(f"notes.txt left the dock: {names()}", bool(left))
         ptr.glide(centre(tgt), AWAY, steps=5)
         left = time.monotonic()

@@ -26,6 +26,7 @@ import ctypes
 import json
 import os
 import pathlib
+import re
 import signal
 import socket
 import subprocess
@@ -302,16 +303,125 @@ class Program:
             "return performance.getEntriesByName('pebblecove:first-render').length > 0", timeout)
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_X_ERRORS_IGNORED = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda display, error: 0)
+_x11 = None
+
+
+def _xlib():
+    global _x11
+    if _x11 is None:
+        x = ctypes.CDLL("libX11.so.6")
+        vp, ul, i, p = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.POINTER
+        for name, res, args in (
+                ("XOpenDisplay", vp, [ctypes.c_char_p]), ("XCloseDisplay", i, [vp]),
+                ("XDefaultRootWindow", ul, [vp]), ("XSetErrorHandler", vp, [vp]), ("XFree", i, [vp]),
+                ("XInternAtom", ul, [vp, ctypes.c_char_p, i]),
+                ("XQueryTree", i, [vp, ul, p(ul), p(ul), p(p(ul)), p(ctypes.c_uint)]),
+                ("XGetWindowAttributes", i, [vp, ul, p(_XWindowAttributes)]),
+                ("XFetchName", i, [vp, ul, p(ctypes.c_char_p)]),
+                ("XGetWindowProperty", i, [vp, ul, ul, ctypes.c_long, ctypes.c_long, i, ul, p(ul), p(i), p(ul),
+                                           p(ul), p(ctypes.c_void_p)])):
+            getattr(x, name).restype = res
+            getattr(x, name).argtypes = args
+        # Windows come and go during a walk (drag icons, closing programs):
+        # a request about one that went fails and the walk goes on.
+        x.XSetErrorHandler(ctypes.cast(_X_ERRORS_IGNORED, ctypes.c_void_p))
+        _x11 = x
+    return _x11
+
+
+def window_ids(name, visible=True):
+    """Ids (as text) of the X windows whose title matches the regular
+    expression `name`, case aside, in the order a walk of the window tree
+    meets them; with `visible` only those that show (mapped, and their
+    parents too). Its own walk rather than xdotool's, which gives up and
+    prints nothing when a window goes while it walks."""
+    x = _xlib()
+    d = x.XOpenDisplay(None)
+    if not d:
+        raise RuntimeError("no X display")
+    try:
+        net_wm_name = x.XInternAtom(d, b"_NET_WM_NAME", 0)
+        utf8 = x.XInternAtom(d, b"UTF8_STRING", 0)
+        pattern = re.compile(name, re.IGNORECASE)
+
+        def title(w):
+            kind, fmt, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            if x.XGetWindowProperty(d, w, net_wm_name, 0, 4096, 0, utf8, ctypes.byref(kind), ctypes.byref(fmt),
+                                    ctypes.byref(count), ctypes.byref(after), ctypes.byref(data)) == 0 and data:
+                try:
+                    if kind.value == utf8 and fmt.value == 8:
+                        return ctypes.string_at(data, count.value).decode("utf-8", "replace")
+                finally:
+                    x.XFree(data)
+            text = ctypes.c_char_p()
+            if x.XFetchName(d, w, ctypes.byref(text)) and text.value is not None:
+                value = text.value.decode("latin-1")
+                x.XFree(ctypes.cast(text, ctypes.c_void_p))
+                return value
+            return None
+
+        found = []
+
+        def walk(w):
+            root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+            children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+            if not x.XQueryTree(d, w, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                                ctypes.byref(count)):
+                return
+            kids = [children[k] for k in range(count.value)]
+            if children:
+                x.XFree(ctypes.cast(children, ctypes.c_void_p))
+            if visible:
+                attrs = _XWindowAttributes()
+                # Unmapped, or gone: neither it nor its children show.
+                kids = [k for k in kids if x.XGetWindowAttributes(d, k, ctypes.byref(attrs)) and attrs.map_state == 2]
+            # A level's matches before the next level's, as xdotool lists them.
+            for child in kids:
+                t = title(child)
+                if t is not None and pattern.search(t):
+                    found.append(str(child))
+            for child in kids:
+                walk(child)
+
+        walk(x.XDefaultRootWindow(d))
+        return found
+    finally:
+        x.XCloseDisplay(d)
+
+
+def activate_window(name):
+    """Focuses the first visible window whose title matches, if one shows."""
+    ids = window_ids(name)
+    if ids:
+        subprocess.run(["xdotool", "windowactivate", "--sync", ids[0]], check=False)
+
+
 def x_window(name):
     """Geometry of the first visible X window whose title matches, or None."""
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    if not ids:
-        return None
-    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
-                         capture_output=True, text=True).stdout
-    g = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+    for _ in range(50):
+        ids = window_ids(name)
+        if not ids:
+            return None
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
+                             capture_output=True, text=True).stdout
+        g = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        if all(k in g for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return {k: int(g[k]) for k in ("X", "Y", "WIDTH", "HEIGHT")}
+        # The window went between the search and the question: search again.
+    return None
 
 
 class Pointer:

@@ -27,7 +27,7 @@ import time
 import uuid
 
 from harness import (Program, RecordingHandler, check, data_dir, failures, screenshot, seed_store, wait_for,
-                     x_window)
+                     window_ids, x_window)
 
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -123,8 +123,7 @@ def main():
         if chooser and shots:
             screenshot(shots / "share-chooser.png")
         if chooser:
-            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Share$"],
-                                 capture_output=True, text=True).stdout.split()
+            ids = window_ids("^Share$")
             subprocess.run(["xdotool", "windowactivate", "--sync", ids[0], "key", "Escape"], timeout=10)
             check("Escape closes the chooser", wait_for(lambda: x_window("^Share$") is None, 10))
 

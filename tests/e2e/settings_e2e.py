@@ -41,7 +41,7 @@ import time
 import uuid
 import zlib
 
-from harness import (Program, check, data_dir, envelope, failures, screenshot, scroll_tab, settings_tab,  # noqa: F401
+from harness import (Program, activate_window, check, data_dir, envelope, failures, screenshot, scroll_tab, settings_tab,  # noqa: F401
                      tab_walk, wait_for, x_window)
 
 skipped = []
@@ -138,7 +138,7 @@ def main():
         app.window("main").first_render_ready()
         main_window = wait_for(lambda: x_window("^PebbleCove$"), 10)
         check("the settings window shows itself after its first render", main_window is not None)
-        subprocess.run(["xdotool", "search", "--name", "^PebbleCove$", "windowactivate", "--sync"], check=False)
+        activate_window("^PebbleCove$")
 
         missing_cache = {}
 
@@ -324,7 +324,9 @@ def main():
                 app.window("main").emit("dock-open-convert", {"itemIds": [PNG_ID]})
                 check("dock-open-convert shows the window", bool(wait_for(
                     lambda: x_window("^PebbleCove$") is not None, 5)))
-                title = wait_for(lambda: run(TEXT, "[role=dialog] header div"), 5)
+                # "Convert " until the list's answer names the item.
+                wait_for(lambda: run(TEXT, "[role=dialog] header div") == "Convert photo.png", 10)
+                title = run(TEXT, "[role=dialog] header div")
                 check(f"the dialog is titled Convert photo.png ({title!r})", title == "Convert photo.png")
                 estimate = wait_for(lambda: (run(TEXT, "[data-estimate]") or "").startswith("~"), 5)
                 check(f"an estimate shows ({run(TEXT, '[data-estimate]')!r})", bool(estimate))

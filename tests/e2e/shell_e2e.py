@@ -22,7 +22,7 @@ import sys
 import time
 import uuid
 
-from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for, x_window  # noqa: E402
+from harness import BUNDLE, check, envelope, failures, print_stderr_if_failed, wait_for, window_ids, x_window  # noqa: E402
 
 
 def main():
@@ -104,8 +104,7 @@ def main():
         # Mapped only while a toast shows (its place is checked in desktop_look_e2e.py):
         # it is built once the settings window has shown, and the first sweep's toast
         # may show now, once its page loaded in time.
-        named = wait_for(lambda: subprocess.run(["xdotool", "search", "--name", "^PebbleCove Notifications$"],
-                                                capture_output=True, text=True).stdout.split(), 10, 0.1)
+        named = wait_for(lambda: window_ids("^PebbleCove Notifications$", visible=False), 10, 0.1)
         check("the overlay window exists, not mapped while no toast shows",
               bool(named) and bool(wait_for(lambda: x_window("^PebbleCove Notifications$") is None, 20, 0.1)))
         if shot:
