@@ -272,6 +272,28 @@ void BM_WorstCaseFrameMagnifying(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCaseFrameMagnifying)->Unit(benchmark::kMillisecond);
 
+// The first show's frames: every tile grows in, so each frame paints every
+// tile at a new size and strength.
+void BM_GrowInFrame(benchmark::State& state) {
+  WorstCase w;
+  w.in.menu = r::OpenMenu::closed();
+  w.in.hovered_tile = std::nullopt;
+  w.anim.tooltip_item = std::nullopt;
+  int step = 0;
+  for (auto _ : state) {
+    const float appear = 0.1f + 0.05f * static_cast<float>(step++ % 18);
+    for (auto& [id, rec] : w.anim.items) {
+      rec.appear = appear;
+      rec.size = rec.target_size = 52;
+      rec.hover_amount = 0;
+    }
+    auto out = r::build_frame(w.in);
+    w.in.frame_counter += 1;
+    if (out.pixmap) w.cache.give_back(std::move(*out.pixmap));
+  }
+}
+BENCHMARK(BM_GrowInFrame)->Unit(benchmark::kMillisecond);
+
 void BM_MeasureFrame(benchmark::State& state) {
   WorstCase w;
   w.in.skip_reveal = true;

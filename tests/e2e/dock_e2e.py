@@ -24,7 +24,7 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-from harness import BUNDLE, check, envelope, failures, stop_program, wait_for  # noqa: E402
+from harness import BUNDLE, check, envelope, failures, stop_program, wait_for, window_ids  # noqa: E402
 
 WATCHER_XML = """
 <node>
@@ -148,8 +148,7 @@ def seed(data):
 
 
 def dock_window():
-    ids = subprocess.run(["xdotool", "search", "--name", "^PebbleCove Dock$"], capture_output=True,
-                         text=True).stdout.split()
+    ids = window_ids("^PebbleCove Dock$", visible=False)
     return ids[0] if ids else None
 
 
@@ -210,7 +209,11 @@ def main():
         check(f"settled dock is 420 x 178 at (430, 610): {geometry(dock_window())}", got == want)
         # No compositor here: the shape keeps the transparent margin and the
         # bar's rounded corners out, the bar's middle in.
-        corner, margin, middle = shape_covers(dock_window(), [(28, 70), (5, 5), (210, 110)])
+        # The panel takes its settled size at once; the shape follows the
+        # frames drawn into it.
+        points = [(28, 70), (5, 5), (210, 110)]
+        wait_for(lambda: (lambda c, m, b: not c and not m and b)(*shape_covers(dock_window(), points)), 5)
+        corner, margin, middle = shape_covers(dock_window(), points)
         check(f"the shape leaves corner and margin out, the bar in ({corner}, {margin}, {middle})",
               not corner and not margin and middle)
         if shot:

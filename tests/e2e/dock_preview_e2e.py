@@ -82,6 +82,17 @@ def settled_geometry(timeout=15, min_width=0):
     return wait_for(stable, timeout)
 
 
+def still_picture(g, timeout=15):
+    """Whether the dock's picture stops changing (two reads 0.3 s apart
+    agree) within the timeout: its tiles have grown in."""
+    box = (g["X"], g["Y"], g["W"], g["H"])
+    def still():
+        first = pixels(box)
+        time.sleep(0.3)
+        return first == pixels(box)
+    return bool(wait_for(still, timeout))
+
+
 def pixels(box, shot=None):
     """The RGB bytes of the box (x, y, w, h) of a screenshot, or of the
     screen as it is now."""
@@ -172,6 +183,8 @@ def main():
         check(f"the dock settled with three tiles: {g or dock_geometry()}", g is not None)
         if not g:
             return 1
+        # The panel takes its size at once; its tiles grow in inside it.
+        check("the dock's tiles grew in", still_picture(g))
 
         ptr.key_down("alt")
         alt = True

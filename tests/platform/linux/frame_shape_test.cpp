@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -63,6 +64,37 @@ TEST(OpaquePixels, EachKeptPixelShowsItsOwnColourAtFullStrength) {
         EXPECT_NEAR(p[0], 200, 10) << x << "," << y;
       }
     }
+  }
+}
+
+TEST(OpaquePixels, EveryColourAndAlphaDividedAndRoundedAtFullStrength) {
+  // One pixel for each (channel, alpha) pair, the three channels apart;
+  // then each of them two and three times over, as in runs of one colour.
+  for (unsigned repeat : {1u, 2u, 3u}) {
+    SCOPED_TRACE(repeat);
+    const unsigned w = 256 * repeat;
+    std::vector<uint8_t> bytes(size_t{w} * 256 * 4);
+    for (unsigned a = 0; a < 256; ++a) {
+      for (unsigned i = 0; i < w; ++i) {
+        const unsigned c = i / repeat;
+        uint8_t* p = bytes.data() + (a * w + i) * 4;
+        p[0] = static_cast<uint8_t>(c);
+        p[1] = static_cast<uint8_t>(255 - c);
+        p[2] = static_cast<uint8_t>(c / 2);
+        p[3] = static_cast<uint8_t>(a);
+      }
+    }
+    platform::PixelFrame f{bytes.data(), w, 256, static_cast<int>(w * 4)};
+    std::vector<uint8_t> out(bytes.size());
+    platform::linux::opaque_pixels(f, out.data(), static_cast<int>(w * 4));
+    auto expected = [](unsigned c, unsigned a) { return a == 0 ? 0u : std::min(255u, (c * 255u + a / 2) / a); };
+    int wrong = 0;
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+      const unsigned a = bytes[i + 3];
+      for (int k = 0; k < 3; ++k) wrong += out[i + k] != expected(bytes[i + k], a);
+      wrong += out[i + 3] != 255;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -49,44 +49,93 @@ FrameOutput peek_pill(const FrameInput& in) {
   return out;
 }
 
-// The bar's soft shadow, painted once per 8-point width bucket and colour.
+// Layers of this width are painted in whole; wider ones are built from its
+// columns: the corners of its rectangles end by column 38 and start again 6
+// before its bar's width, and every column between is the same.
+constexpr uint32_t kShadowEndsWidth = 64;
+constexpr uint32_t kShadowLeft = 40, kShadowRight = 40;
+constexpr uint32_t kShadowHeight = 117;
+
+// The shadow's width bucket for a bar this wide.
+uint32_t shadow_bucket(float bar_w) { return (to_u32_saturating(bar_w) / 8) * 8 + 8; }
+
+// The layer for a bar kw points wide, from the narrow one (its left
+// columns, its column kShadowLeft repeated, its right columns), written
+// into `dst` with its top-left at (x, y), clipped to `dst`.
+void write_widened_shadow(const Pixmap& ends, uint32_t kw, Pixmap& dst, int64_t x, int64_t y) {
+  const int64_t layer_w = int64_t{kw} + 32, right = layer_w - kShadowRight;
+  const int64_t u0 = std::max<int64_t>(0, -x), u1 = std::min<int64_t>(layer_w, int64_t{dst.width()} - x);
+  const int64_t v0 = std::max<int64_t>(0, -y), v1 = std::min<int64_t>(kShadowHeight, int64_t{dst.height()} - y);
+  if (u0 >= u1 || v0 >= v1) return;
+  ends.flush();
+  dst.flush();
+  // The layer's three runs of columns, each clipped to [u0, u1).
+  const int64_t a0 = std::min<int64_t>(u0, kShadowLeft), a1 = std::min<int64_t>(u1, kShadowLeft);
+  const int64_t b0 = std::max<int64_t>(u0, kShadowLeft), b1 = std::min(u1, right);
+  const int64_t c0 = std::max(u0, right), c1 = u1;
+  const int64_t from_right = int64_t{kShadowEndsWidth} + 32 - kShadowRight - right;
+  for (int64_t v = v0; v < v1; ++v) {
+    const auto* src = reinterpret_cast<const uint32_t*>(ends.data() + static_cast<size_t>(v) * ends.stride());
+    // Layer column u is the row's column x + u.
+    auto* row = reinterpret_cast<uint32_t*>(dst.data() + static_cast<size_t>(y + v) * dst.stride());
+    if (a0 < a1) std::copy(src + a0, src + a1, row + (x + a0));
+    if (b0 < b1) std::fill(row + (x + b0), row + (x + b1), src[kShadowLeft]);
+    if (c0 < c1) std::copy(src + c0 + from_right, src + c1 + from_right, row + (x + c0));
+  }
+  dst.mark_dirty();
+}
+
+// The narrow layer in the shadow's colour, painted when the colour is new.
+// The caller holds the cache's mutex.
+const std::optional<Pixmap>& shadow_ends(StaticPixmapCache& cache, const theme::Rgba& shadow) {
+  std::array<uint8_t, 4> key{shadow.r, shadow.g, shadow.b, shadow.a};
+  if (!cache.shadow_ends || cache.shadow_ends_color != key) {
+    cache.shadow_ends.reset();
+    cache.shadow_ends_color = key;
+    if (auto ends = Pixmap::create(kShadowEndsWidth + 32, kShadowHeight)) {
+      {
+        Canvas ec(*ends);
+        paint_shadow_layer(ec, shadow, kShadowEndsWidth);
+      }
+      cache.shadow_ends = std::move(ends);
+    }
+  }
+  return cache.shadow_ends;
+}
+
+bool widens(const std::optional<Pixmap>& ends, uint32_t kw) {
+  return ends && kw >= kShadowEndsWidth && kw <= kMaxPixmapSide - 32;
+}
+
+// The bar's soft shadow, renewed per 8-point width bucket and colour.
 // The caller holds the cache's mutex.
 void renew_bar_shadow(StaticPixmapCache& cache, const theme::Rgba& shadow, float bar_w) {
-  uint32_t kw = (to_u32_saturating(bar_w) / 8) * 8 + 8;
+  uint32_t kw = shadow_bucket(bar_w);
   std::array<uint8_t, 4> key{shadow.r, shadow.g, shadow.b, shadow.a};
   if (cache.shadow_layer && cache.shadow_width == kw && cache.shadow_color == key) return;
-  if (auto layer = Pixmap::create(kw + 32, 117)) {
-    {
-      Canvas lc(*layer);
-      for (int i = 0; i < 6; ++i) {
-        float fi = (1.0f - static_cast<float>(i) / 6.0f) * (1.0f - static_cast<float>(i) / 6.0f);
-        float k = static_cast<float>(kw);
-        fill(lc, rrect(15.0f - 2.0f * i, 20.0f - 2.0f * i, k + 2.0f + 4.0f * i, 82.0f + 4.0f * i, 23.0f + 2.0f * i),
-             with_alpha(colour_of(shadow), scale_alpha(shadow.a, fi / 3.0f)));
-      }
-    }
+  const auto& ends = shadow_ends(cache, shadow);
+  std::optional<Pixmap> layer = Pixmap::create(kw + 32, kShadowHeight);
+  if (layer && widens(ends, kw)) {
+    write_widened_shadow(*ends, kw, *layer, 0, 0);
+  } else if (layer) {
+    Canvas lc(*layer);
+    paint_shadow_layer(lc, shadow, kw);
+  }
+  if (layer) {
     cache.shadow_layer = std::move(layer);
     cache.shadow_width = kw;
     cache.shadow_color = key;
   }
 }
 
-// The shadow layer, the body, its border and the top highlight of a bar at
-// (bx, by), painted with (ox, oy) as the canvas's origin.
-void paint_bar_body(Canvas& c, const StaticPixmapCache& cache, const theme::DockPalette& pal, float bx, float by,
-                    float bar_w, int32_t ox, int32_t oy) {
-  cairo_t* cr = c.cr();
-  if (pal.shadow.a != 0 && cache.shadow_layer) {
-    int32_t lx = round_i32(bx - 16.0f - (static_cast<float>(cache.shadow_width) - bar_w) / 2.0f);
-    int32_t ly = round_i32(by - 16.0f);
-    cairo_save(cr);
-    cairo_set_source_surface(cr, cache.shadow_layer->surface(), static_cast<double>(lx) - ox,
-                             static_cast<double>(ly) - oy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
-  const float x = bx - static_cast<float>(ox), y = by - static_cast<float>(oy);
+// Where the shadow layer of a bar at (bx, by) goes on the canvas.
+int32_t shadow_x(float bx, float bar_w, uint32_t kw) {
+  return round_i32(bx - 16.0f - (static_cast<float>(kw) - bar_w) / 2.0f);
+}
+int32_t shadow_y(float by) { return round_i32(by - 16.0f); }
+
+// The body, its border and the top highlight of a bar at (x, y).
+void paint_bar_shape(Canvas& c, const theme::DockPalette& pal, float x, float y, float bar_w) {
   auto body = rrect(x, y, bar_w, 80.0f, 22.0f);
   fill(c, body, colour_of(pal.bar_fill));
   stroke(c, body, colour_of(pal.bar_border), 1.0f);
@@ -97,21 +146,59 @@ void paint_bar_body(Canvas& c, const StaticPixmapCache& cache, const theme::Dock
   }
 }
 
-// The bar onto the cleared canvas: its picture from the last frame, painted
-// again when the bar's width, the fractions of its place or its colours
-// changed (the picture moves by whole pixels only), copied in place.
+// The shadow layer, the body, its border and the top highlight of a bar at
+// (bx, by), painted with (ox, oy) as the canvas's origin.
+void paint_bar_body(Canvas& c, const StaticPixmapCache& cache, const theme::DockPalette& pal, float bx, float by,
+                    float bar_w, int32_t ox, int32_t oy) {
+  cairo_t* cr = c.cr();
+  if (pal.shadow.a != 0 && cache.shadow_layer) {
+    int32_t lx = shadow_x(bx, bar_w, cache.shadow_width), ly = shadow_y(by);
+    cairo_save(cr);
+    cairo_set_source_surface(cr, cache.shadow_layer->surface(), static_cast<double>(lx) - ox,
+                             static_cast<double>(ly) - oy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  paint_bar_shape(c, pal, bx - static_cast<float>(ox), by - static_cast<float>(oy), bar_w);
+}
+
+// The bar straight onto the cleared canvas, its shadow's pixels written
+// from the narrow layer: the same bytes as its picture copied in place.
+void paint_bar_straight(Canvas& c, StaticPixmapCache& cache, const theme::DockPalette& pal, float bx, float by,
+                        float bar_w, uint32_t kw) {
+  std::array<uint8_t, 4> colour{pal.shadow.r, pal.shadow.g, pal.shadow.b, pal.shadow.a};
+  const bool layer_fits = cache.shadow_layer && cache.shadow_width == kw && cache.shadow_color == colour;
+  if (kw != 0 && !layer_fits) {
+    if (const auto& ends = shadow_ends(cache, pal.shadow); widens(ends, kw)) {
+      write_widened_shadow(*ends, kw, c.pixmap(), shadow_x(bx, bar_w, kw), shadow_y(by));
+      paint_bar_shape(c, pal, bx, by, bar_w);
+      return;
+    }
+    renew_bar_shadow(cache, pal.shadow, bar_w);
+  }
+  if (kw != 0) {
+    paint_bar_body(c, cache, pal, bx, by, bar_w, 0, 0);
+  } else {
+    paint_bar_shape(c, pal, bx, by, bar_w);
+  }
+}
+
+// The bar onto the cleared canvas. A bar unlike the last frame's (its width,
+// the fractions of its place or its colours changed, as while the tiles grow
+// in or the pointer magnifies them) is painted straight: a picture of it
+// would serve that frame only. The same bar twice running is kept as a
+// picture (it moves by whole pixels only), copied in place from then on.
 void paint_bar(Canvas& c, StaticPixmapCache& cache, const theme::DockPalette& pal, float bx, float by, float bar_w) {
   std::lock_guard lock(cache.mu);
-  if (pal.shadow.a != 0) renew_bar_shadow(cache, pal.shadow, bar_w);
   const bool placeable = std::isfinite(bx) && std::isfinite(by) && std::fabs(bx) < 1e6f && std::fabs(by) < 1e6f &&
                          bar_w >= 0.0f && bar_w < static_cast<float>(kMaxPixmapSide) - 64.0f;
   if (!placeable) {
+    if (pal.shadow.a != 0) renew_bar_shadow(cache, pal.shadow, bar_w);
     paint_bar_body(c, cache, pal, bx, by, bar_w, 0, 0);
     return;
   }
-  // Room for the shadow layer, which sits up to 20.5 points beyond the bar.
-  const auto ox = static_cast<int32_t>(std::floor(bx)) - 24, oy = static_cast<int32_t>(std::floor(by)) - 20;
-  const uint32_t width = static_cast<uint32_t>(std::ceil(bar_w)) + 50, height = 124;
+  const uint32_t kw = pal.shadow.a != 0 ? shadow_bucket(bar_w) : 0;
   const std::array<uint32_t, 8> key{std::bit_cast<uint32_t>(bar_w),
                                     std::bit_cast<uint32_t>(bx - std::floor(bx)),
                                     std::bit_cast<uint32_t>(by - std::floor(by)),
@@ -119,9 +206,18 @@ void paint_bar(Canvas& c, StaticPixmapCache& cache, const theme::DockPalette& pa
                                     pal.bar_fill.packed(),
                                     pal.bar_border.packed(),
                                     pal.highlight.packed(),
-                                    pal.shadow.a != 0 && cache.shadow_layer ? cache.shadow_width : 0};
-  if (!cache.bar_picture || cache.bar_key != key) {
+                                    kw};
+  if (cache.bar_key != key) {
     cache.bar_picture.reset();
+    cache.bar_key = key;
+    paint_bar_straight(c, cache, pal, bx, by, bar_w, kw);
+    return;
+  }
+  // Room for the shadow layer, which sits up to 20.5 points beyond the bar.
+  const auto ox = static_cast<int32_t>(std::floor(bx)) - 24, oy = static_cast<int32_t>(std::floor(by)) - 20;
+  const uint32_t width = static_cast<uint32_t>(std::ceil(bar_w)) + 50, height = 124;
+  if (!cache.bar_picture) {
+    if (kw != 0) renew_bar_shadow(cache, pal.shadow, bar_w);
     cache.bar_picture = Pixmap::create(width, height);
     if (!cache.bar_picture) {
       paint_bar_body(c, cache, pal, bx, by, bar_w, 0, 0);
@@ -129,7 +225,6 @@ void paint_bar(Canvas& c, StaticPixmapCache& cache, const theme::DockPalette& pa
     }
     Canvas pc(*cache.bar_picture);
     paint_bar_body(pc, cache, pal, bx, by, bar_w, ox, oy);
-    cache.bar_key = key;
   }
   // A copy, not a blend: nothing is under the bar yet.
   cairo_t* cr = c.cr();
@@ -148,6 +243,15 @@ void draw_item_bg(Canvas& c, uint8_t index, const theme::DockPalette& palette, f
   const theme::Rgba& col = index == 1 ? palette.tile_bg_hover : palette.tile_bg;
   float a = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
   fill(c, rrect(x, y, size, size, size / 52.0f * 12.0f), with_alpha(colour_of(col), scale_alpha(col.a, a)));
+}
+
+void paint_shadow_layer(Canvas& c, const theme::Rgba& shadow, uint32_t kw) {
+  for (int i = 0; i < 6; ++i) {
+    float fi = (1.0f - static_cast<float>(i) / 6.0f) * (1.0f - static_cast<float>(i) / 6.0f);
+    float k = static_cast<float>(kw);
+    fill(c, rrect(15.0f - 2.0f * i, 20.0f - 2.0f * i, k + 2.0f + 4.0f * i, 82.0f + 4.0f * i, 23.0f + 2.0f * i),
+         with_alpha(colour_of(shadow), scale_alpha(shadow.a, fi / 3.0f)));
+  }
 }
 
 void draw_spinner(Canvas& c, uint32_t counter, const theme::DockPalette& palette, float cx, float cy, float radius) {
@@ -186,11 +290,12 @@ FrameOutput build_frame(const FrameInput& in) {
   }
 
   // Canvas.
-  float width_f = std::max(bar_w + 56.0f, 246.0f);
+  float width_f = std::max({bar_w + 56.0f, 246.0f, in.min_width});
   float height_f = 136.0f;
   if (!in.menu_labels.empty()) height_f = 34.0f * static_cast<float>(in.menu_labels.size()) + 12.0f + 8.0f + 136.0f;
   height_f += anim.top_area_height;
   if (anim.top_area_height > 0.0f) height_f += 8.0f;
+  height_f = std::max(height_f, in.min_height);
   FrameOutput out;
   out.width = to_u32_saturating(width_f);
   out.height = to_u32_saturating(height_f);

@@ -32,6 +32,9 @@ FrameOutput build_frame(const FrameInput& input);
 // shared by tiles, the overflow tile and the placeholders.
 void draw_item_bg(Canvas& canvas, uint8_t index, const theme::DockPalette& palette, float x, float y, float size,
                   float alpha);
+// The bar's soft shadow for a bar `kw` points wide (a multiple of 8) onto
+// a transparent canvas kw + 32 by 117.
+void paint_shadow_layer(Canvas& canvas, const theme::Rgba& shadow, uint32_t kw);
 void draw_spinner(Canvas& canvas, uint32_t frame_counter, const theme::DockPalette& palette, float cx, float cy,
                   float radius);
 

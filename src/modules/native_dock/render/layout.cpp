@@ -136,23 +136,28 @@ CanvasSize measure_frame(const FrameInput& in) {
   const auto& anim = in.anim ? *in.anim : kStill;
   // Reused from call to call: a measure allocates nothing once warm.
   thread_local std::vector<float> targets, drawn;
-  if (in.cache) {
+  if (in.settled) {
+    targets.assign(m.slots, kTile);
+  } else if (in.cache) {
     compute_sizes_cached(*in.cache, m.slots, in.pointer_x > -500.0f, first_x, in.pointer_x, targets);
   } else {
     targets = compute_sizes(m.slots, in.pointer_x > -500.0f, first_x, in.pointer_x);
   }
-  resolve_animated_sizes(targets, items, m.visible, m.overflow, m.pending, anim, in.reduced_motion, drawn);
+  resolve_animated_sizes(targets, items, m.visible, m.overflow, m.pending, anim, in.reduced_motion || in.settled,
+                         drawn);
   float width = 324.0f;
   if (m.slots > 0) {
     float sum = 0.0f;
     for (float s : drawn) sum += s;
     width = std::max(8.0f * (S - 1.0f) + sum + 8.0f + 36.0f + 28.0f + 56.0f, 246.0f);
   }
+  width = std::max(width, in.min_width);
   float height = 136.0f;
   if (!in.menu_labels.empty()) height = 34.0f * static_cast<float>(in.menu_labels.size()) + 12.0f + 8.0f + 136.0f;
-  float T = anim.top_area_height;
+  float T = in.settled ? std::min(anim.top_area_target, animation::kTopAreaLine) : anim.top_area_height;
   height += T;
   if (T > 0.0f) height += 8.0f;
+  height = std::max(height, in.min_height);
   return {to_u32_saturating(width), to_u32_saturating(height)};
 }
 

@@ -64,6 +64,10 @@ struct StaticPixmapCache {
   std::optional<Pixmap> shadow_layer;
   uint32_t shadow_width = 0;
   std::array<uint8_t, 4> shadow_color{};
+  // The shadow layer painted at a narrow width in that colour: wider
+  // layers are its two ends with its straight middle repeated between.
+  std::optional<Pixmap> shadow_ends;
+  std::array<uint8_t, 4> shadow_ends_color{};
   // The bar with its shadow as last painted, and what from (bit patterns of
   // its width and of the fractions of its place, its colours, the shadow
   // layer's width).
@@ -108,6 +112,13 @@ struct FrameInput {
   bool reduced_motion = false;
   bool peek = false;
   bool skip_reveal = false;
+  // Measure as a reveal leaves the frame: every tile grown in, at its
+  // size without magnification, the top area at its target height but no
+  // taller than its line.
+  bool settled = false;
+  // The canvas is at least this large, the bar centred at its bottom: the
+  // panel keeps its size while a reveal animates inside it.
+  float min_width = 0.0f, min_height = 0.0f;
 
   size_t item_count() const { return items ? items->size() : 0; }
 };

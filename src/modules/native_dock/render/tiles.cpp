@@ -67,12 +67,14 @@ void paint_tile_body(Canvas& c, const PaintContext& p, const stash::StashItem& i
 // The tile body through its picture from the last frame: repainted on a
 // transparent pixmap when anything it is painted from changed (the
 // fractions of x and y included, since the picture moves by whole pixels
-// only), then copied over the canvas. Moves the picture into `kept`.
+// only), then copied over the canvas. Moves the picture into `kept`. A
+// tile growing in or fading out changes every frame: painted straight
+// onto the canvas, it keeps no picture.
 void paint_tile_cached(PaintContext& p, const stash::StashItem& item, float x, float y, float s, float h, float lift,
                        float fade, bool hovered, std::unordered_map<std::string, TilePicture>& last,
                        std::unordered_map<std::string, TilePicture>& kept) {
-  const bool cacheable = std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e6f && std::fabs(y) < 1e6f &&
-                         s >= 0.0f && s <= kMaxCachedTile;
+  const bool cacheable = fade >= 1.0f && std::isfinite(x) && std::isfinite(y) && std::fabs(x) < 1e6f &&
+                         std::fabs(y) < 1e6f && s >= 0.0f && s <= kMaxCachedTile;
   if (!cacheable) {
     paint_tile_body(p.canvas, p, item, x, y, s, h, lift, fade, hovered);
     return;

@@ -79,6 +79,18 @@ std::pair<double, double> render_canvas_size(Shared& shared, const render::Font*
                                              stash::StashManager::Snapshot items) {
   render::FrameInput in = frame_input(shared, font, palette, state, modifiers, now, true, std::move(items));
   auto size = render::measure_frame(in);
+  state.canvas_width = state.canvas_height = 0.0f;
+  if (!in.peek) {
+    // Tiles growing in and the top area rising to its line are drawn
+    // inside the frame a reveal leaves, so the panel is framed once.
+    // Nothing the pointer does enters that frame: one that followed the
+    // hover at once would move the view under a still pointer, whose
+    // crossing of the stale shape would end the hover and move it back.
+    in.settled = true;
+    auto settled = render::measure_frame(in);
+    if (settled.width > size.width) state.canvas_width = static_cast<float>(size.width = settled.width);
+    if (settled.height > size.height) state.canvas_height = static_cast<float>(size.height = settled.height);
+  }
   return {static_cast<double>(size.width), static_cast<double>(size.height)};
 }
 
@@ -189,6 +201,8 @@ void DockView::draw_rect(const platform::PanelPort::Blit& blit) {
   {
     std::lock_guard lock(state_mu_);
     render::FrameInput in = frame_input(*shared_, font_.get(), palette_, state_, ports_.panel->modifiers(), now, false);
+    in.min_width = state_.canvas_width;
+    in.min_height = state_.canvas_height;
     out = render::build_frame(in);
     if (out.pixmap) {
       std::vector<std::string> ids;

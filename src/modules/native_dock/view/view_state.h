@@ -65,6 +65,9 @@ struct ViewState {
   bool tooltip_scheduled = false;
   bool anim_tick_pending = false;
   bool peeked = false;
+  // Where the frame a reveal leaves is larger than the frame as it
+  // animates, its size (else 0): the canvas is drawn at least this large.
+  float canvas_width = 0.0f, canvas_height = 0.0f;
   // When the pending tick is due; the next one is due a period later.
   std::optional<Instant> tick_due;
   // The list revision the animation was last relisted at, and the tallest

@@ -117,6 +117,30 @@ TEST_F(Dock, ShowRevealsThenSettlesWithNoTimerLeft) {
   });
 }
 
+TEST_F(Dock, AShowIsFramedOnceWhileItsTilesGrowIn) {
+  seed(5);
+  auto dock = spawn();
+  dock.show_with_reason(ShowReason::Manual, std::nullopt, -1, -1);
+  const size_t moves = fakes.panel->set_frame_calls;
+  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{430, 610, 420, 178})) << "the settled frame at once";
+  fakes.panel->display();
+  EXPECT_EQ(fakes.panel->last_width, 420u) << "the growing tiles are drawn in the whole canvas";
+  EXPECT_EQ(fakes.panel->last_height, 178u);
+  run_for(2000ms);
+  EXPECT_EQ(fakes.panel->set_frame_calls, moves);
+  EXPECT_EQ(fakes.panel->frame(), (platform::ScreenRect{430, 610, 420, 178}));
+  // The magnification around a pointer is no part of that frame: the
+  // panel follows the tiles as they grow under it.
+  fakes.panel->events->on_enter(80, 110);
+  fakes.panel->display();
+  run_for(100ms);
+  const double grown = fakes.panel->frame().width;
+  EXPECT_GT(grown, 420.0);
+  run_for(2000ms);
+  EXPECT_GT(fakes.panel->frame().width, grown) << "still growing after the first frames";
+  EXPECT_EQ(fakes.panel->last_width, static_cast<uint32_t>(fakes.panel->frame().width));
+}
+
 TEST_F(Dock, TicksKeepAFixedPeriodWhateverTheDrawTakes) {
   seed(5);
   auto dock = spawn();

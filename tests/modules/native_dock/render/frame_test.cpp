@@ -292,7 +292,8 @@ TEST(BuildFrame, TilePicturesFollowWhatTheTileIsPaintedFrom) {
     FrameOutput plain = direct.build();
     ASSERT_TRUE(plain.pixmap);
     EXPECT_LE(worst_difference(*again.pixmap, *plain.pixmap), 3);
-    EXPECT_EQ(warm.cache.tiles.size(), 5u);
+    // A tile fading in is painted straight onto the canvas, without a picture.
+    EXPECT_EQ(warm.cache.tiles.size(), std::string_view(name) == "fading in" ? 4u : 5u);
   }
   // Only the tiles of the last frame keep their pictures.
   Scene s(many(21));
@@ -306,17 +307,83 @@ TEST(BuildFrame, TilePicturesFollowWhatTheTileIsPaintedFrom) {
 
 TEST(BuildFrame, ShadowLayerIsRebuiltPerEightPointBucketAndColour) {
   Scene s(many(1));
+  // A bar new this frame is painted straight: no layer, no picture yet.
+  s.build();
+  EXPECT_FALSE(s.cache.shadow_layer);
+  EXPECT_FALSE(s.cache.bar_picture);
+  // The same bar again is kept as a picture, with its layer.
   s.build();
   ASSERT_TRUE(s.cache.shadow_layer);
+  EXPECT_TRUE(s.cache.bar_picture);
   EXPECT_EQ(s.cache.shadow_width, 128u);  // bar 124 -> 120 + 8
   const cairo_surface_t* first = s.cache.shadow_layer->surface();
   s.build();
   EXPECT_EQ(s.cache.shadow_layer->surface(), first);
-  s.in.palette.shadow.a = 0;
   Scene none(many(2));
   none.in.palette.shadow.a = 0;
   none.build();
+  none.build();
   EXPECT_FALSE(none.cache.shadow_layer);
+}
+
+TEST(BuildFrame, ShadowLayerIsTheLayerPaintedWholeAtEveryWidth) {
+  auto painted_whole = [](const Scene& s) {
+    auto want = native_dock::render::Pixmap::create(s.cache.shadow_width + 32, 117);
+    native_dock::render::Canvas c(*want);
+    native_dock::render::paint_shadow_layer(c, s.in.palette.shadow, s.cache.shadow_width);
+    return want;
+  };
+  for (bool dark : {true, false}) {
+    // One cache through every width, as a dock whose tiles come in one by
+    // one, the colour changing in between.
+    Scene s(many(1), dark);
+    for (size_t n : {1, 2, 3, 7, 12, 19, 20, 25}) {
+      SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << ", " << n << " items");
+      s.items = many(n);
+      if (n == 12) {
+        s.in.palette = native_dock::theme::resolve(dark ? preferences::ThemeMode::Light : preferences::ThemeMode::Dark,
+                                                   !dark, native_dock::theme::kDefaultAccent, std::nullopt, 0.94f,
+                                                   0.18f);
+      }
+      // The first frame at this width paints the bar straight, the next
+      // keeps its picture and the third copies it: the same bytes.
+      FrameOutput straight = s.build();
+      s.build();
+      FrameOutput copied = s.build();
+      ASSERT_TRUE(straight.pixmap && copied.pixmap);
+      EXPECT_EQ(worst_difference(*straight.pixmap, *copied.pixmap), 0);
+      ASSERT_TRUE(s.cache.shadow_layer);
+      auto want = painted_whole(s);
+      ASSERT_TRUE(want);
+      EXPECT_EQ(worst_difference(*s.cache.shadow_layer, *want), 0) << "width " << s.cache.shadow_width;
+    }
+  }
+  // Also while the bar's width changes every frame, as when the tiles grow
+  // in: each frame painted straight is the frame a kept picture gives.
+  auto growing = [](Scene& s, float appear) {
+    for (const auto& item : s.items) {
+      auto rec = native_dock::animation::ItemAnim::settled();
+      rec.appear = appear;
+      s.anim.items[item.id] = rec;
+    }
+  };
+  Scene grow(many(20));
+  float last_width = 0;
+  for (float appear : {0.3f, 0.55f, 0.8f}) {
+    SCOPED_TRACE(testing::Message() << "appear " << appear);
+    growing(grow, appear);
+    FrameOutput frame = grow.build();
+    EXPECT_NE(frame.bar_width, last_width);
+    last_width = frame.bar_width;
+    EXPECT_FALSE(grow.cache.bar_picture);
+    Scene kept(many(20));
+    growing(kept, appear);
+    kept.build();
+    FrameOutput copied = kept.build();
+    EXPECT_TRUE(kept.cache.bar_picture);
+    ASSERT_TRUE(frame.pixmap && copied.pixmap);
+    EXPECT_EQ(worst_difference(*frame.pixmap, *copied.pixmap), 0);
+  }
 }
 
 TEST(BuildFrame, PoolRecyclesFramesOfOneSize) {
