@@ -25,6 +25,7 @@
 
 #include "common/paths.h"
 #include "modules/augment/staging/staging.h"
+#include "modules/shell_preview/generate.h"
 #include "modules/stash/manager.h"
 #include "media/vips.h"
 
@@ -132,13 +133,20 @@ void BM_Add1000SmallFiles(benchmark::State& state) {
     for (const auto& file : s.small) {
       if (!mgr.add_from_path(file.string())) return false;
     }
-    for (const auto& item : *mgr.items()) fs::remove_all(fs::path(*item.staged_path).parent_path());
+    for (auto list = mgr.items(); const auto& item : *list) fs::remove_all(fs::path(*item.staged_path).parent_path());
     return true;
   });
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kSmallFiles);
 }
 
+// The dock's own picture of the photo for a tile, 256 px.
+void BM_NativePreviewPhoto24MP(benchmark::State& state) {
+  const Setup& s = setup();
+  timed(state, [&] { return shell_preview::generate(s.photo.string(), 256).has_value(); });
+}
+
 BENCHMARK(BM_AddPhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NativePreviewPhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Add1000SmallFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // CPU seconds of this process's threads and of its waited-for children.

@@ -179,8 +179,12 @@ BoxedPicture ours_in_box(PictureFormat format, const std::string& bytes, uint32_
   if (!check_picture(format, bytes, Damage::Tolerate)) return {std::nullopt, true};
   auto opened = open_picture(format, bytes, Damage::Tolerate);
   if (!opened) return {};
+  // JPEG and WebP decode straight at a fraction of their size when the box
+  // is much smaller.
+  auto shrunk = open_shrunk(format, bytes, Damage::Tolerate, *opened, static_cast<int>(box), static_cast<int>(box));
+  if (!shrunk) return {};
   try {
-    return {in_box(opened->copy_memory(), box)};
+    return {in_box(shrunk->image.copy_memory(), box)};
   } catch (const vips::VError&) {
     vips_error_clear();
     return {};

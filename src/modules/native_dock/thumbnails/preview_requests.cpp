@@ -72,16 +72,22 @@ SharedPixmap ThumbnailCache::request(PreviewKind kind, const std::string& item_i
     return it != m.failed.end() && it->second.fingerprint == *fingerprint &&
            whole_seconds(it->second.failed_at, now) < kRetryAfterSeconds;
   };
+  // The picture made from this very file, if there is one.
+  auto cached = [&]() -> SharedPixmap {
+    auto it = m.done.find(item_id);
+    if (it == m.done.end() || it->second->fingerprint != *fingerprint) return nullptr;
+    it->second->last_used.store(next_tick());
+    return it->second->pixmap;
+  };
   {
     std::shared_lock lock(mu_);
-    if (auto it = m.done.find(item_id); it != m.done.end() && it->second->fingerprint == *fingerprint) {
-      it->second->last_used.store(next_tick());
-      return it->second->pixmap;
-    }
+    if (auto pixmap = cached()) return pixmap;
     if (failed_recently()) return nullptr;
   }
   {
     std::unique_lock lock(mu_);
+    // A worker may have finished since the look above.
+    if (auto pixmap = cached()) return pixmap;
     if (failed_recently()) return nullptr;
     m.failed.erase(item_id);
     if (!m.pending.insert(item_id).second) return nullptr;
@@ -138,6 +144,9 @@ void ThumbnailCache::run_native(Job& job) {
     }
   }
   finish(PreviewKind::Native, job.item_id, job.fingerprint, pixmap);
+  // The slot is free before the redraw, which may ask for a preview that
+  // found none free.
+  { PreviewWorkerSlot freed(std::move(job.slot)); }
   if (pixmap) {
     log::info(kLogTarget, "native_preview worker: cached id={} {}x{}", job.item_id, pixmap->width(), pixmap->height());
   } else {
@@ -155,6 +164,7 @@ void ThumbnailCache::run_highres(Job& job) {
     pixmap = nullptr;  // an abnormal end of the decoder counts as a failed decode
   }
   finish(PreviewKind::Highres, job.item_id, job.fingerprint, pixmap);
+  { PreviewWorkerSlot freed(std::move(job.slot)); }
   if (pixmap) {
     trigger_redraw();
   } else {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -33,6 +35,8 @@ shell_preview::NativePreview native_picture(uint32_t w, uint32_t h, bool short_b
   return p;
 }
 
+std::string current_item;  // the item a test's decoder is decoding
+
 t::SharedPixmap small_pixmap() { return std::make_shared<const native_dock::render::Pixmap>(*native_dock::render::Pixmap::create(4, 2)); }
 
 struct World {
@@ -42,6 +46,7 @@ struct World {
   Outcome outcome = Outcome::Picture;
   int produced = 0;
   int redraws = 0;
+  uint32_t workers_at_redraw = 0;
   std::shared_ptr<t::ThumbnailCache> cache;
 
   World() {
@@ -63,7 +68,10 @@ struct World {
       return outcome == Outcome::Picture ? small_pixmap() : nullptr;
     };
     cache = std::make_shared<t::ThumbnailCache>(ports);
-    cache->set_redraw([this] { ++redraws; });
+    cache->set_redraw([this] {
+      ++redraws;
+      workers_at_redraw = t::ACTIVE_PREVIEW_WORKERS.load();
+    });
   }
   ~World() {
     spawner->discard();
@@ -142,6 +150,7 @@ const Scenario kScenarios[] = {
        EXPECT_EQ(t::ACTIVE_PREVIEW_WORKERS.load(), 2u);
        w.spawner->run_next();
        EXPECT_EQ(w.redraws, 1);
+       EXPECT_EQ(w.workers_at_redraw, 1u) << "the finished worker's slot is free when the redraw asks";
        EXPECT_FALSE(ask(w, k, "c", c));
        EXPECT_EQ(w.cache->preview_state(k.kind, "c"), PreviewState::InFlight);
        EXPECT_EQ(w.spawner->waiting(), 2u);
@@ -285,6 +294,41 @@ TEST(PreviewRequests, RealWorkersStayWithinTwoAndEveryItemGetsItsPicture) {
   EXPECT_TRUE(test_support::eventually([] { return t::ACTIVE_PREVIEW_WORKERS.load() == 0; }));
   EXPECT_LE(most.load(), 2);
   EXPECT_EQ(redraws.load(), 10);
+}
+
+// Frames asking from two threads while the worker ends: a picture that
+// arrives between a request's look at the cache and its mark is taken as
+// it is, never decoded twice.
+TEST(PreviewRequests, APictureIsDecodedOnceWhateverAsksMeanwhile) {
+  test_support::TempDir dir{"pebblecove-previews"};
+  auto path = (dir.path() / "a.bin").string();
+  std::ofstream(path) << "x";
+  std::mutex mu;
+  std::map<std::string, int> decodes;
+  t::PreviewPorts ports{nullptr, std::make_shared<ThreadsSpawner>(), nullptr, nullptr};
+  ports.decode = [&](const std::string&) -> t::SharedPixmap {
+    std::lock_guard lock(mu);
+    ++decodes[current_item];
+    return small_pixmap();
+  };
+  auto cache = std::make_shared<t::ThumbnailCache>(ports);
+  for (int round = 0; round < 300; ++round) {
+    const std::string id = "item-" + std::to_string(round);
+    {
+      std::lock_guard lock(mu);
+      current_item = id;
+    }
+    auto ask = [&] {
+      while (!cache->get_highres(id, path)) {
+      }
+    };
+    std::thread other(ask);
+    ask();
+    other.join();
+    ASSERT_TRUE(test_support::eventually([] { return t::ACTIVE_PREVIEW_WORKERS.load() == 0; }));
+  }
+  std::lock_guard lock(mu);
+  for (const auto& [id, n] : decodes) EXPECT_EQ(n, 1) << id;
 }
 
 TEST(PreviewRequests, WorkersLogTheirStepsAndAskForRedraws) {
