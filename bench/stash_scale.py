@@ -6,8 +6,9 @@ scripts/with-display gives (bench/stash_scale.sh runs it per size):
     until the page's handlers have run (the last, where a toggle brings more
     than one), and until the list is parsed once more after them, as a view
     that shows it would, median of RUNS;
-  - the proportional set size (PSS) of the program and its web processes,
-    and the UI process's peak resident memory, once the list is shown.
+  - the proportional set size (PSS) of the program and its web processes
+    1.5 s after the last change and 15 s later, and the UI process's peak
+    resident memory.
 
     stash_scale.py PROGRAM ITEMS [RUNS]
     stash_scale.py --floor FLOOR_PROGRAM      # the floor's PSS alone
@@ -152,8 +153,16 @@ def main():
               f"({' '.join(f'{t:.1f}' for t in times)}); "
               f"and the list parsed once: median {statistics.median(parsed):.1f} ms "
               f"({' '.join(f'{t:.1f}' for t in parsed)})")
-        print(f"stash_scale: {items} items: PSS {pss_mib(pids):.0f} MiB ({len(pids)} processes), "
-              f"UI process peak RSS {field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
+        def split():
+            parts = [f"{pss_mib([p]):.0f}" for p in pids]
+            return f"{pss_mib(pids):.0f} MiB (the program {parts[0]}, its helpers {' + '.join(parts[1:])})"
+        soon = split()
+        # WebKit lets go of the script values it made of the texts a while
+        # after the last one.
+        time.sleep(15)
+        print(f"stash_scale: {items} items: PSS {soon} 1.5 s after the last change, "
+              f"{split()} after 15 s more; UI process peak RSS "
+              f"{field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
 
 
 if __name__ == "__main__":

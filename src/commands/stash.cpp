@@ -132,7 +132,8 @@ std::vector<dispatch::Row> stash_rows() {
           "get_stash_items", Runs::Async,
           [](StatePtr s) {
             s->stash->wait_loaded();
-            return stash_list_json(s->stash->items());
+            // Written straight from the items, as the list's event is.
+            return framework::written_value(stash_list_text(s->stash->items()));
           },
           state()),
       dispatch::row(

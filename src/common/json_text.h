@@ -98,6 +98,14 @@ std::string json_text(const Json& value, int indent = -1, bool ensure_ascii = fa
   return out;
 }
 
+// json_text(value, -1, ensure_ascii, handler) appended to `out`.
+template <class Json>
+void append_json_line(std::string& out, const Json& value, bool ensure_ascii,
+                      typename Json::error_handler_t handler = Json::error_handler_t::strict) {
+  json_text_detail::Leaf<Json> leaf(nlohmann::detail::output_adapter<char, std::string>(out), ' ', handler);
+  json_text_detail::write(out, leaf, handler, value, false, ensure_ascii, 0, 0);
+}
+
 // Appends the pretty text of `value` (steps of `step` spaces) as it stands
 // `at` spaces in within a larger document: its first line where `out` ends,
 // the others indented from `at`. Strict UTF-8, no escaping beyond ASCII.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,17 @@ struct InvokeMessage {
 // The page posts {"cmd": text, "args": value} as JSON text.
 common::Result<InvokeMessage, std::string> parse_invoke_message(std::string_view text);
 
-// The answer the page receives: {"ok": true, "value": …} or {"error": "…"}.
+// The answer the page receives: {"ok": true, "value": …} or {"error": "…"},
+// as ASCII text (other characters escaped).
 std::string reply_text(const Answer& answer);
+
+// A value given as its JSON text, already written (a long list written
+// straight from what it lists, without a tree of it): the page's answer
+// carries the text as it stands, so it must be the text reply_text would
+// write for the value.
+nlohmann::ordered_json written_value(const std::string& text);
+// The text of a written value; none for any other value.
+std::optional<std::string_view> written_text(const nlohmann::ordered_json& value);
 
 // A one-shot answer channel. Copies share one call; the first respond wins,
 // later ones are ignored. The answer is handed to `send` on the main thread;
@@ -35,7 +45,11 @@ std::string reply_text(const Answer& answer);
 class Responder {
  public:
   using Send = std::function<void(Answer)>;
+  using SendText = std::function<void(std::string)>;
   explicit Responder(Send send);
+  // The answer as its reply text, made on the thread that answers (a large
+  // value is written off the main thread); `send` still runs on the main one.
+  static Responder with_text(SendText send);
   void respond(Answer answer) const;
   bool answered() const;
 

@@ -1,5 +1,7 @@
 #include "framework/window.h"
 
+#include <malloc.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -15,6 +17,32 @@
 
 namespace framework {
 namespace {
+
+// Bytes that keep the text alive rather than copying it; with_nul counts
+// its terminating NUL in.
+GBytes* bytes_lending(std::shared_ptr<const std::string> text, bool with_nul) {
+  const char* data = text->c_str();
+  const size_t size = text->size() + (with_nul ? 1 : 0);
+  auto* held = new std::shared_ptr<const std::string>(std::move(text));
+  return g_bytes_new_with_free_func(
+      data, size, [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
+}
+
+// After a large text went to a page, what building and copying it took is
+// handed back to the system once things are quiet: it was freed into
+// several threads' heaps, which would keep it.
+void hand_back_memory_soon(size_t size) {
+  constexpr size_t kLarge = size_t{1} << 20;
+  constexpr unsigned kQuietMs = 2000;
+  static unsigned source = 0;
+  if (size < kLarge) return;
+  if (source) g_source_remove(source);
+  source = g_timeout_add(kQuietMs, [](gpointer) -> gboolean {
+    source = 0;
+    ::malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
 
 constexpr const char* kHandlerName = "pebblecove";
 
@@ -33,8 +61,14 @@ Responder make_responder(WebKitScriptMessageReply* reply, JSCContext* context) {
     }
   };
   std::shared_ptr<Ref> ref(new Ref{reply, JSC_CONTEXT(g_object_ref(context))});  // one Ref, one unref
-  return Responder([ref](Answer answer) {
-    JSCValue* value = jsc_value_new_string(ref->context, reply_text(answer).c_str());
+  return Responder::with_text([ref](std::string reply) {
+    // ASCII text from bytes becomes a one-byte script string at once, not
+    // through a two-byte copy of the whole text first.
+    auto text = std::make_shared<const std::string>(std::move(reply));
+    hand_back_memory_soon(text->size());
+    GBytes* bytes = bytes_lending(std::move(text), false);
+    JSCValue* value = jsc_value_new_string_from_bytes(ref->context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(ref->reply, value);
     g_object_unref(value);
   });
@@ -485,14 +519,11 @@ void Window::toggle_maximize() {
 
 void Window::deliver_event(std::string_view event, std::shared_ptr<const std::string> payload_json) {
   if (!view_) return;
-  // The page's text is lent to the call, not copied: the bytes keep it alive.
-  const char* data = payload_json->c_str();
-  const size_t size = payload_json->size() + 1;
-  auto* held = new std::shared_ptr<const std::string>(std::move(payload_json));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      data, size, [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, held);
-  // JSON text as App writes it for the pages (ASCII, no NUL) is in normal
-  // form already: trusted, it is not validated again.
+  hand_back_memory_soon(payload_json->size());
+  // The page's text is lent to the call, not copied. JSON text as App
+  // writes it for the pages (ASCII, no NUL) is in normal form already:
+  // trusted, it is not validated again.
+  GBytes* bytes = bytes_lending(std::move(payload_json), true);
   GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
   g_bytes_unref(bytes);
   GVariantBuilder args;

@@ -61,6 +61,10 @@ class CommandTest : public test_support::TempHome {
       if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!answer) return common::err(std::string("<no answer>"));
+    // A value answered as its text, as the page reads it.
+    if (answer->ok()) {
+      if (auto text = framework::written_text(answer->value())) return ordered_json::parse(*text);
+    }
     return std::move(*answer);
   }
 
@@ -129,7 +133,7 @@ class CommandTest : public test_support::TempHome {
   // The current list as the windows receive it.
   ordered_json list() const {
     ordered_json out = ordered_json::array();
-    for (const auto& item : *state->stash->items()) out.push_back(item.serialize());
+    for (auto list = state->stash->items(); const auto& item : *list) out.push_back(item.serialize());
     return out;
   }
 

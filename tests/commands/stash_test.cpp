@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "command_fixture.h"
+#include "commands/stash.h"
 #include "common/uuid.h"
 #include "modules/augment/staging/staging.h"
 
@@ -65,6 +66,27 @@ TEST_F(StashCommands, AddTextListAndItsEvents) {
   EXPECT_EQ(*items, list());
   EXPECT_EQ(items->dump(), list().dump()) << "the item's keys keep their order";
   EXPECT_TRUE(take_event_names().empty()) << "reading emits nothing";
+}
+
+// The list's answer is written from the items: the page gets the bytes the
+// list's tree would give, odd names included.
+TEST(StashListAnswer, WrittenFromTheItemsAsTheTreeWouldBe) {
+  stash::StashItem plain;
+  plain.id = "a";
+  plain.name = "a.txt";
+  stash::StashItem odd = plain;
+  odd.id = "b";
+  odd.name = std::string("caf\u00e9 \U0001F600 \"q\" \x01 \xff", 16);
+  odd.path = "/home/u/\u2603";
+  odd.size_bytes = 18446744073709551615ull;
+  for (const auto& list : {std::vector<stash::StashItem>{}, std::vector<stash::StashItem>{plain, odd}}) {
+    auto items = std::make_shared<const std::vector<stash::StashItem>>(list);
+    EXPECT_EQ(framework::reply_text(framework::written_value(commands::stash_list_text(items))),
+              framework::reply_text(commands::stash_list_json(items)));
+  }
+  EXPECT_EQ(framework::reply_text(nlohmann::ordered_json::binary({1, 2})),
+            R"({"ok":true,"value":{"bytes":[1,2],"subtype":null}})")
+      << "only a written value goes in as it stands";
 }
 
 TEST_F(StashCommands, TwoRemovesThenUndoBringsBackTheSecondOnlyAtTheEnd) {

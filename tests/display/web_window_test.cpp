@@ -150,6 +150,9 @@ TEST_F(WebWindowTest, AsyncAnswersComeBackOnceFromTheMainThread) {
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(*reply, (json{{"ok", true}, {"value", "hi!"}}));
   EXPECT_EQ(answered_on, std::this_thread::get_id());
+  auto wide = run_js(*main, raw_invoke("slow_echo", R"({"text": "caf\u00e9 \ud83d\ude00"})"));
+  ASSERT_TRUE(wide.ok()) << wide.error();
+  EXPECT_EQ(*wide, (json{{"ok", true}, {"value", "caf\u00e9 \U0001F600!"}}));
 
   auto bad = run_js(*main, raw_invoke("slow_echo", R"({"text": 5})"));
   ASSERT_TRUE(bad.ok()) << bad.error();

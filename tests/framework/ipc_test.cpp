@@ -1,5 +1,6 @@
 // Page messages, their answers, the one-shot responder and main-thread posts.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -75,6 +76,12 @@ TEST(InvokeMessage, AnswersAreValueOrPlainError) {
   // Text that is not UTF-8 still makes a valid answer.
   EXPECT_NO_THROW(json::parse(framework::reply_text(common::err(std::string("bad \xff byte")))));
   EXPECT_EQ(framework::reply_text(ordered{{"f", 1e-7}, {"g", 1e21}}), R"({"ok":true,"value":{"f":1e-7,"g":1e21}})");
+  // ASCII only, so the page gets a one-byte string: the same value.
+  EXPECT_EQ(framework::reply_text(ordered{{"name", "caf\u00e9 \U0001F600"}}),
+            R"({"ok":true,"value":{"name":"caf\u00e9 \ud83d\ude00"}})");
+  // Bytes that are not UTF-8 in a value are replaced, at any depth.
+  EXPECT_EQ(framework::reply_text(ordered{{"list", ordered::array({"x\xffy", ordered::array()})}}),
+            R"({"ok":true,"value":{"list":["x\ufffdy",[]]}})");
 }
 
 TEST(Responder, AnswersOnceOnTheMainThread) {
@@ -98,6 +105,31 @@ TEST(Responder, AnswersOnceOnTheMainThread) {
   pump_until([] { return false; }, 50);  // nothing else arrives
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].value(), 1);
+  EXPECT_EQ(seen_on, main_id);
+}
+
+TEST(Responder, TheTextFormSendsTheReplyTextOnceOnTheMainThread) {
+  framework::set_main_thread();
+  const auto main_id = std::this_thread::get_id();
+  std::vector<std::string> got;
+  std::thread::id seen_on;
+  {
+    auto r = framework::Responder::with_text([&](std::string text) {
+      seen_on = std::this_thread::get_id();
+      got.push_back(std::move(text));
+    });
+    std::thread worker([r] {
+      r.respond(nlohmann::ordered_json{{"n", 1}});
+      r.respond(nlohmann::ordered_json(2));
+    });
+    worker.join();
+  }
+  { auto dropped = framework::Responder::with_text([&](std::string text) { got.push_back(std::move(text)); }); }
+  pump_until([&] { return got.size() == 2; });
+  pump_until([] { return false; }, 50);
+  // The dropped one, on the main thread, is sent at once; the worker's is queued.
+  EXPECT_THAT(got, testing::UnorderedElementsAre(R"({"ok":true,"value":{"n":1}})",
+                                                 R"({"error":"the command ended without an answer"})"));
   EXPECT_EQ(seen_on, main_id);
 }
 
