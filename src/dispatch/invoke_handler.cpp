@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "framework/app.h"
 #include "framework/task_pool.h"
 
 namespace dispatch {
@@ -19,9 +20,13 @@ bool dispatch(std::span<const Row> table, framework::Invocation& invocation) {
   if (found->runs == Runs::MainThread) {
     invocation.responder.respond(found->run(call));
   } else {
-    framework::TaskPool::shared().spawn([run = found->run, call = std::move(call), responder = invocation.responder] {
-      responder.respond(run(call));
-    });
+    // The app stays while the command runs and answers.
+    auto hold = invocation.app ? invocation.app->hold() : nullptr;
+    framework::TaskPool::shared().spawn(
+        [run = found->run, call = std::move(call), responder = invocation.responder, hold = std::move(hold)]() mutable {
+          responder.respond(run(call));
+          hold.reset();
+        });
   }
   return true;
 }

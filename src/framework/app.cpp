@@ -1,5 +1,6 @@
 #include "framework/app.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/json_text.h"
+#include "common/log.h"
 #include "framework/acl.h"
 #include "framework/asset_server.h"
 #include "framework/main_thread.h"
@@ -79,8 +81,25 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 App::App(Context context) : context_(std::move(context)), gtk_(std::make_unique<Gtk>()) {}
 
 App::~App() {
+  {
+    std::unique_lock lock(holds_->mutex);
+    if (!holds_->released.wait_for(lock, std::chrono::seconds(5), [&] { return holds_->count == 0; })) {
+      common::log::warn("pebblecove_lib::framework", "{} task(s) still running as the application ends",
+                        holds_->count);
+    }
+  }
   windows_.clear();
   gtk_.reset();
+}
+
+std::shared_ptr<void> App::hold() {
+  std::lock_guard lock(holds_->mutex);
+  ++holds_->count;
+  return std::shared_ptr<void>(holds_.get(), [holds = holds_](void*) {
+    std::lock_guard released(holds->mutex);
+    --holds->count;
+    holds->released.notify_all();
+  });
 }
 
 common::Status<std::string> App::start() {

@@ -4,6 +4,7 @@
 // except where a method says otherwise.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,9 @@ class App {
   void exit(int code);
   // Runs work on the main loop after seconds, unless the app is gone by then.
   void after_seconds(unsigned seconds, std::function<void()> work);
+  // A hold for work on another thread that uses the app: destroying the app
+  // waits (a few seconds at most) until every hold is let go.
+  std::shared_ptr<void> hold();
 
   const Context& context() const { return context_; }
 
@@ -109,6 +113,12 @@ class App {
   bool automation_ = false;
   std::atomic<int> exit_code_{0};
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // posted work checks it
+  struct Holds {
+    std::mutex mutex;
+    std::condition_variable released;
+    int count = 0;
+  };
+  std::shared_ptr<Holds> holds_ = std::make_shared<Holds>();
   mutable std::mutex state_mutex_;
   std::map<std::type_index, std::shared_ptr<void>> states_;
 };

@@ -5,11 +5,14 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "dispatch/invoke_handler.h"
+#include "framework/app.h"
 #include "framework/main_thread.h"
 
 namespace {
@@ -160,3 +163,27 @@ TEST_F(DispatchTest, StateMustBeRegisteredFirst) {
 }
 
 }  // namespace
+
+// An application ending while a command still runs on the pool waits for it:
+// the command reads the app's state after the end was asked for.
+TEST(DispatchLifetime, TheAppOutlivesTheCommandsStillRunning) {
+  framework::set_main_thread();
+  std::atomic<bool> started = false, finished = false;
+  const dispatch::Row table[] = {
+      dispatch::row("slow_state", dispatch::Runs::Async,
+                    [&](std::shared_ptr<int> value) {
+                      started = true;
+                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      finished = true;
+                      return *value;
+                    },
+                    dispatch::state<int>()),
+  };
+  auto app = std::make_unique<framework::App>(framework::Context{});
+  app->manage(std::make_shared<int>(7));
+  framework::Invocation inv{app.get(), "slow_state", json::object(), "main", framework::Responder([](framework::Answer) {})};
+  ASSERT_TRUE(dispatch::dispatch(table, inv));
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  app.reset();
+  EXPECT_TRUE(finished);
+}
