@@ -138,7 +138,9 @@ int run_job(const char* format, uint32_t max, const std::vector<std::string>& fi
   // The outputs, for the script's checks.
   if (const char* out = std::getenv("BENCH_JOBS_LIST")) {
     FILE* f = std::fopen(out, "w");
-    for (const auto& item : *b.state->stash->items()) std::fprintf(f, "%s\n", item.staged_path->c_str());
+    for (auto list = b.state->stash->items(); const auto& item : *list) {
+      std::fprintf(f, "%s\n", item.staged_path->c_str());
+    }
     std::fclose(f);
   }
   std::printf("job-seconds %.3f\n", secs);

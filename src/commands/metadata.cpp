@@ -17,13 +17,7 @@ using StatePtr = std::shared_ptr<state::AppState>;
 // A failure answers its text and changes nothing; only a success is
 // announced.
 common::Status<std::string> strip_metadata_from_stash_item(const StatePtr& state, const std::string& id) {
-  std::optional<stash::StashItem> item;
-  for (const stash::StashItem& it : *state->stash->items()) {
-    if (it.id == id) {
-      item = it;
-      break;
-    }
-  }
+  std::optional<stash::StashItem> item = state->stash->get_item(id);
   if (!item) return common::err(std::string("no such stash item"));
   if (!item->staged_path) return common::err(std::string("stash item has no staged file"));
   item_jobs::ItemJobs& jobs = *state->jobs;

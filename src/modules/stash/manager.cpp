@@ -343,7 +343,9 @@ std::unordered_set<std::string> StashManager::live_staged_uuids() const {
     if (!item.staged_path) return;
     if (auto name = augment::staging::uuid_from_staged_path(*item.staged_path)) live.insert(std::move(*name));
   };
-  for (const StashItem& item : *items()) add(item);
+  // Held through the loop: a range over *items() would let go of it first.
+  const Snapshot list = items();
+  for (const StashItem& item : *list) add(item);
   std::shared_lock lock(last_removed_mu_);
   if (last_removed_) add(*last_removed_);
   return live;

@@ -337,6 +337,7 @@ TEST_F(Manager, ConcurrentAddsAndRemovesStayConsistent) {
     while (!stop) {
       auto snap = mgr.items();
       for (const auto& i : *snap) ASSERT_FALSE(i.id.empty());
+      for (const auto& name : mgr.live_staged_uuids()) ASSERT_FALSE(name.empty());
     }
   });
   std::vector<std::thread> workers;
@@ -399,7 +400,7 @@ TEST_F(Loading, ItemsAddedWhileLoadingFollowTheSavedOnesAndAreSavedOnceWithThem)
   mgr.finish_loading(saved({"a", "b"}), false);
   EXPECT_FALSE(mgr.is_loading());
   EXPECT_EQ(ids(), (std::vector<std::string>{"a", "b", dropped.id}));
-  for (const auto& i : *mgr.items()) EXPECT_EQ(i.selected, false) << i.id;
+  for (auto list = mgr.items(); const auto& i : *list) EXPECT_EQ(i.selected, false) << i.id;
   ASSERT_EQ(hook_count(), 1u);
   EXPECT_EQ(hook_calls.back(), ids());
 
@@ -429,7 +430,7 @@ TEST_F(Loading, PersistNowAndWaitersWaitForTheLoad) {
   std::atomic<bool> persisted{false};
   std::vector<std::string> persisted_ids;
   mgr.set_on_persist([&]() -> common::Status<std::string> {
-    for (const auto& i : *mgr.items()) persisted_ids.push_back(i.id);
+    for (auto list = mgr.items(); const auto& i : *list) persisted_ids.push_back(i.id);
     persisted = true;
     return common::Unit{};
   });

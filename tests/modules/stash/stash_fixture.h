@@ -51,7 +51,7 @@ class StashFixture : public TempTree {
 
   std::vector<std::string> ids() const {
     std::vector<std::string> out;
-    for (const auto& i : *mgr.items()) out.push_back(i.id);
+    for (auto list = mgr.items(); const auto& i : *list) out.push_back(i.id);
     return out;
   }
 

@@ -25,7 +25,7 @@ class DropIn : public dock_test::DockInput {
   uint32_t pending() { return view->shared().pending_adds->load(); }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const auto& it : *stash->items()) out.push_back(it.name);
+    for (auto list = stash->items(); const auto& it : *list) out.push_back(it.name);
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -76,7 +76,7 @@ TEST_F(DropIn, MoveModeRemovesAnOriginalOnlyAfterASavedListHoldsItsItem) {
   stash->set_on_persist([&]() -> common::Status<std::string> {
     for (const auto& o : originals)
       if (!fs::exists(o) && saved.count(o) == 0) early.push_back(o);
-    for (const auto& item : *stash->items()) saved.insert(*item.path);
+    for (auto list = stash->items(); const auto& item : *list) saved.insert(*item.path);
     return common::Unit{};
   });
   drop_and_run(originals);
