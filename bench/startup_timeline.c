@@ -149,3 +149,34 @@ void webkit_script_message_reply_return_value(WebKitScriptMessageReply* reply, J
   mark("page message answered", NULL);
   NEXT(webkit_script_message_reply_return_value)(reply, value);
 }
+
+// Each page message as it arrives, by its command name ({"cmd": ...}).
+static gboolean on_page_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                                gpointer data) {
+  (void)manager;
+  (void)reply;
+  (void)data;
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : NULL;
+  char cmd[64] = "?";
+  const char* at = text ? strstr(text, "\"cmd\":\"") : NULL;
+  if (at) {
+    at += strlen("\"cmd\":\"");
+    size_t n = strcspn(at, "\"");
+    if (n >= sizeof cmd) n = sizeof cmd - 1;
+    memcpy(cmd, at, n);
+    cmd[n] = 0;
+  }
+  mark("page message received", cmd);
+  g_free(text);
+  return FALSE;  // the program's own handler answers it
+}
+
+gboolean webkit_user_content_manager_register_script_message_handler_with_reply(WebKitUserContentManager* manager,
+                                                                                const char* name,
+                                                                                const char* world_name) {
+  gboolean ok = NEXT(webkit_user_content_manager_register_script_message_handler_with_reply)(manager, name, world_name);
+  char* signal = g_strdup_printf("script-message-with-reply-received::%s", name);
+  g_signal_connect(manager, signal, G_CALLBACK(on_page_message), NULL);
+  g_free(signal);
+  return ok;
+}

@@ -7,8 +7,15 @@ import { installFocusModality } from "./controls/focusModality";
 import { initI18n } from "./i18n";
 import { viewForFragment, type ViewName } from "./routes";
 import { showWhenDrawn } from "./showWhenDrawn";
-import { firstThemeApplied } from "./stores/appearance";
-import { applyStartLook, DEFAULT_ACCENT, osPrefersReducedMotion, type StartLook } from "./stores/appearance";
+import {
+  applyStartLook,
+  askStartLook,
+  DEFAULT_ACCENT,
+  firstThemeApplied,
+  osPrefersReducedMotion,
+  type StartLook,
+} from "./stores/appearance";
+import { bridgeBackend } from "./stores/backend";
 import { usePrefsStore } from "./stores/prefs";
 import "./style.css";
 import "./compositor.css";
@@ -17,9 +24,9 @@ import { preloadFirstView, SettingsWindow } from "./views/settings/SettingsWindo
 // The settings window, shown at start, comes with the page's own code (its
 // first tab too); each other window loads its view's code.
 const views: Record<ViewName, () => Promise<ComponentType>> = {
-  search: () => import("./views/search/StashSearchWindow").then((m) => m.StashSearchWindow),
+  search: withLook(() => import("./views/search/StashSearchWindow").then((m) => m.StashSearchWindow)),
   notifications: () => import("./views/overlay/NotificationOverlay").then((m) => m.NotificationOverlay),
-  preview: () => import("./views/preview/QuickPreviewWindow").then((m) => m.QuickPreviewWindow),
+  preview: withLook(() => import("./views/preview/QuickPreviewWindow").then((m) => m.QuickPreviewWindow)),
   // Its first view (the first tab) needs the preferences, the version and the tab's code:
   // asked for together with the window's own code.
   settings: () => {
@@ -38,6 +45,15 @@ const views: Record<ViewName, () => Promise<ComponentType>> = {
     ]).then(([, start]) => () => <SettingsWindow look={start} />);
   },
 };
+
+// A window that shows itself: its stored look, asked for with its code, is
+// on the root before its first render.
+function withLook(load: () => Promise<ComponentType<{ look?: StartLook }>>): () => Promise<ComponentType> {
+  return () => {
+    const look = askStartLook(bridgeBackend, document.documentElement);
+    return Promise.all([load(), look]).then(([View, start]) => () => <View look={start} />);
+  };
+}
 
 // Marks the view's first commit, for the start-up benchmark.
 function FirstCommit() {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ViewName } from "./routes";
-import { LOOK_WAIT_MS, showWhenDrawn } from "./showWhenDrawn";
+import { showWhenDrawn } from "./showWhenDrawn";
 
 describe("showWhenDrawn", () => {
   beforeEach(() => vi.useFakeTimers());
@@ -23,17 +23,19 @@ describe("showWhenDrawn", () => {
     expect(calls).toEqual(shows ? ["show", "focus"] : []);
   });
 
-  it("waits for the stored theme, or at most its limit", async () => {
+  it("waits for the stored theme, however long it takes, and shows after a failed ask too", async () => {
     for (const settles of [true, false]) {
       const calls: string[] = [];
       const win = { show: async () => void calls.push("show"), setFocus: async () => {} };
       let settle: () => void = () => {};
-      const look = new Promise<void>((resolve) => (settle = resolve));
+      let fail: () => void = () => {};
+      const look = new Promise<void>((resolve, reject) => ((settle = resolve), (fail = () => reject(new Error("no")))));
       showWhenDrawn("search", win, look);
-      await vi.advanceTimersByTimeAsync(LOOK_WAIT_MS / 2);
+      await vi.advanceTimersByTimeAsync(60_000);
       expect(calls).toEqual([]);
       if (settles) settle();
-      await vi.advanceTimersByTimeAsync(settles ? 10 : LOOK_WAIT_MS);
+      else fail();
+      await vi.advanceTimersByTimeAsync(10);
       expect(calls).toEqual(["show"]);
     }
   });

@@ -7,9 +7,6 @@ import type { ViewName } from "./routes";
 
 export const SHOWS_WHEN_DRAWN: ReadonlySet<ViewName> = new Set<ViewName>(["preview", "search"]);
 
-// The longest a window waits for its look (the stored theme) before it shows.
-export const LOOK_WAIT_MS = 1500;
-
 // A hidden window's page gets no animation frames: two timer turns after
 // the first commit (and once `look` has applied the stored theme, so the
 // first frame is not in the other theme), its frame has been painted.
@@ -20,8 +17,8 @@ export function showWhenDrawn(
 ): void {
   if (!SHOWS_WHEN_DRAWN.has(view)) return;
   if (look) {
-    const waited = new Promise((resolve) => setTimeout(resolve, LOOK_WAIT_MS));
-    void Promise.race([look.catch(() => undefined), waited]).then(() => showWhenDrawn(view, win));
+    // However long the back end takes: the show it is asked for waits as long.
+    void look.catch(() => undefined).then(() => showWhenDrawn(view, win));
     return;
   }
   setTimeout(() => {

@@ -166,15 +166,28 @@ export function osPrefersReducedMotion(): boolean {
   return globalThis.matchMedia?.(REDUCED_MOTION_QUERY).matches ?? false;
 }
 
-export function useThemeSync(): void {
+export function useThemeSync(start?: StartLook): void {
   const backend = useBackend();
-  useEffect(() => startThemeSync(backend, document.documentElement), [backend]);
+  useEffect(() => startThemeSync(backend, document.documentElement, start), [backend, start]);
 }
 
-export function useAppearanceSync(): void {
+export function useAppearanceSync(start?: StartLook): void {
   const backend = useBackend();
   useEffect(() => {
     const root = document.documentElement;
-    return startAppearanceSync(backend, (s) => applyRootSettings(root, s), osPrefersReducedMotion);
-  }, [backend]);
+    return startAppearanceSync(backend, (s) => applyRootSettings(root, s), osPrefersReducedMotion, start);
+  }, [backend, start]);
+}
+
+// The stored look asked for at once and written on the root: a window's
+// first render comes with it. Undefined when the back end could not say.
+export function askStartLook(backend: Backend, root: HTMLElement): Promise<StartLook | undefined> {
+  return Promise.all([backend.invoke("get_preferences"), askSystemAccent(backend)]).then(
+    ([prefs, accent]) => {
+      const start: StartLook = { prefs, accent: accent ?? DEFAULT_ACCENT };
+      applyStartLook(root, start, osPrefersReducedMotion());
+      return start;
+    },
+    () => undefined,
+  );
 }

@@ -2,16 +2,16 @@ import { useEffect, useRef, useState } from "react";
 import { currentWindow } from "../../bridge";
 import { startWindowDrag } from "../../controls";
 import { Icon } from "../../icons/Icon";
-import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
+import { useAppearanceSync, useThemeSync, type StartLook } from "../../stores/appearance";
 import { useBackend, warnIgnored } from "../../stores/backend";
 import { LoadingPanel, MessagePanel, PreviewBody } from "./PreviewBody";
 import { itemDetails, itemIdFromFragment, startPreviewTracker, type PreviewState } from "./previewModel";
 
 const hide = () => void currentWindow().hide().catch(warnIgnored("hide"));
 
-export function QuickPreviewWindow() {
-  useThemeSync();
-  useAppearanceSync();
+export function QuickPreviewWindow({ look }: { look?: StartLook } = {}) {
+  useThemeSync(look);
+  useAppearanceSync(look);
   const root = useRef<HTMLDivElement>(null);
   const [{ item, message }, setState] = useState<PreviewState>({ itemId: null, item: null, message: null });
   const backend = useBackend();

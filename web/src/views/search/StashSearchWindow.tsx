@@ -5,7 +5,7 @@ import { currentWindow, startFileDrag } from "../../bridge";
 import { startWindowDrag, WindowButtons, WindowFrame } from "../../controls";
 import { Icon } from "../../icons/Icon";
 import { fileTypeIcon } from "../../icons/fileTypeIcon";
-import { useAppearanceSync, useThemeSync } from "../../stores/appearance";
+import { useAppearanceSync, useThemeSync, type StartLook } from "../../stores/appearance";
 import { useBackend, warnIgnored, type Backend } from "../../stores/backend";
 import { useCommandQuery } from "../../stores/commandQuery";
 import { useReducedMotionQuery } from "../../stores/reducedMotion";
@@ -50,10 +50,10 @@ function openItem(backend: Backend, item: StashItem): void {
   if (path) backend.invoke("open_file_path", { path }).catch(warnIgnored("open_file_path"));
 }
 
-export function StashSearchWindow() {
+export function StashSearchWindow({ look }: { look?: StartLook } = {}) {
   const { t } = useTranslation();
-  useThemeSync();
-  useAppearanceSync();
+  useThemeSync(look);
+  useAppearanceSync(look);
   const reduced = useReducedMotionQuery();
   const backend = useBackend();
   const { filtered, query, setQuery, release } = useStashSearchModel();

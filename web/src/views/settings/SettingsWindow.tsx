@@ -25,6 +25,7 @@ import { UpdateAutoCheck } from "./account/UpdateAutoCheck";
 import { useConvertDialogStore } from "./convert/convertDialogStore";
 import { startDockRequests } from "./dockRequests";
 import { deferred } from "./deferred";
+import { firstViewShown } from "./firstView";
 import { DragPhaseBadge } from "./DragPhaseBadge";
 import { preloadFirstTab, preloadTabs, SettingsTabs } from "./SettingsTabs";
 import type { TabId } from "./tabs";
@@ -87,10 +88,12 @@ function useRevealOnFirstView(backend: Backend, onShown: () => void, onRestLoade
     };
     if (currentWindow().label !== "main") {
       onShown();
+      firstViewShown();
       return void afterTwoFrames(rest);
     }
     revealWindow();
     onShown();
+    firstViewShown();
     whenVisible(() => afterTwoFrames(rest));
   }, [backend, onShown, onRestLoaded]);
   useEffect(() => {

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { Icon } from "../../../icons/Icon";
 import { askSystemAccent, DEFAULT_ACCENT, knownSystemAccent, sameRgb } from "../../../stores/appearance";
+import { afterFirstView } from "../firstView";
 import { useBackend } from "../../../stores/backend";
 import type { Rgb } from "../../../types";
 import { ColourDot, ColourPicker, NullButtonFrame, type Swatch } from "./ColourPicker";
@@ -32,16 +33,20 @@ interface PickerProps {
 // Presets, the system accent (null) or a custom colour.
 export function AccentPicker({ value, onChange }: PickerProps) {
   const { t } = useTranslation();
-  // What the page asked at load, asked again in case it changed since.
+  // What the page asked at load, asked again (once the window's first view
+  // is shown) in case it changed since.
   const [system, setSystem] = useState<Rgb>(() => knownSystemAccent() ?? DEFAULT_ACCENT);
   const backend = useBackend();
   useEffect(() => {
     let live = true;
-    void askSystemAccent(backend).then((rgb) => {
-      if (live && rgb) setSystem((shown) => (sameRgb(shown, rgb) ? shown : rgb));
+    const cancel = afterFirstView(() => {
+      void askSystemAccent(backend).then((rgb) => {
+        if (live && rgb) setSystem((shown) => (sameRgb(shown, rgb) ? shown : rgb));
+      });
     });
     return () => {
       live = false;
+      cancel();
     };
   }, []);
   return (

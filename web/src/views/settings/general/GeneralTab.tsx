@@ -1,3 +1,4 @@
+import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
 // The controls' files themselves: the index brings the dialog (and its animation library) in.
 import { Button } from "../../../controls/Button";
@@ -9,16 +10,20 @@ import { Switch } from "../../../controls/Switch";
 import type { ThemeMode } from "../../../types";
 import { useBackend, warnIgnored } from "../../../stores/backend";
 import { useCommandQuery } from "../../../stores/commandQuery";
+import { afterFirstView, useFirstViewShown } from "../firstView";
 import { keySetter, type TabProps } from "../tabs";
 import { AccentPicker, TintPicker } from "./AccentPicker";
 import { percentOf } from "./format";
 import { NotificationHistoryList } from "./NotificationHistoryList";
 
-// "Undo" is enabled by the back end's answer, asked at mount and on each
-// stash change; a failed ask or undo leaves the button as it was.
+// "Undo" is enabled by the back end's answer, asked at mount (once the
+// window's first view is shown: at start there is nothing to undo) and on
+// each stash change; a failed ask or undo leaves the button as it was.
 function useUndo(): [boolean, () => void] {
   const backend = useBackend();
-  const query = useCommandQuery("can_undo", {}, { refreshOn: "stash-changed", keepLastAnswer: true });
+  const query = useCommandQuery("can_undo", {}, { refreshOn: "stash-changed", keepLastAnswer: true, runAtOnce: false });
+  const ask = query.execute;
+  useEffect(() => afterFirstView(() => void ask()), [ask]);
   const undo = () => {
     backend.invoke("undo_remove").then(query.execute, warnIgnored("undo_remove"));
   };
@@ -30,6 +35,8 @@ export function GeneralTab(props: TabProps) {
   const general = props.prefs.general;
   const set = keySetter(props, "general");
   const [canUndo, undo] = useUndo();
+  // Below the window's first view: drawn once it is shown.
+  const belowFirstView = useFirstViewShown();
 
   return (
     <div className="flex flex-col gap-5">
@@ -112,35 +119,39 @@ export function GeneralTab(props: TabProps) {
         />
       </SettingSection>
 
-      <SettingSection title={t("settings.startup")} description={t("settings.startupHint")}>
-        <SettingRow
-          icon="sparkle"
-          label={t("settings.launchOnStartup")}
-          hint={t("settings.launchOnStartupHint")}
-          control={
-            <Switch
+      {belowFirstView && (
+        <>
+          <SettingSection title={t("settings.startup")} description={t("settings.startupHint")}>
+            <SettingRow
+              icon="sparkle"
               label={t("settings.launchOnStartup")}
-              checked={general.launchOnStartup}
-              onChange={(v) => set("launchOnStartup", v)}
+              hint={t("settings.launchOnStartupHint")}
+              control={
+                <Switch
+                  label={t("settings.launchOnStartup")}
+                  checked={general.launchOnStartup}
+                  onChange={(v) => set("launchOnStartup", v)}
+                />
+              }
             />
-          }
-        />
-      </SettingSection>
+          </SettingSection>
 
-      <SettingSection title={t("settings.history")}>
-        <SettingRow
-          icon="undo"
-          label={t("settings.undoRemove")}
-          hint={t("settings.undoHint")}
-          control={
-            <Button variant="secondary" disabled={!canUndo} onClick={undo}>
-              {t("settings.undo")}
-            </Button>
-          }
-        />
-      </SettingSection>
+          <SettingSection title={t("settings.history")}>
+            <SettingRow
+              icon="undo"
+              label={t("settings.undoRemove")}
+              hint={t("settings.undoHint")}
+              control={
+                <Button variant="secondary" disabled={!canUndo} onClick={undo}>
+                  {t("settings.undo")}
+                </Button>
+              }
+            />
+          </SettingSection>
 
-      <NotificationHistoryList />
+          <NotificationHistoryList />
+        </>
+      )}
     </div>
   );
 }
