@@ -288,7 +288,9 @@ TEST_F(WebWindowTest, AWindowShapedByItsPageIsMappedAndTakesThePointerOnlyWhereT
   start();
   framework::WindowDefinition d;
   d.label = "notifications";
-  d.url = "index.html#search";  // a page that names no shape itself
+  // The settings view under another label: it names no shape and does not
+  // show its window itself (the search view shows itself once drawn).
+  d.url = "index.html";
   d.width = 340;
   d.height = 560;
   d.resizable = false;
