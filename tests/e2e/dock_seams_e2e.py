@@ -202,8 +202,9 @@ def flows(program, shots, ptr, windows, dropped, received):
         time.sleep(0.5)
         g = dock_geometry()
         check(f"the panel stays on the screen: {g}", g is not None and g["X"] >= 0 and g["X"] + g["W"] <= SCREEN_W)
-        shot(shots, "seams-23-items.png")
         if g:
+            # The pointer goes in within the hotkey's grace (2.5 s), so the
+            # screenshot waits until it is there.
             # The menu button: 36 wide, its right edge 42 in from the canvas's.
             # The tiles swell towards the pointer, so aim again once they have.
             button = (g["X"] + g["W"] - 60, g["Y"] + g["H"] - 68)
@@ -212,11 +213,15 @@ def flows(program, shots, ptr, windows, dropped, received):
             for _ in range(3):
                 time.sleep(0.3)
                 g2 = dock_geometry()
+                check(f"the dock stays while the pointer goes to its menu button: {g2}", g2 is not None)
+                if g2 is None:
+                    return
                 button = (g2["X"] + g2["W"] - 60, g2["Y"] + g2["H"] - 68)
                 check(f"magnified, the panel and its button stay on the screen: {g2}",
                       g2["X"] >= 0 and g2["X"] + g2["W"] <= SCREEN_W)
                 ptr.move(*button)
             time.sleep(0.3)
+            shot(shots, "seams-23-items.png")
             g = dock_geometry()
             ptr.down()
             ptr.up()
