@@ -90,12 +90,14 @@ ordered_json stash_list_json(const stash::StashManager::Snapshot& items) {
 
 std::string stash_list_text(const stash::StashManager::Snapshot& items) {
   if (!items || items->empty()) return "[]";
-  // The keys and the values' own lengths: one allocation for ASCII values.
+  // The keys and the values' own lengths, with room for escapes: one
+  // allocation (the room left over is never touched).
   const auto length = [](const std::optional<std::string>& v) { return v ? v->size() : 0; };
   size_t size = 2;
   for (const auto& item : *items) {
-    size += 160 + item.id.size() + item.name.size() + length(item.path) + length(item.staged_path) +
-            length(item.preview) + length(item.mime_type);
+    const size_t values = item.id.size() + item.name.size() + length(item.path) + length(item.staged_path) +
+                          length(item.preview) + length(item.mime_type);
+    size += 160 + values + values / 4;
   }
   std::string out;
   out.reserve(size);

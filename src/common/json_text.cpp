@@ -6,6 +6,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace common {
 
 namespace {
@@ -22,6 +26,20 @@ constexpr bool any_special(uint64_t w) {
           has_zero_byte(w ^ (0x7F * kOnes))) &
          kHighs;
 }
+
+#if defined(__SSE2__)
+// A bit for each of the 16 bytes that needs a look of its own: a control
+// character, '"', '\\', DEL or a byte of a multi-byte sequence (negative
+// as a signed byte).
+inline unsigned special_mask16(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i low = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  const __m128i quote = _mm_cmpeq_epi8(v, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'));
+  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, quote), _mm_or_si128(backslash, del))));
+}
+#endif
 
 void append_u_escape(std::string& out, unsigned unit) {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -66,6 +84,16 @@ bool append_valid_json_string(std::string& out, std::string_view s, bool ascii) 
   const auto* const end = p + s.size();
   const auto* run = p;  // plain bytes not yet copied
   while (p < end) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+      const unsigned mask = special_mask16(p);
+      if (mask == 0) {
+        p += 16;
+        continue;
+      }
+      p += __builtin_ctz(mask);
+    } else
+#endif
     if (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
