@@ -4,8 +4,10 @@ scripts/with-display gives (bench/stash_scale.sh runs it per size):
 
   - one "stash-changed" (a selection toggle asked from the settings page)
     until the page's handlers have run (the last, where a toggle brings more
-    than one), and until the list is parsed once more after them, as a view
-    that shows it would, median of RUNS;
+    than one), and until its payload is parsed once more after them, median
+    of RUNS: first for the settings page as it is (its handlers take the
+    event as a signal, so it comes without the list), then with a listener
+    that reads the list, as a view that shows it does;
   - the proportional set size (PSS) of the program and its web processes
     1.5 s after the last change and 15 s later, and the UI process's peak
     resident memory.
@@ -34,7 +36,8 @@ RECORDER = """
       if (name === 'stash-changed') {
         // The page's own handlers parse the text only where they read it.
         window.__scaleDone.t = performance.now();
-        window.__scaleDone.items = JSON.parse(payload).length;
+        const list = JSON.parse(payload);
+        window.__scaleDone.items = list === null ? 0 : list.length;
         window.__scaleDone.parsed = performance.now();
         window.__scaleDone.n += 1;
       }
@@ -137,33 +140,45 @@ def main():
         ids = [item["id"] for item in app.invoke("get_stash_items")["value"]]
         assert len(ids) == items, (len(ids), items)
         app.run(RECORDER)
+
+        def measure(what):
+            toggles = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
+            times = [t for t, _, _, _ in toggles]
+            parsed = [p for _, _, _, p in toggles]
+            events = sorted({n for _, n, _, _ in toggles})
+            last_items = sorted({k for _, _, k, _ in toggles})
+            print(f"stash_scale: {items} items, {what}: one toggle's stash-changed "
+                  f"({'/'.join(map(str, events))} event(s), the last with {'/'.join(map(str, last_items))} item(s)) "
+                  f"until the page's handlers ran: median {statistics.median(times):.1f} ms "
+                  f"({' '.join(f'{t:.1f}' for t in times)}); "
+                  f"and its payload parsed once: median {statistics.median(parsed):.1f} ms "
+                  f"({' '.join(f'{t:.1f}' for t in parsed)})")
+
+        pid = program_pid(binary, app.driver.pid)
+
+        def memory(what):
+            time.sleep(1.5)  # the debounced save runs
+            pids = tree(pid) if pid else []
+
+            def split():
+                parts = [f"{pss_mib([p]):.0f}" for p in pids]
+                return f"{pss_mib(pids):.0f} MiB (the program {parts[0]}, its helpers {' + '.join(parts[1:])})"
+            soon = split()
+            # WebKit lets go of the script values it made of the texts a while
+            # after the last one.
+            time.sleep(15)
+            print(f"stash_scale: {items} items, {what}: PSS {soon} 1.5 s after the last change, "
+                  f"{split()} after 15 s more; UI process peak RSS "
+                  f"{field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
+
+        # The settings page as it is: its handlers take the event as a signal.
+        measure("the settings page")
+        memory("the settings page")
+        # A view that reads the list, as the quick preview does.
         answer = app.invoke("plugin:event|listen", {"event": "stash-changed"})
         assert answer.get("ok"), answer
-        toggles = [app.run_async(TOGGLE, ids[i % len(ids)]) for i in range(runs + 1)][1:]
-        times = [t for t, _, _, _ in toggles]
-        parsed = [p for _, _, _, p in toggles]
-        events = sorted({n for _, n, _, _ in toggles})
-        last_items = sorted({k for _, _, k, _ in toggles})
-        time.sleep(1.5)  # the debounced save runs
-        pid = program_pid(binary, app.driver.pid)
-        pids = tree(pid) if pid else []
-        print(f"stash_scale: {items} items: one toggle's stash-changed ({'/'.join(map(str, events))} event(s), "
-              f"the last with {'/'.join(map(str, last_items))} item(s)) "
-              f"until the page's handlers ran: median {statistics.median(times):.1f} ms "
-              f"({' '.join(f'{t:.1f}' for t in times)}); "
-              f"and the list parsed once: median {statistics.median(parsed):.1f} ms "
-              f"({' '.join(f'{t:.1f}' for t in parsed)})")
-        def split():
-            parts = [f"{pss_mib([p]):.0f}" for p in pids]
-            return f"{pss_mib(pids):.0f} MiB (the program {parts[0]}, its helpers {' + '.join(parts[1:])})"
-        soon = split()
-        # WebKit lets go of the script values it made of the texts a while
-        # after the last one.
-        time.sleep(15)
-        print(f"stash_scale: {items} items: PSS {soon} 1.5 s after the last change, "
-              f"{split()} after 15 s more; UI process peak RSS "
-              f"{field(f'/proc/{pid}/status', 'VmHWM') / 1024:.0f} MiB")
-
+        measure("a page that reads the list")
+        memory("a page that reads the list")
 
 if __name__ == "__main__":
     main()

@@ -245,10 +245,17 @@ void App::emit_to(std::string label, std::string event, nlohmann::ordered_json p
 
 void App::deliver_to_pages(const std::string* label, const std::string& event,
                            const std::function<std::string()>& text) {
-  // The text is made only once a page listens.
+  // The text is made only once a page reads it; a page that takes the
+  // event as a signal gets it with a null payload.
   std::shared_ptr<const std::string> built;
+  std::shared_ptr<const std::string> none;
   for (Window* w : windows()) {
     if ((!label || w->label() == *label) && events_.page_listens(w->page_id(), event)) {
+      if (!events_.page_reads_payload(w->page_id(), event)) {
+        if (!none) none = std::make_shared<const std::string>("null");
+        w->deliver_event(event, none);
+        continue;
+      }
       if (!built) built = std::make_shared<const std::string>(text());
       w->deliver_event(event, built);
     }

@@ -2,11 +2,17 @@
 
 namespace framework {
 
-void EventHub::add_page_listener(PageId page, const std::string& event) { ++page_counts_[{page, event}]; }
+void EventHub::add_page_listener(PageId page, const std::string& event, bool reads_payload) {
+  auto& counts = page_counts_[{page, event}];
+  ++(reads_payload ? counts.readers : counts.signals);
+}
 
-void EventHub::remove_page_listener(PageId page, const std::string& event) {
+void EventHub::remove_page_listener(PageId page, const std::string& event, bool reads_payload) {
   auto it = page_counts_.find(std::pair{page, event});
-  if (it != page_counts_.end() && --it->second <= 0) page_counts_.erase(it);
+  if (it == page_counts_.end()) return;
+  int& count = reads_payload ? it->second.readers : it->second.signals;
+  if (count > 0) --count;
+  if (it->second.readers == 0 && it->second.signals == 0) page_counts_.erase(it);
 }
 
 void EventHub::forget_page(PageId page) {
@@ -17,6 +23,11 @@ void EventHub::forget_page(PageId page) {
 
 bool EventHub::page_listens(PageId page, std::string_view event) const {
   return page_counts_.find(std::pair{page, std::string(event)}) != page_counts_.end();
+}
+
+bool EventHub::page_reads_payload(PageId page, std::string_view event) const {
+  const auto it = page_counts_.find(std::pair{page, std::string(event)});
+  return it != page_counts_.end() && it->second.readers > 0;
 }
 
 ListenerId EventHub::listen(std::string event, EventCallback callback) {

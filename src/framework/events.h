@@ -19,12 +19,15 @@ using EventCallback = std::function<void(const nlohmann::ordered_json& payload)>
 
 class EventHub {
  public:
-  // A page listener; a page may register one name several times.
-  void add_page_listener(PageId page, const std::string& event);
-  void remove_page_listener(PageId page, const std::string& event);
+  // A page listener; a page may register one name several times. One that
+  // does not read the payload takes the event as a signal.
+  void add_page_listener(PageId page, const std::string& event, bool reads_payload = true);
+  void remove_page_listener(PageId page, const std::string& event, bool reads_payload = true);
   // A page that reloads or goes away loses its listeners.
   void forget_page(PageId page);
   bool page_listens(PageId page, std::string_view event) const;
+  // Whether any of the page's listeners of event reads its payload.
+  bool page_reads_payload(PageId page, std::string_view event) const;
 
   ListenerId listen(std::string event, EventCallback callback);
   void unlisten(ListenerId id);
@@ -32,7 +35,11 @@ class EventHub {
   std::vector<EventCallback> callbacks_for(std::string_view event) const;
 
  private:
-  std::map<std::pair<PageId, std::string>, int, std::less<>> page_counts_;
+  struct Counts {
+    int readers = 0;
+    int signals = 0;
+  };
+  std::map<std::pair<PageId, std::string>, Counts, std::less<>> page_counts_;
   struct Listener {
     std::string event;
     EventCallback callback;

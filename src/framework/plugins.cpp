@@ -46,11 +46,20 @@ struct ShapeParam {
   }
 };
 
-void listen(App* app, Window* w, const std::string& event, bool add) {
+// Whether a page's listener reads the event's payload ("payload": false for
+// one that takes the event as a signal); true when the call does not say.
+struct ReadsPayloadParam {
+  rows::Read<bool> read(const rows::Call& c) const {
+    if (!c.args.is_object() || !c.args.contains("payload")) return true;
+    return framework::args::read(c.args, "payload", c.command, framework::args::as_bool);
+  }
+};
+
+void listen(App* app, Window* w, const std::string& event, bool reads_payload, bool add) {
   if (add) {
-    app->events().add_page_listener(w->page_id(), event);
+    app->events().add_page_listener(w->page_id(), event, reads_payload);
   } else {
-    app->events().remove_page_listener(w->page_id(), event);
+    app->events().remove_page_listener(w->page_id(), event, reads_payload);
   }
 }
 
@@ -61,10 +70,12 @@ Run flag(void (Window::*set)(bool)) {
 
 const std::map<std::string_view, Run, std::less<>>& commands() {
   static const std::map<std::string_view, Run, std::less<>> table{
-      {"event|listen", rows::bind([](App* a, Window* w, std::string event) { listen(a, w, event, true); }, rows::app(),
-                                  window(), key<std::string>("event"))},
-      {"event|unlisten", rows::bind([](App* a, Window* w, std::string event) { listen(a, w, event, false); },
-                                    rows::app(), window(), key<std::string>("event"))},
+      {"event|listen",
+       rows::bind([](App* a, Window* w, std::string event, bool reads) { listen(a, w, event, reads, true); },
+                  rows::app(), window(), key<std::string>("event"), ReadsPayloadParam{})},
+      {"event|unlisten",
+       rows::bind([](App* a, Window* w, std::string event, bool reads) { listen(a, w, event, reads, false); },
+                  rows::app(), window(), key<std::string>("event"), ReadsPayloadParam{})},
       {"event|emit", rows::bind([](App* a, std::string event, ordered_json payload) { a->emit(event, payload); },
                                 rows::app(), key<std::string>("event"), PayloadParam{})},
       {"event|emit_to",

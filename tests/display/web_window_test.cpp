@@ -202,6 +202,15 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
             json::array({R"([{"name":"n \"caf\u00e9\" 1.50","id":"a","x":0.5}])"}));
   EXPECT_EQ(*heard(**second), json::array()) << "a page hears only what it registered for";
 
+  // A page whose listeners take the event as a signal gets no payload.
+  ASSERT_TRUE(
+      run_js(**second, raw_invoke("plugin:event|listen", R"({"event": "stash-changed", "payload": false})")).ok());
+  app->emit("stash-changed", nlohmann::ordered_json::array({item}));
+  ASSERT_TRUE(wait_until([&] { auto h = heard(**second); return h.ok() && !h->empty(); }));
+  ASSERT_TRUE(wait_until([&] { auto h = heard(*main); return h.ok() && h->size() == 2; }));
+  EXPECT_EQ(*heard(**second), json::parse(R"([["stash-changed", null]])"));
+  EXPECT_EQ((*heard(*main))[1], (*heard(*main))[0]) << "the page that reads it still gets the list";
+
   auto emitted = run_js(**second, raw_invoke("plugin:event|emit", R"({"event": "dock-notify", "payload": {"kind": "info", "title": "Hi"}})"));
   ASSERT_TRUE(emitted.ok()) << emitted.error();
   EXPECT_TRUE(wait_until([&] { return !heard_in_cpp.is_null(); }));

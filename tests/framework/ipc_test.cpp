@@ -168,6 +168,20 @@ TEST(EventHub, PagesHearWhatTheyRegisteredUntilTheyLeave) {
   hub.forget_page(2);
   EXPECT_FALSE(hub.page_listens(2, "dock-notify"));
 
+  // A page reads the payload while one of its listeners reads it.
+  hub.add_page_listener(3, "stash-changed", false);
+  EXPECT_TRUE(hub.page_listens(3, "stash-changed"));
+  EXPECT_FALSE(hub.page_reads_payload(3, "stash-changed"));
+  hub.add_page_listener(3, "stash-changed", true);
+  EXPECT_TRUE(hub.page_reads_payload(3, "stash-changed"));
+  hub.remove_page_listener(3, "stash-changed", true);
+  EXPECT_FALSE(hub.page_reads_payload(3, "stash-changed"));
+  EXPECT_TRUE(hub.page_listens(3, "stash-changed")) << "the signal's listener is left";
+  hub.remove_page_listener(3, "stash-changed", true);
+  EXPECT_TRUE(hub.page_listens(3, "stash-changed")) << "a stray removal takes no other listener";
+  hub.remove_page_listener(3, "stash-changed", false);
+  EXPECT_FALSE(hub.page_listens(3, "stash-changed"));
+
   int heard = 0;
   auto id = hub.listen("dock-open-search", [&](const json&) { ++heard; });
   for (auto& cb : hub.callbacks_for("dock-open-search")) cb(nullptr);

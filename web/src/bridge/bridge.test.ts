@@ -101,6 +101,22 @@ describe("events", () => {
     stopSignal();
   });
 
+  it("a signal's handler registers without the payload, and unlistens the same way", async () => {
+    answer = () => ({ ok: true, value: null });
+    const stop = onEvent(bridgeBackend, "stash-changed", () => undefined);
+    await settle();
+    stop();
+    await settle();
+    const unlisten = await listen("stash-changed", () => undefined);
+    await unlisten();
+    expect(calls.map((c) => [c.cmd, c.args])).toEqual([
+      ["plugin:event|listen", { event: "stash-changed", payload: false }],
+      ["plugin:event|unlisten", { event: "stash-changed", payload: false }],
+      ["plugin:event|listen", { event: "stash-changed" }],
+      ["plugin:event|unlisten", { event: "stash-changed" }],
+    ]);
+  });
+
   it("a refused registration leaves no handler behind", async () => {
     answer = (cmd) => ({ error: `Command ${cmd} not allowed by ACL` });
     const heard: unknown[] = [];

@@ -46,9 +46,17 @@ export function installReceiver(): void {
   if (w) w.__PEBBLECOVE_IPC__ = { event: deliver };
 }
 
+export interface ListenOptions {
+  // False for a handler that takes the event as a signal: while none of the
+  // page's handlers reads it, the back end sends the event without its
+  // payload (null).
+  payload?: boolean;
+}
+
 // The handler hears events broadcast after the back end took the registration.
-export async function listen<T>(event: string, handler: EventHandler<T>): Promise<Unlisten> {
-  await send("plugin:event|listen", { event });
+export async function listen<T>(event: string, handler: EventHandler<T>, options: ListenOptions = {}): Promise<Unlisten> {
+  const args = options.payload === false ? { event, payload: false } : { event };
+  await send("plugin:event|listen", args);
   let set = handlers.get(event);
   if (!set) handlers.set(event, (set = new Set()));
   const entry = handler as EventHandler<unknown>;
@@ -58,7 +66,7 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
     if (removed) return;
     removed = true;
     set.delete(entry);
-    await send("plugin:event|unlisten", { event });
+    await send("plugin:event|unlisten", args);
   };
 }
 

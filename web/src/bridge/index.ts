@@ -3,7 +3,7 @@
 import type { AnswerOf, ArgsParam, CommandName, Invoke } from "./commands";
 import { send } from "./transport";
 
-export { emit, listen, installReceiver, type EventRecord, type Unlisten } from "./events";
+export { emit, listen, installReceiver, type EventRecord, type ListenOptions, type Unlisten } from "./events";
 export { currentWindow, currentWindowLabel, type CurrentWindow } from "./window";
 export { startFileDrag, type DragEvent, type DragMode } from "./drag";
 export { BackendError } from "./transport";

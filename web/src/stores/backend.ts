@@ -1,10 +1,23 @@
 // What a behaviour needs of the back end; the bridge in a window, a fake in tests.
 
 import { createContext, useContext } from "react";
-import { invoke, listen, type EventName, type EventRecord, type Events, type Invoke, type Unlisten } from "../bridge";
+import {
+  invoke,
+  listen,
+  type EventName,
+  type EventRecord,
+  type Events,
+  type Invoke,
+  type ListenOptions,
+  type Unlisten,
+} from "../bridge";
 
 export type { Invoke };
-export type Listen = <E extends EventName>(event: E, handler: (event: EventRecord<Events[E]>) => void) => Promise<Unlisten>;
+export type Listen = <E extends EventName>(
+  event: E,
+  handler: (event: EventRecord<Events[E]>) => void,
+  options?: ListenOptions,
+) => Promise<Unlisten>;
 
 export interface Backend {
   invoke: Invoke;
@@ -37,20 +50,25 @@ export function subscribe<E extends EventName>(
 }
 
 // As subscribe, for a handler that takes the event as a signal: the payload
-// is never read, so a large one is never parsed.
+// is never read, so a large one is neither sent to this page nor parsed.
 export function onEvent(backend: Backend, event: EventName, run: () => void): () => void {
-  return watch(backend, event, () => run());
+  return watch(backend, event, () => run(), { payload: false });
 }
 
 function watch<E extends EventName>(
   backend: Backend,
   event: E,
   handler: (record: EventRecord<Events[E]>) => void,
+  options?: ListenOptions,
 ): () => void {
   let stopped = false;
-  const registration = backend.listen(event, (e) => {
-    if (!stopped) handler(e);
-  });
+  const registration = backend.listen(
+    event,
+    (e) => {
+      if (!stopped) handler(e);
+    },
+    options,
+  );
   registration.catch(warnIgnored(`listen ${event}`));
   return () => {
     stopped = true;
