@@ -349,10 +349,29 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
             activate("PebbleCove Preview")
             key("space")
             check("Space hides the preview", bool(wait_for(lambda: x_window("^PebbleCove Preview$") is None, 5)))
+            # Hidden, it is sent no list; shown again, it asks for the list.
+            check("the hidden preview's page knows it is hidden",
+                  bool(wait_for(lambda: in_preview("return document.visibilityState") == "hidden", 5)))
+            in_preview("""
+              window.__heardLists = 0;
+              const receiver = window.__PEBBLECOVE_IPC__;
+              const deliver = receiver.event;
+              receiver.event = (name, payload) => {
+                if (name === 'stash-changed' && payload !== 'null') window.__heardLists += 1;
+                return deliver(name, payload);
+              };
+              return null;""")
+            ok("remove_stash_item", {"id": IDS["jpeg"]})
+            time.sleep(0.5)
+            check("the hidden preview is sent no list", in_preview("return window.__heardLists") == 0)
             ok("open_quick_preview", {"itemId": IDS["jpeg"]})
             check("the next open shows it again", bool(wait_for(lambda: x_window("^PebbleCove Preview$"), 5)))
-            check("with the same item", app.window("quick-preview").run(
-                "return document.querySelector('[data-preview-title]').textContent") == "beach.jpg")
+            check("and the item removed while it was hidden is gone from it", bool(wait_for(
+                lambda: app.window("quick-preview").run(message) == "This item is no longer in the stash.", 5)))
+            ok("undo_remove")
+            check("with the same item once it is back", bool(wait_for(lambda: app.window("quick-preview").run(
+                "return document.querySelector('[data-preview-title]').textContent") == "beach.jpg", 5)))
+            check("the shown preview reads the list again", in_preview("return window.__heardLists") >= 1)
             keyboard_scan(app, "quick-preview", "PebbleCove Preview")
 
         # -- the search over an empty stash

@@ -130,6 +130,42 @@ describe("the shown item", () => {
     expect(last().message).toBe("stash lock poisoned");
   });
 
+  it("a hidden window reads no list; shown again, it asks for the list once", async () => {
+    const backend = fakeBackend();
+    let shown = true;
+    let changed = () => {};
+    const visibility = {
+      visible: () => shown,
+      onChange: (run: () => void) => ((changed = run), () => {}),
+    };
+    const tracker = startPreviewTracker(backend, "a1", () => {}, visibility);
+    backend.pending[0].resolve([item({ id: "a1", name: "photo.png" })]);
+    await settle();
+    expect(backend.listeners("stash-changed")).toBe(1);
+    shown = false;
+    changed();
+    await settle();
+    expect(backend.listeners("stash-changed")).toBe(0);
+    shown = true;
+    changed();
+    await settle();
+    expect(backend.listeners("stash-changed")).toBe(1);
+    expect(backend.calls.map((c) => c.cmd)).toEqual(["get_stash_items", "get_stash_items"]);
+    backend.pending[1].resolve([item({ id: "a1", name: "photo.webp" })]);
+    await settle();
+    expect(tracker.state().item?.name).toBe("photo.webp");
+    // Shown again for the same item while hidden: asked once, not again on show.
+    shown = false;
+    changed();
+    tracker.show("a1");
+    shown = true;
+    changed();
+    expect(backend.calls.length).toBe(3);
+    tracker.stop();
+    await settle();
+    expect(backend.listeners("stash-changed")).toBe(0);
+  });
+
   it("hears nothing once stopped", async () => {
     const { backend, tracker, states } = track("a1");
     tracker.stop();

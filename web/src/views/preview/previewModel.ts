@@ -100,16 +100,38 @@ export interface PreviewTracker {
   stop(): void;
 }
 
-// Follows one item id through "quick-preview-show" and every stash change.
-// Each fetch of the list is dropped when the id changed before it answered.
+// Whether the page is shown, and a way to hear it change: the document's
+// visibility in a window, a fake in tests.
+export interface Visibility {
+  visible(): boolean;
+  onChange(run: () => void): () => void;
+}
+
+const documentVisibility: Visibility = {
+  visible: () => typeof document === "undefined" || document.visibilityState === "visible",
+  onChange(run) {
+    if (typeof document === "undefined") return () => {};
+    document.addEventListener("visibilitychange", run);
+    return () => document.removeEventListener("visibilitychange", run);
+  },
+};
+
+// Follows one item id through "quick-preview-show" and every stash change
+// while the page is shown; a hidden window reads no list, and the list is
+// asked again once it is shown. Each fetch of the list is dropped when the id
+// changed before it answered.
 export function startPreviewTracker(
   backend: Backend,
   initialId: string | null,
   onChange: (state: PreviewState) => void,
+  visibility: Visibility = documentVisibility,
 ): PreviewTracker {
   let state: PreviewState = { itemId: null, item: null, message: null };
   let fetchSeq = 0;
   let stopped = false;
+  // The list may have changed since it was last read.
+  let stale = false;
+  let reading: (() => void) | null = null;
   const set = (patch: Partial<PreviewState>) => {
     state = { ...state, ...patch };
     if (!stopped) onChange(state);
@@ -118,22 +140,44 @@ export function startPreviewTracker(
     const item = Array.isArray(list) ? list.find((i) => i.id === state.itemId) : undefined;
     set(item ? { item, message: null } : { item: null, message: NOT_IN_STASH });
   };
-  const select = (id: string) => {
-    if (id === state.itemId) return;
+  const fetch = () => {
     const seq = ++fetchSeq;
-    set({ itemId: id });
+    stale = false;
     backend.invoke("get_stash_items").then(
       (list) => !stopped && seq === fetchSeq && found(list),
       (error) => !stopped && seq === fetchSeq && set({ message: failureText(error) }),
     );
   };
+  const select = (id: string) => {
+    if (id === state.itemId && !stale) return;
+    set({ itemId: id });
+    fetch();
+  };
   const show = (id: unknown) => {
     if (typeof id === "string" && id !== "") select(id);
   };
+  const read = () => subscribe(backend, "stash-changed", (list) => state.itemId !== null && found(list));
+  const follow = () => {
+    if (stopped) return;
+    if (visibility.visible()) {
+      reading ??= read();
+      if (stale && state.itemId !== null) fetch();
+    } else if (reading) {
+      reading();
+      reading = null;
+      stale = true;
+    }
+  };
+  // Read from the start: a window made hidden shows itself once drawn.
+  reading = read();
   const stop = together(
     subscribe(backend, "quick-preview-show", show),
-    subscribe(backend, "stash-changed", (list) => state.itemId !== null && found(list)),
-    () => (stopped = true),
+    visibility.onChange(follow),
+    () => {
+      stopped = true;
+      reading?.();
+      reading = null;
+    },
   );
   if (initialId) select(initialId);
   return { state: () => state, show, stop };
