@@ -119,6 +119,14 @@ describe("the shown item", () => {
     expect(last().item?.stagedPath).toBe("/s/a1/photo.webp");
   });
 
+  it("a change heard while a fetch is out wins over its answer", async () => {
+    const { backend, last } = track("a1");
+    backend.fire("stash-changed", [item({ id: "a1", name: "photo.webp" })]);
+    backend.pending[0].resolve([item({ id: "a1", name: "photo.png" })]);
+    await settle();
+    expect(last().item?.name).toBe("photo.webp");
+  });
+
   it("an unknown id or a failed fetch shows a message", async () => {
     const { backend, tracker, last } = track("zz");
     backend.pending[0].resolve([item({ id: "a1" })]);

@@ -156,7 +156,13 @@ export function startPreviewTracker(
   const show = (id: unknown) => {
     if (typeof id === "string" && id !== "") select(id);
   };
-  const read = () => subscribe(backend, "stash-changed", (list) => state.itemId !== null && found(list));
+  // A change's list is newer than the answer of a fetch asked before it.
+  const read = () =>
+    subscribe(backend, "stash-changed", (list) => {
+      if (state.itemId === null) return;
+      ++fetchSeq;
+      found(list);
+    });
   const follow = () => {
     if (stopped) return;
     if (visibility.visible()) {
