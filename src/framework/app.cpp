@@ -184,7 +184,8 @@ common::Result<Window*, std::string> App::create_window(WindowDefinition definit
     return common::err(fmt::format("a window with the label `{}` already exists", definition.label));
   }
   std::string label = definition.label;
-  auto w = std::make_unique<Window>(*this, std::move(definition), gtk_->web_context, next_page_++);
+  WebKitWebView* related = windows_.empty() ? nullptr : windows_.begin()->second->web_view();
+  auto w = std::make_unique<Window>(*this, std::move(definition), gtk_->web_context, next_page_++, related);
   Window* raw = w.get();
   windows_.emplace(std::move(label), std::move(w));
   return raw;

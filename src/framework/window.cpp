@@ -164,7 +164,8 @@ cairo_region_t* region_of(const std::vector<ShapeRect>& rects) {
 
 }  // namespace
 
-Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page)
+Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page,
+               WebKitWebView* related)
     : app_(app), definition_(std::move(definition)), page_(page) {
   const auto& d = definition_;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -212,8 +213,15 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content_,
-                                       "is-controlled-by-automation", app_.automation() ? TRUE : FALSE, nullptr));
+  // One web process for all the windows: each more would cost some 70 MB.
+  // The related view brings its context; the page keeps its own content
+  // manager and settings.
+  view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                                 content_, "is-controlled-by-automation",
+                                                 app_.automation() ? TRUE : FALSE, nullptr))
+                  : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                                 content_, "is-controlled-by-automation",
+                                                 app_.automation() ? TRUE : FALSE, nullptr));
   if (d.transparent) {
     composited_ = gdk_screen_is_composited(gtk_widget_get_screen(window_));
     const std::string script = compositor_script(composited_ && view_composites(view_));

@@ -25,7 +25,9 @@ class App;
 
 class Window {
  public:
-  Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page);
+  // With `related` set, the page runs in that view's web process.
+  Window(App& app, WindowDefinition definition, WebKitWebContext* context, PageId page,
+         WebKitWebView* related = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

@@ -3,7 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -16,6 +21,29 @@ namespace display_test {
 namespace {
 
 using nlohmann::json;
+
+// This process's children running the web process's program.
+int web_process_children() {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (comm) state ppid ...: comm may hold spaces, so read after its ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != ::getpid()) continue;
+    std::error_code link_ec;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
+    if (!link_ec && exe.filename() == "WebKitWebProcess") ++n;
+  }
+  return n;
+}
 
 // The raw channel, as the page's bridge uses it.
 std::string raw_invoke(const std::string& cmd, const std::string& args_json = "{}") {
@@ -171,6 +199,7 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   auto second = app->create_window(overlay);
   ASSERT_TRUE(second.ok()) << second.error();
   ASSERT_TRUE(wait_for_page(**second));
+  EXPECT_EQ(web_process_children(), 1) << "the windows' pages share one web process";
 
   // Record what the page's receiver is handed, then register for the event.
   const std::string record = R"(
