@@ -5,8 +5,8 @@ stash (run through scripts/with-display):
   - search: typing filters the list and selects the first row again; the
     arrows and Enter open the selected item (the desktop's handler gets its
     staged file); Ctrl+Backspace puts it back (it leaves the stash); another
-    window taking the focus hides the search, which shows its query on the
-    next open; the close button destroys it and the next open starts empty;
+    window taking the focus hides the search, which asks for no list while
+    hidden, and shows its query and the changed list on the next open; the close button destroys it and the next open starts empty;
     a press on a row drags its file onto a drop target;
   - preview: a JPEG shows its stored picture, a folder its card, a PDF the
     system's rendering, a page with a script its text as written, a text
@@ -273,8 +273,27 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
         activate("PebbleCove Test Target")
         check("another window taking the focus hides the search",
               bool(wait_for(lambda: x_window("^PebbleCove Search$") is None, 5)))
+        # Hidden, it asks for no list on a change; shown again, it asks once.
+        check("the hidden search's page knows it is hidden",
+              bool(wait_for(lambda: in_search("return document.visibilityState") == "hidden", 5)))
+        in_search("""
+          window.__asked = 0;
+          const channel = window.webkit.messageHandlers.pebblecove;
+          const post = channel.postMessage.bind(channel);
+          channel.postMessage = (text) => {
+            if (JSON.parse(text).cmd === 'get_stash_items') window.__asked += 1;
+            return post(text);
+          };
+          return null;""")
+        ok("remove_stash_item", {"id": IDS["folder"]})
+        time.sleep(0.5)
+        check("the hidden search asks for no list", in_search("return window.__asked") == 0)
         ok("open_stash_search")
         check("the next open shows it again", bool(wait_for(lambda: x_window("^PebbleCove Search$"), 5)))
+        check("and asks for the list once shown", bool(wait_for(lambda: in_search(rows) == [IDS["notes"]], 5))
+              and in_search("return window.__asked") == 1)
+        ok("undo_remove")
+        wait_for(lambda: sorted(in_search(rows)) == sorted([IDS["notes"], IDS["folder"]]), 5)
         kept = in_search("return document.querySelector('input').value")
         check(f"with the query kept ({kept!r})", kept == "notes")
         keyboard_scan(app, "stash-search", "PebbleCove Search")

@@ -85,4 +85,39 @@ describe("startCommandQuery", () => {
     await settle();
     expect(backend.calls).toEqual([]);
   });
+
+  it("events heard while the page is hidden make one run once it is shown; none after stop", async () => {
+    const backend = fakeBackend();
+    let shown = false;
+    const heard = new Set<() => void>();
+    const visibility = {
+      visible: () => shown,
+      onChange: (run: () => void) => (heard.add(run), () => heard.delete(run)),
+    };
+    const show = (on: boolean) => ((shown = on), heard.forEach((run) => run()));
+    const asks = () => backend.calls.filter((c) => c.cmd === "can_undo").length;
+    const options = { runAtOnce: false, refreshOn: "stash-changed" } as const;
+    const query = startCommandQuery(backend, "can_undo", {}, options, () => {}, undefined, visibility);
+    backend.fire("stash-changed", null);
+    backend.fire("stash-changed", null);
+    expect(asks()).toBe(0);
+    show(true);
+    expect(asks()).toBe(1);
+    show(true);
+    expect(asks()).toBe(1);
+    backend.fire("stash-changed", null);
+    expect(asks()).toBe(2);
+    // A run while hidden covers the events before it.
+    show(false);
+    backend.fire("stash-changed", null);
+    void query.execute();
+    show(true);
+    expect(asks()).toBe(3);
+    show(false);
+    backend.fire("stash-changed", null);
+    query.stop();
+    expect(heard.size).toBe(0);
+    show(true);
+    expect(asks()).toBe(3);
+  });
 });

@@ -1,10 +1,11 @@
 // A command's answer as state: asked at once (or on demand) and again on
-// each refreshing event. startCommandQuery holds one query; the hook gives a
+// each refreshing event (heard while the page is hidden, once it is shown). startCommandQuery holds one query; the hook gives a
 // component one, started afresh when the command or its arguments change.
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { AnswerOf, ArgsOf, CommandName, EventName } from "../bridge";
-import { onEvent, useBackend, type Backend } from "./backend";
+import { onEvent, together, useBackend, type Backend } from "./backend";
+import { documentVisibility, type Visibility } from "./visibility";
 
 export interface CommandQueryState<T> {
   data: T | null;
@@ -19,7 +20,8 @@ export interface CommandQuery<T> extends CommandQueryState<T> {
 export interface CommandQueryOptions {
   // Run once right after the start, as a microtask (default on).
   runAtOnce?: boolean;
-  // Run again on every such event.
+  // Run again on every such event; those heard while the page is hidden
+  // make one run once it is shown.
   refreshOn?: EventName;
   // A failure keeps the last answer instead of clearing it.
   keepLastAnswer?: boolean;
@@ -43,17 +45,21 @@ export function startCommandQuery<C extends CommandName>(
   options: CommandQueryOptions,
   onState: (state: CommandQueryState<AnswerOf<C>>) => void,
   initial: CommandQueryState<AnswerOf<C>> = { data: null, error: null, loading: options.runAtOnce ?? true },
+  visibility: Visibility = documentVisibility,
 ): RunningQuery<AnswerOf<C>> {
   const call = backend.invoke as (cmd: C, args: ArgsOf<C>) => Promise<AnswerOf<C>>;
   let state = initial;
   let runs = 0;
   let stopped = false;
+  // A refreshing event came while the page was hidden.
+  let stale = false;
   const set = (next: CommandQueryState<AnswerOf<C>>) => {
     state = next;
     if (!stopped) onState(state);
   };
   const execute = async (): Promise<AnswerOf<C> | null> => {
     const run = ++runs;
+    stale = false;
     const current = () => !stopped && run === runs;
     set({ ...state, error: null, loading: true });
     try {
@@ -65,7 +71,16 @@ export function startCommandQuery<C extends CommandName>(
       return null;
     }
   };
-  const unsubscribe = options.refreshOn ? onEvent(backend, options.refreshOn, () => void execute()) : () => {};
+  const refresh = () => {
+    if (visibility.visible()) void execute();
+    else stale = true;
+  };
+  const unsubscribe = options.refreshOn
+    ? together(
+        onEvent(backend, options.refreshOn, refresh),
+        visibility.onChange(() => stale && !stopped && refresh()),
+      )
+    : () => {};
   if (options.runAtOnce ?? true) {
     queueMicrotask(() => {
       if (!stopped) void execute();

@@ -3,6 +3,7 @@
 import { extensionOf } from "../../icons/fileTypeIcon";
 import { failureText } from "../../stores/commandQuery";
 import { subscribe, together, type Backend } from "../../stores/backend";
+import { documentVisibility, type Visibility } from "../../stores/visibility";
 import type { StashItem } from "../../types";
 
 export const NOT_IN_STASH = "This item is no longer in the stash.";
@@ -99,22 +100,6 @@ export interface PreviewTracker {
   show(id: unknown): void;
   stop(): void;
 }
-
-// Whether the page is shown, and a way to hear it change: the document's
-// visibility in a window, a fake in tests.
-export interface Visibility {
-  visible(): boolean;
-  onChange(run: () => void): () => void;
-}
-
-const documentVisibility: Visibility = {
-  visible: () => typeof document === "undefined" || document.visibilityState === "visible",
-  onChange(run) {
-    if (typeof document === "undefined") return () => {};
-    document.addEventListener("visibilitychange", run);
-    return () => document.removeEventListener("visibilitychange", run);
-  },
-};
 
 // Follows one item id through "quick-preview-show" and every stash change
 // while the page is shown; a hidden window reads no list, and the list is
