@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -22,9 +24,10 @@ namespace {
 
 using nlohmann::json;
 
-// This process's children running the web process's program.
-int web_process_children() {
-  int n = 0;
+// The pids of this process's children running the web process's program
+// (those of earlier tests' windows may still be leaving).
+std::set<long> web_process_children() {
+  std::set<long> pids;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
     std::ifstream stat(entry.path() / "stat");
@@ -40,9 +43,9 @@ int web_process_children() {
     if (ppid != ::getpid()) continue;
     std::error_code link_ec;
     const auto exe = std::filesystem::read_symlink(entry.path() / "exe", link_ec);
-    if (!link_ec && exe.filename() == "WebKitWebProcess") ++n;
+    if (!link_ec && exe.filename() == "WebKitWebProcess") pids.insert(std::stol(entry.path().filename().string()));
   }
-  return n;
+  return pids;
 }
 
 // The raw channel, as the page's bridge uses it.
@@ -192,6 +195,7 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   start();
   framework::Window* main = app->window("main");
   ASSERT_TRUE(wait_for_page(*main));
+  const std::set<long> before = web_process_children();
   framework::WindowDefinition overlay;
   overlay.label = "notifications";
   overlay.url = "index.html#notifications";
@@ -199,7 +203,9 @@ TEST_F(WebWindowTest, EventsFromCppReachListeningPagesAndPageEventsReachEveryone
   auto second = app->create_window(overlay);
   ASSERT_TRUE(second.ok()) << second.error();
   ASSERT_TRUE(wait_for_page(**second));
-  EXPECT_EQ(web_process_children(), 1) << "the windows' pages share one web process";
+  const std::set<long> after = web_process_children();
+  EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()))
+      << "the windows' pages share one web process: " << after.size() << " after, " << before.size() << " before";
 
   // Record what the page's receiver is handed, then register for the event.
   const std::string record = R"(
