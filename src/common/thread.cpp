@@ -1,7 +1,9 @@
 #include "common/thread.h"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/thread_name.h"
@@ -52,6 +54,15 @@ bool run_on_stack(std::string name, size_t stack_size, std::function<void()> wor
   if (rc != 0) return false;
   pthread_join(thread, nullptr);
   return true;
+}
+
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+    if (const int n = CPU_COUNT(&set); n > 0) return static_cast<unsigned>(n);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace common

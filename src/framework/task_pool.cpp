@@ -59,7 +59,7 @@ TaskPool& TaskPool::shared() {
   if (TaskPool* pool = g_shared.load(std::memory_order_acquire)) return *pool;
   std::lock_guard lock(g_shared_mu);
   if (!g_shared.load(std::memory_order_relaxed)) {
-    g_shared.store(new TaskPool(std::max(2u, std::thread::hardware_concurrency())), std::memory_order_release);
+    g_shared.store(new TaskPool(std::max(2u, common::usable_cores())), std::memory_order_release);
   }
   return *g_shared.load(std::memory_order_relaxed);
 }

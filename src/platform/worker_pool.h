@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/thread.h"
 #include "platform/dock_ports.h"
 
 namespace platform {
@@ -20,7 +21,7 @@ size_t dock_pool_size(unsigned hardware);
 
 class WorkerPool {
  public:
-  explicit WorkerPool(std::string name, size_t threads = dock_pool_size(std::thread::hardware_concurrency()));
+  explicit WorkerPool(std::string name, size_t threads = dock_pool_size(common::usable_cores()));
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <future>
 #include <memory>
@@ -40,6 +41,24 @@ TEST(Thread, EveryKindOfStartNamesTheThreadCutTo15Characters) {
   EXPECT_EQ(detached, "pebblecove-swee");
   EXPECT_EQ(stacked, "pebblecove-ctx");
   EXPECT_GE(stack, size_t{8u << 20});
+}
+
+// The count follows what the thread may run on, not the machine.
+TEST(Thread, UsableCoresAreTheOnesTheAffinityAllows) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(common::usable_cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  unsigned pinned = 0;
+  common::start_thread("pebblecove-pin", [&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) == 0) pinned = common::usable_cores();
+  }).join();
+  EXPECT_EQ(pinned, 1u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/thread.h"
+
 namespace {
 
 TEST(TaskPool, RunsWhatIsQueuedBeforeItStops) {
@@ -33,7 +35,7 @@ TEST(TaskPool, AForkedChildEndingWithExitIsNotHeldByTheSharedPool) {
   // Every worker of the shared pool waits in a task while the process
   // forks, so no thread is inside the allocator then (a leak check at the
   // child's exit would wait for the allocator's lock).
-  const unsigned workers = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned workers = std::max(2u, common::usable_cores());
   std::atomic<unsigned> arrived{0};
   std::promise<void> all_arrived;
   std::promise<void> release;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/file.h"
+#include "common/thread.h"
 #include "common/utf8.h"
 #include "common/uuid.h"
 #include "modules/augment/staging/staging.h"
@@ -99,7 +100,7 @@ std::optional<StashItem> StashManager::add_from_path(const std::string& source) 
 std::vector<std::optional<StashItem>> StashManager::add_from_paths(const std::vector<std::string>& sources,
                                                                    unsigned workers) {
   std::vector<std::optional<StashItem>> out(sources.size());
-  const unsigned cap = workers != 0 ? workers : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cap = workers != 0 ? workers : common::usable_cores();
   const size_t count = std::min<size_t>(cap, sources.size());
   std::atomic<size_t> next{0};
   auto work = [&] {

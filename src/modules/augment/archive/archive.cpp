@@ -218,7 +218,7 @@ common::Status<AugmentError> extract_files(const stdfs::path& source, const stdf
   std::vector<size_t> order(groups.size());
   for (size_t g = 0; g < order.size(); ++g) order[g] = g;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return group_size[a] > group_size[b]; });
-  const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), groups.size());
+  const size_t threads = std::min<size_t>(common::usable_cores(), groups.size());
 
   std::atomic<size_t> next{0};
   std::mutex mu;

@@ -202,7 +202,7 @@ common::Result<std::unique_ptr<ZipWriter>, AugmentError> ZipWriter::create(const
     if (errno != 0) return common::err(AugmentError::last_io());
     return common::err(AugmentError::zip("the archive could not be created"));
   }
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = common::usable_cores();
   state->window = size_t{4} * threads;
   for (unsigned i = 0; i < threads; ++i) state->workers.push_back(common::start_thread(kZipWriterThreadName, [s = state.get()] { s->work(); }));
   return std::unique_ptr<ZipWriter>(new ZipWriter(std::move(state)));

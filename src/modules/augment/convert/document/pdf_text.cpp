@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "common/thread.h"
 #include "media/pdf.h"
 
 namespace augment::document {
@@ -15,7 +16,7 @@ constexpr unsigned kPagesPerThread = 8;
 }  // namespace
 
 common::Result<std::string, std::string> extract_pdf_text(const std::filesystem::path& path) {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = common::usable_cores();
   return extract_pdf_text(path, cores);
 }
 
