@@ -6,8 +6,9 @@ stash (run through scripts/with-display):
     arrows and Enter open the selected item (the desktop's handler gets its
     staged file); Ctrl+Backspace puts it back (it leaves the stash); another
     window taking the focus hides the search, which asks for no list while
-    hidden, and shows its query and the changed list on the next open; the close button destroys it and the next open starts empty;
-    a press on a row drags its file onto a drop target;
+    hidden, and shows its query and the changed list on the next open; the
+    close button destroys it and the next open starts empty; a press on a
+    row drags its file onto a drop target;
   - preview: a JPEG shows its stored picture, a folder its card, a PDF the
     system's rendering, a page with a script its text as written, a text
     file its text; removing the shown item shows "This item is no longer in

@@ -1,6 +1,7 @@
 // A command's answer as state: asked at once (or on demand) and again on
-// each refreshing event (heard while the page is hidden, once it is shown). startCommandQuery holds one query; the hook gives a
-// component one, started afresh when the command or its arguments change.
+// each refreshing event (heard while the page is hidden, once it is
+// shown). startCommandQuery holds one query; the hook gives a component
+// one, started afresh when the command or its arguments change.
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { AnswerOf, ArgsOf, CommandName, EventName } from "../bridge";
