@@ -49,6 +49,8 @@ function(pebblecove_lazy_link target)
     COMMENT "Generating the lazy-loading stubs of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out}.s ${out}.c ${PEBBLECOVE_LAZY_LINK_DIR}/resolve.c)
+  # The resolver's hidden-visibility declarations must not reach the stubs' table.
+  set_property(TARGET ${target} PROPERTY UNITY_BUILD OFF)
   # The stubs define every function the program takes from the libraries,
   # so --as-needed drops them from the program's needed list.
   target_link_options(${target} PRIVATE LINKER:--as-needed)

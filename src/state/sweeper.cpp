@@ -8,11 +8,6 @@
 #include "common/thread.h"
 
 namespace state {
-namespace {
-
-constexpr const char* kTarget = "pebblecove_lib";
-
-}  // namespace
 
 SweepPass describe_sweep(const stash::SweepReport& report) {
   SweepPass pass{report, std::nullopt, std::nullopt};
@@ -41,7 +36,7 @@ SweepPass run_sweep_pass(AppState& state, notices::Announcer& announcer) {
   if (pass.report.expired == 0) return pass;
   announcer.stash_changed();
   announcer.redraw_dock();
-  common::log::info(kTarget, "{}", *pass.log_line);
+  common::log::info("pebblecove_lib", "{}", *pass.log_line);
   if (pass.notice) announcer.notice(*pass.notice);
   return pass;
 }

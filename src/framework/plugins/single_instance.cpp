@@ -170,7 +170,7 @@ common::Result<Instance, IoError> init(Config config) {
 
     common::Fd fd = TRY(new_socket());
     if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-      if (listen(fd.get(), 8) != 0) {
+      if (::listen(fd.get(), 8) != 0) {
         auto e = IoError::last();
         unlink(config.socket.c_str());
         return common::err(std::move(e));

@@ -20,11 +20,6 @@ bool modifier_held(const platform::KeySet& pressed) {
   return false;
 }
 
-bool enabled(const ActivationConfig& config, ActivationTriggerKind kind) {
-  return std::find(config.enabled_triggers.begin(), config.enabled_triggers.end(), kind) !=
-         config.enabled_triggers.end();
-}
-
 Effect emit(ActivationPhase phase, std::optional<ActivationTriggerKind> trigger, double x, double y) {
   Effect e;
   e.kind = Effect::Kind::Emit;
@@ -118,7 +113,7 @@ bool EngineState::fire_triggers(Instant now, EngineQueries& queries, std::vector
   if (config_.suppress_in_fullscreen && queries.fullscreen_app_active(now)) return false;
   std::optional<bool> probe;  // read once a step
   for (auto& t : triggers_) {
-    if (!enabled(config_, t->kind()) || !t->is_activated(now)) continue;
+    if (!trigger_enabled(config_, t->kind()) || !t->is_activated(now)) continue;
     if (t->requires_drag_probe()) {
       if (!probe) {
         auto flags = queries.sentinel();

@@ -11,12 +11,12 @@ namespace {
 constexpr double kHalfLength = 260.0;
 constexpr double kEndInset = 24.0;
 
-bool enabled(const ActivationConfig& config, ActivationTriggerKind kind) {
+}  // namespace
+
+bool trigger_enabled(const ActivationConfig& config, ActivationTriggerKind kind) {
   return std::find(config.enabled_triggers.begin(), config.enabled_triggers.end(), kind) !=
          config.enabled_triggers.end();
 }
-
-}  // namespace
 
 void ClutchKeyTrigger::feed(const platform::InputEvent& event, bool dragging, Instant) {
   dragging_ = dragging;
@@ -77,10 +77,10 @@ void DwellEdgeTrigger::reset() {
 
 std::vector<std::unique_ptr<Trigger>> build_triggers(const ActivationConfig& config, const ScreenBounds& bounds) {
   std::vector<std::unique_ptr<Trigger>> list;
-  if (enabled(config, ActivationTriggerKind::ClutchKey)) {
+  if (trigger_enabled(config, ActivationTriggerKind::ClutchKey)) {
     list.push_back(std::make_unique<ClutchKeyTrigger>(parse_combination(config.clutch_key)));
   }
-  if (enabled(config, ActivationTriggerKind::DwellEdge)) {
+  if (trigger_enabled(config, ActivationTriggerKind::DwellEdge)) {
     DwellZone zone{bounds, config.dwell_edge, config.edge_alignment, config.edge_margin_px};
     list.push_back(std::make_unique<DwellEdgeTrigger>(zone, config.dwell_threshold_ms));
   }

@@ -69,6 +69,9 @@ class DwellEdgeTrigger : public Trigger {
   bool dragging_ = false;
 };
 
+// Whether the settings turn the trigger of this kind on.
+bool trigger_enabled(const ActivationConfig& config, ActivationTriggerKind kind);
+
 // Clutch key first, then dwell edge, each once at most, as enabled.
 std::vector<std::unique_ptr<Trigger>> build_triggers(const ActivationConfig& config, const ScreenBounds& bounds);
 

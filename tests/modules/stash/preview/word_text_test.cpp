@@ -67,7 +67,7 @@ TEST(WordRunScanner, StopsAtTheCollectionLimit) {
   EXPECT_EQ(open.text(), "");
 }
 
-std::string repeat(std::string_view piece, size_t n) {
+std::string repeated(std::string_view piece, size_t n) {
   std::string out;
   for (size_t i = 0; i < n; ++i) out += piece;
   return out;
@@ -120,7 +120,7 @@ TEST(WordRunScanner, ExcerptsAreThoseOfTheWholeText) {
       {"a gap past the excerpt", "<w:t>x" + std::string(9000, ' ') + "</w:t>"},
       {"reference split by a control", "<w:t>" + std::string(7000, ' ') + "&am\x01p;&amp;" + "</w:t>"},
       {"white runs, then a long one", many + "<w:t>" + std::string(9000, '\t') + "\u00F6\u00F6</w:t>"},
-      {"text first, then C1 controls", many + "<w:t>" + repeat("\u0085", 9000) + "\u00F6</w:t>"},
+      {"text first, then C1 controls", many + "<w:t>" + repeated("\u0085", 9000) + "\u00F6</w:t>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
