@@ -6,12 +6,13 @@ if(CMAKE_UNITY_BUILD)
   set(PEBBLECOVE_UNITY_WARNINGS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
-# Sources that include X11's headers compile on their own: its macros
-# (None, Success, Bool, Status) would reach the next file of the batch.
+# Sources that define or undefine macros, or include X11's headers (None,
+# Success, Bool, Status), compile on their own: their macros would reach
+# the next file of the batch.
 function(pebblecove_unity_alone)
   foreach(source ${ARGN})
-    file(STRINGS ${source} x11 REGEX "^#include <(X11/|gdk/gdkx\\.h|gtk/gtkx\\.h)" LIMIT_COUNT 1)
-    if(x11)
+    file(STRINGS ${source} leaks REGEX "^#(define|undef) |^#include <(X11/|gdk/gdkx\\.h|gtk/gtkx\\.h)" LIMIT_COUNT 1)
+    if(leaks)
       set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
