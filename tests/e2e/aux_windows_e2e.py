@@ -277,9 +277,12 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
         # Hidden, it asks for no list on a change; shown again, it asks once.
         check("the hidden search's page knows it is hidden",
               bool(wait_for(lambda: in_search("return document.visibilityState") == "hidden", 5)))
+        # The channel is held by the page: its script object, and so the
+        # wrapper, would otherwise be made afresh after a collection.
         in_search("""
           window.__asked = 0;
           const channel = window.webkit.messageHandlers.pebblecove;
+          window.__channel = channel;
           const post = channel.postMessage.bind(channel);
           channel.postMessage = (text) => {
             if (JSON.parse(text).cmd === 'get_stash_items') window.__asked += 1;
@@ -291,8 +294,11 @@ def run_all(program, shots, items, by_id, opener, pointer, dropped):
         check("the hidden search asks for no list", in_search("return window.__asked") == 0)
         ok("open_stash_search")
         check("the next open shows it again", bool(wait_for(lambda: x_window("^PebbleCove Search$"), 5)))
-        check("and asks for the list once shown", bool(wait_for(lambda: in_search(rows) == [IDS["notes"]], 5))
-              and in_search("return window.__asked") == 1)
+        shown = wait_for(lambda: in_search(rows) == [IDS["notes"]], 5)
+        asked = in_search("return window.__asked")
+        counted = in_search("return window.webkit.messageHandlers.pebblecove === window.__channel")
+        check(f"and asks for the list once shown (asked {asked} time(s), rows {in_search(rows)}, counted {counted})",
+              bool(shown) and asked == 1)
         ok("undo_remove")
         wait_for(lambda: sorted(in_search(rows)) == sorted([IDS["notes"], IDS["folder"]]), 5)
         kept = in_search("return document.querySelector('input').value")
