@@ -214,11 +214,10 @@ Window::Window(App& app, WindowDefinition definition, WebKitWebContext* context,
   webkit_user_script_unref(script);
 
   // One web process for all the windows: each more would cost some 70 MB.
-  // The related view brings its context; the page keeps its own content
-  // manager and settings.
+  // The related view brings its context and whether automation drives it;
+  // the page keeps its own content manager and settings.
   view_ = related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                                 content_, "is-controlled-by-automation",
-                                                 app_.automation() ? TRUE : FALSE, nullptr))
+                                                 content_, nullptr))
                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                                  content_, "is-controlled-by-automation",
                                                  app_.automation() ? TRUE : FALSE, nullptr));
