@@ -293,6 +293,8 @@ TEST(PreviewRequests, RealWorkersStayWithinTwoAndEveryItemGetsItsPicture) {
   }));
   EXPECT_TRUE(test_support::eventually([] { return t::ACTIVE_PREVIEW_WORKERS.load() == 0; }));
   EXPECT_LE(most.load(), 2);
+  // A worker frees its slot before it asks for the redraw: the last may follow.
+  EXPECT_TRUE(test_support::eventually([&] { return redraws.load() >= 10; }));
   EXPECT_EQ(redraws.load(), 10);
 }
 
